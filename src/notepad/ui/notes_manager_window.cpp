@@ -158,8 +158,8 @@ QTableWidget* NotesManagerWindow::_live_table(NotepadFeature& feature)
 
 void NotesManagerWindow::in_front(const std::function<void()>& command)
 {
-    // The command's boxes sit on the manager; where the window system hands
-    // the focus elsewhere once they close, the manager takes it back.
+    // The command's boxes sit on the main window, and closing one brings
+    // that window up: the manager comes back in front of it afterwards.
     const auto forward = qScopeGuard([this] {
         if (isVisible()) {
             raise();
@@ -259,8 +259,7 @@ void NotesManagerWindow::del_note()
         return;
     const QString text =
         ids.size() > 1 ? QStringLiteral("删除选中的 %1 个记事？").arg(ids.size()) : QStringLiteral("删除该记事？");
-    // Boxes of the manager sit on it, so the main window stays behind both.
-    if (ZhMessageBox::question(this, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No)
+    if (ZhMessageBox::question(feature_.main_window(), QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     std::optional<QString> failed;
@@ -275,7 +274,7 @@ void NotesManagerWindow::del_note()
     }
     refresh_table();
     if (failed)
-        ZhMessageBox::warning(this, QStringLiteral("保存失败"), *failed);
+        ZhMessageBox::warning(feature_.main_window(), QStringLiteral("保存失败"), *failed);
 }
 
 void NotesManagerWindow::update_crypto_btn_label()
@@ -289,7 +288,10 @@ void NotesManagerWindow::on_crypto_btn()
 {
     const int index = selected_note_index();
     if (index < 0) {
-        ZhMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请先选择一条记事。"));
+        in_front([this] {
+            ZhMessageBox::information(feature_.main_window(), QStringLiteral("提示"),
+                                      QStringLiteral("请先选择一条记事。"));
+        });
         return;
     }
     const Json& note = feature_.notepad_manager().notes()[static_cast<size_t>(index)];

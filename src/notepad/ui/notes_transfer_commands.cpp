@@ -18,16 +18,9 @@ QString placeholder()
 
 } // namespace
 
-QWidget* NotesTransferCommands::box_parent() const
-{
-    // Over the manager, its boxes never let the main window come between.
-    QWidget* manager = feature_._notepad_msg_parent();
-    return manager ? manager : feature_.main_window();
-}
-
 void NotesTransferCommands::export_notes()
 {
-    QWidget* parent = box_parent();
+    QWidget* parent = feature_.main_window();
     const Json notes = feature_.notepad_manager().notes();
     if (notes.empty()) {
         ZhMessageBox::information(parent, QStringLiteral("提示"), QStringLiteral("还没有记事可以导出。"));
@@ -78,7 +71,7 @@ void NotesTransferCommands::export_notes()
 
 void NotesTransferCommands::import_notes()
 {
-    QWidget* parent = box_parent();
+    QWidget* parent = feature_.main_window();
     const QString path =
         zh_get_open_file_name(parent, QStringLiteral("导入记事本"), QString(), QStringLiteral("Excel 文件 (*.xlsx)"));
     if (path.isEmpty())

@@ -190,9 +190,9 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     EXPECT_EQ(window->widgets().table->rowCount(), 0);
 }
 
-// Its boxes sit on the manager: while one is open the manager stays under
-// it and above the main window, and it is in front again once it closes.
-TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
+// The delete question, "请先选择一条记事。" and the import and export boxes
+// belong to the main window; once each closes the manager is in front again.
+TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront)
 {
     seed(R"([{"id": 1, "title": "a"}])");
     NotesManagerWindow* window = open_manager();
@@ -203,36 +203,53 @@ TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QString empty_workbook = dir_.filePath(QStringLiteral("none.xlsx"));
-    for (QPushButton* button : {window->widgets().del_btn, window->widgets().exp_btn, window->widgets().imp_btn}) {
-        SCOPED_TRACE(button->text().toStdString());
-        window->widgets().table->selectRow(0);
+    test::write_bytes(empty_workbook, "not a workbook");
+    const struct {
+        QPushButton* button;
+        bool with_selection;
+        int boxes; // dialogs the click shows, each answered No, rejected or with a bad file
+    } clicks[] = {
+        {window->widgets().del_btn, true, 1},
+        {window->widgets().crypto_btn, false, 1}, // "请先选择一条记事。"
+        {window->widgets().exp_btn, true, 1},
+        {window->widgets().imp_btn, true, 2}, // the file dialog, then the warning
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.button->text().toStdString());
+        if (c.with_selection)
+            window->widgets().table->selectRow(0);
+        else
+            window->widgets().table->selectionModel()->clearCurrentIndex();
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, 2000));
         int boxes_seen = 0;
         const auto while_open = [&](QDialog& d) {
             ++boxes_seen;
+            EXPECT_EQ(d.parentWidget(), main);
+            if (dynamic_cast<QFileDialog*>(&d)) {
+                if (c.button == window->widgets().imp_btn)
+                    choose_file(d, empty_workbook); // a file that cannot be read: a warning box follows
+                else
+                    d.reject();
+                return;
+            }
             d.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-            EXPECT_EQ(d.parentWidget(), window);
             ASSERT_TRUE(d.windowHandle());
-            EXPECT_EQ(d.windowHandle()->transientParent(), window->windowHandle());
-            EXPECT_TRUE(window->isVisible());
-            EXPECT_TRUE(QTest::qWaitFor([&d] { return d.isActiveWindow(); }, 2000));
-            EXPECT_FALSE(main->isActiveWindow());
-            if (auto* box = dynamic_cast<QMessageBox*>(&d))
-                click(*box, QMessageBox::No);
-            else if (dynamic_cast<QFileDialog*>(&d) && button == window->widgets().imp_btn)
-                choose_file(d, empty_workbook); // a file that cannot be read: a warning box follows
-            else
-                d.reject();
+            EXPECT_EQ(d.windowHandle()->transientParent(), main->windowHandle());
+            auto& box = dynamic_cast<QMessageBox&>(d);
+            (box.button(QMessageBox::No) ? box.button(QMessageBox::No) : box.buttons().first())->click();
         };
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < c.boxes; ++k)
             script(while_open);
-        button->click();
+        c.button->click();
+        EXPECT_TRUE(scripted_.empty());
         scripted_.clear();
-        EXPECT_GE(boxes_seen, 1);
+        EXPECT_EQ(boxes_seen, c.boxes);
         EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000));
     }
+    EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("请先选择一条记事。"));
 }
 
 // On a full or read-only data folder a delete says why and changes nothing:
