@@ -265,12 +265,14 @@ void NotesManagerWindow::del_note()
     std::optional<QString> failed;
     for (const qint64 id : ids) {
         NotepadManager& store = feature_.notepad_manager();
-        if (!store.delete_note(id)) {
-            // The note stays, and so does its editor; the rest would fail alike.
-            failed = store.save_error();
-            break;
+        if (store.delete_note(id)) {
+            feature_._close_note_edit_win(QString::number(id));
+            continue;
         }
-        feature_._close_note_edit_win(QString::number(id));
+        // Not saved: the note stays, and so does its editor; the rest would fail alike.
+        failed = store.save_error();
+        if (failed)
+            break;
     }
     refresh_table();
     if (failed)
