@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 
@@ -21,19 +22,43 @@ namespace {
 constexpr const char* kAccountSaltPrefix = "BrindleCal-account-key::"; // 24 characters
 constexpr int kMinKeyBytes = 16;
 
+// Earlier versions wrote the key text itself: 44 characters of URL-safe
+// base64 holding 32 bytes. Anything else unsealed is no key of ours.
+bool is_legacy_key_text(const QByteArray& text)
+{
+    if (text.size() != 44)
+        return false;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && decoded.decoded.size() == 32;
+}
+
 // The key text that a key file's bytes hold, sealed or bare (`bare` tells
 // which); nullopt when they hold no acceptable key.
 std::optional<QByteArray> key_text_of(const QByteArray& stored, bool* bare)
 {
     *bare = !is_sealed(stored);
     std::optional<QByteArray> text;
-    if (*bare)
+    if (*bare) {
         text = stored.trimmed();
-    else if (const auto plain = unseal_text(stored))
+        if (!is_legacy_key_text(*text))
+            return std::nullopt;
+    } else if (const auto plain = unseal_text(stored)) {
         text = plain->trimmed();
+    }
     if (!text || text->size() < kMinKeyBytes)
         return std::nullopt;
     return text;
+}
+
+bool makes_cipher(const QByteArray& key_text)
+{
+    try {
+        Fernet cipher(key_text);
+        return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
 }
 
 // A key file that holds no readable key is kept aside before it is replaced.
@@ -59,6 +84,39 @@ CryptoBox::CryptoBox()
     account_key_ = _load_account_key();
 }
 
+bool CryptoBox::is_token(const QByteArray& bytes) const
+{
+    return Fernet::has_token_shape(bytes);
+}
+
+QString CryptoBox::key_problem() const
+{
+    std::optional<QByteArray> account;
+    QByteArray device;
+    bool account_file_bad = false;
+    bool device_file_replaced = false;
+    {
+        std::lock_guard<std::mutex> guard(keys_lock_);
+        account = account_key_;
+        device = device_key_;
+        account_file_bad = account_key_file_unreadable_;
+        device_file_replaced = device_key_file_replaced_;
+    }
+    QStringList problems;
+    if (account_file_bad)
+        problems << QStringLiteral("账号密钥文件 .cloud_dk 已损坏，当前账号的密钥没有载入");
+    else if (!account)
+        problems << QStringLiteral("账号密钥文件 .cloud_dk 不存在，当前账号的密钥没有载入");
+    else if (!makes_cipher(*account))
+        problems << QStringLiteral("账号密钥文件 .cloud_dk 中的密钥不可用");
+    if (device_file_replaced)
+        problems << QStringLiteral(
+            "设备密钥文件 .cloud_key 已损坏，本机已换用新的设备密钥，原设备密钥加密的数据无法解开");
+    else if (!makes_cipher(device))
+        problems << QStringLiteral("设备密钥文件 .cloud_key 中的密钥不可用");
+    return problems.isEmpty() ? QString() : problems.join(QStringLiteral("；")) + QStringLiteral("。");
+}
+
 QByteArray CryptoBox::device_key() const
 {
     std::lock_guard<std::mutex> guard(keys_lock_);
@@ -71,11 +129,13 @@ std::optional<QByteArray> CryptoBox::account_key() const
     return account_key_;
 }
 
-std::optional<QByteArray> CryptoBox::_read_key_file(const QString& path)
+std::optional<QByteArray> CryptoBox::_read_key_file(const QString& path, bool* unreadable)
 {
+    *unreadable = false;
     try {
-        if (!QFileInfo(path).isFile())
+        if (!QFileInfo(path).exists())
             return std::nullopt;
+        *unreadable = true;
         bool ok = false;
         const QByteArray stored = read_file_bytes(path, &ok, kKeyFileMaxBytes);
         if (!ok)
@@ -84,6 +144,7 @@ std::optional<QByteArray> CryptoBox::_read_key_file(const QString& path)
         const auto text = key_text_of(stored, &bare);
         if (text && bare)
             _write_key(path, *text); // earlier versions wrote the key bare
+        *unreadable = !text;
         return text;
     } catch (const std::exception&) {
         _log_exc_once(QStringLiteral("CryptoBox._read_key_file"));
@@ -113,8 +174,10 @@ void CryptoBox::_write_key(const QString& path, const QByteArray& key_text)
 
 QByteArray CryptoBox::_load_or_create_device_key()
 {
-    if (auto existing = _read_key_file(_key_file()))
+    bool unreadable = false;
+    if (auto existing = _read_key_file(_key_file(), &unreadable))
         return *existing;
+    device_key_file_replaced_ = unreadable;
     const QByteArray key = urlsafe_b64encode(random_bytes(32));
     _write_key(_key_file(), key);
     return key;
@@ -122,7 +185,7 @@ QByteArray CryptoBox::_load_or_create_device_key()
 
 std::optional<QByteArray> CryptoBox::_load_account_key()
 {
-    return _read_key_file(_dk_file());
+    return _read_key_file(_dk_file(), &account_key_file_unreadable_);
 }
 
 void CryptoBox::bind_account_key(const QString& account, const QString& password)
@@ -136,6 +199,7 @@ void CryptoBox::bind_account_key(const QString& account, const QString& password
     {
         std::lock_guard<std::mutex> guard(keys_lock_);
         account_key_ = key;
+        account_key_file_unreadable_ = false;
     }
     _write_key(_dk_file(), key);
 }
@@ -145,6 +209,7 @@ void CryptoBox::clear_account_key()
     {
         std::lock_guard<std::mutex> guard(keys_lock_);
         account_key_.reset();
+        account_key_file_unreadable_ = false;
     }
     QFile::remove(_dk_file());
 }

@@ -36,6 +36,8 @@ public:
 
     QByteArray encrypt(const QByteArray& data) override;
     QByteArray decrypt(const QByteArray& blob) override;
+    bool is_token(const QByteArray& bytes) const override;
+    QString key_problem() const override;
 
     // Writes one key file sealed, with mode 0600 from creation on; never fails.
     static void _write_key(const QString& path, const QByteArray& key_text);
@@ -45,12 +47,17 @@ private:
     std::optional<QByteArray> _load_account_key();
     std::vector<Fernet> _fernets() const;
     // The accepted key text of a sealed or bare key file, nullopt when absent
-    // or unusable; a bare file is written back sealed.
-    static std::optional<QByteArray> _read_key_file(const QString& path);
+    // or unusable (`unreadable`: the file is there but holds no key of ours);
+    // a bare file is written back sealed.
+    static std::optional<QByteArray> _read_key_file(const QString& path, bool* unreadable);
 
     mutable std::mutex keys_lock_;
     QByteArray device_key_;
     std::optional<QByteArray> account_key_;
+    // What the constructor found: a .cloud_key it had to replace, a .cloud_dk
+    // it could not use.
+    bool device_key_file_replaced_ = false;
+    bool account_key_file_unreadable_ = false;
 };
 
 // The single box, made on the first call (from any thread, made once).

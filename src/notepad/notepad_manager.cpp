@@ -23,10 +23,17 @@ std::string utf8(const QString& text)
 
 } // namespace
 
-NotepadManager::NotepadManager(DiskRead read, DiskWrite write)
+NotepadManager::NotepadManager(DiskRead read, DiskWrite write, DiskKeepAside keep_aside)
     : read_(read ? std::move(read) : DiskRead(notepad_disk_read)),
-      write_(write ? std::move(write) : DiskWrite(notepad_disk_write))
+      write_(write ? std::move(write) : DiskWrite(notepad_disk_write)),
+      keep_aside_(keep_aside ? std::move(keep_aside) : DiskKeepAside(notepad_disk_keep_aside))
 {
+}
+
+bool NotepadManager::writes_refused()
+{
+    save_error_ = load_error_;
+    return load_error_.has_value();
 }
 
 bool NotepadManager::reload()
@@ -58,24 +65,35 @@ bool NotepadManager::reload()
 
 bool NotepadManager::save()
 {
-    if (load_error_)
+    if (writes_refused())
         return false;
     try {
-        return !write_(notes_).has_value();
-    } catch (const std::exception&) {
+        save_error_ = write_(notes_);
+    } catch (const std::exception& e) {
         _log_exc(QStringLiteral("NotepadManager.save"));
-        return false;
+        save_error_ = QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
     }
+    return !save_error_.has_value();
 }
 
-std::optional<QString> NotepadManager::take_over()
+NotepadTakeOver NotepadManager::take_over()
 {
+    // What cannot be opened now may open again with the right key: it is
+    // never replaced without a copy.
+    NotepadKeptCopy kept;
+    try {
+        kept = keep_aside_();
+    } catch (const std::exception& e) {
+        kept.err = QString::fromUtf8(e.what());
+    }
+    if (kept.err)
+        return {kept.err, QString()};
     notes_ = Json::array();
     load_error_.reset();
     try {
-        return write_(notes_);
+        return {write_(notes_), kept.path};
     } catch (const std::exception& e) {
-        return QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
+        return {QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())), kept.path};
     }
 }
 
@@ -152,7 +170,7 @@ bool NotepadManager::save_or_restore(size_t index, Json before)
 
 std::optional<Json> NotepadManager::add_note(const QString& title, const QString& content)
 {
-    if (load_error_)
+    if (writes_refused())
         return std::nullopt;
     Json record = Json::object();
     record["id"] = next_id();
@@ -168,7 +186,7 @@ std::optional<Json> NotepadManager::add_note(const QString& title, const QString
 
 int NotepadManager::add_notes_bulk(const std::vector<NoteImportItem>& items)
 {
-    if (load_error_)
+    if (writes_refused())
         return 0;
     std::vector<const NoteImportItem*> kept;
     for (const NoteImportItem& item : items) {
@@ -196,7 +214,7 @@ int NotepadManager::add_notes_bulk(const std::vector<NoteImportItem>& items)
 
 bool NotepadManager::update_note(qint64 nid, const Json& fields)
 {
-    if (load_error_ || !fields.is_object())
+    if (writes_refused() || !fields.is_object())
         return false;
     const int index = index_of(nid);
     if (index < 0)
@@ -212,7 +230,7 @@ bool NotepadManager::update_note(qint64 nid, const Json& fields)
 
 bool NotepadManager::delete_note(qint64 nid)
 {
-    if (load_error_)
+    if (writes_refused())
         return false;
     const int index = index_of(nid);
     if (index < 0)

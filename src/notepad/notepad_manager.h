@@ -23,25 +23,37 @@ struct NoteImportItem {
     QString created;
 };
 
+// The outcome of clearing an unreadable notebook.
+struct NotepadTakeOver {
+    std::optional<QString> err; // why it was not cleared, or not saved
+    QString kept_copy;          // where the old notepad.json was kept; empty when there was none
+};
+
 class NotepadManager {
 public:
     using DiskRead = std::function<NotepadReadResult()>;
     using DiskWrite = std::function<std::optional<QString>(const Json&)>;
+    using DiskKeepAside = std::function<NotepadKeptCopy()>;
 
-    // No disk access. The disk functions default to notepad_disk_read/write.
-    explicit NotepadManager(DiskRead read = {}, DiskWrite write = {});
+    // No disk access. The disk functions default to notepad_disk_read/write
+    // and notepad_disk_keep_aside.
+    explicit NotepadManager(DiskRead read = {}, DiskWrite write = {}, DiskKeepAside keep_aside = {});
 
     // The notes in their order, as loaded and changed since.
     const Json& notes() const { return notes_; }
     // Why the last load failed; set, every write is refused.
     const std::optional<QString>& load_error() const { return load_error_; }
+    // Why the last write operation's save failed (the disk store's text, or
+    // the load error when refused); nullopt when it saved or wrote nothing.
+    const std::optional<QString>& save_error() const { return save_error_; }
 
     bool reload();
     bool save();
-    // Starts an empty notepad under the current keys; the disk store's error
-    // text when the empty list could not be written (the store stays empty
-    // and writable in memory).
-    std::optional<QString> take_over();
+    // Starts an empty notepad under the current keys. The old notepad.json is
+    // kept aside first; when that copy cannot be made nothing changes and the
+    // store stays locked. A failed write of the empty list leaves the store
+    // empty and writable in memory, the old file on disk.
+    NotepadTakeOver take_over();
 
     // The new record as it stands in the list, nullopt when refused or unsaved.
     std::optional<Json> add_note(const QString& title, const QString& content);
@@ -63,6 +75,9 @@ public:
     const Json* find_note(qint64 nid) const;
 
 private:
+    // Every write operation starts here: forgets the last save's failure and
+    // tells whether the store is locked (the load error then is the reason).
+    bool writes_refused();
     void _ensure_ids();
     qint64 next_id() const;
     // Saves; on failure puts the record at `index` back to `before`.
@@ -70,8 +85,10 @@ private:
 
     DiskRead read_;
     DiskWrite write_;
+    DiskKeepAside keep_aside_;
     Json notes_ = Json::array();
     std::optional<QString> load_error_;
+    std::optional<QString> save_error_;
 };
 
 } // namespace brindle

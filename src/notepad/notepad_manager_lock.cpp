@@ -50,7 +50,7 @@ void write_lock_fields(Json& note, const QByteArray& salt, const LockTokens& tok
 
 bool NotepadManager::lock_note(qint64 nid, const QString& password)
 {
-    if (load_error_ || !has_fernet())
+    if (writes_refused() || !has_fernet())
         return false;
     const int index = index_of(nid);
     if (index < 0)
@@ -122,7 +122,7 @@ std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString&
 
 bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key)
 {
-    if (load_error_ || !has_fernet())
+    if (writes_refused() || !has_fernet())
         return false;
     const int index = index_of(nid);
     if (index < 0)
@@ -144,7 +144,7 @@ bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QS
 
 bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
 {
-    if (load_error_ || !has_fernet())
+    if (writes_refused() || !has_fernet())
         return false;
     const auto plain = decrypt_locked(nid, password);
     if (!plain)

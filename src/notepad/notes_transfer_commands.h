@@ -1,9 +1,7 @@
 #pragma once
 // The manager window's "导出" and "导入": file dialog, questions, the
-// workbook functions and one message box per outcome, all over the manager
-// window while it is open (else the main window).
-class QWidget;
-
+// workbook functions and one message box per outcome, all over the main
+// window (the manager puts itself in front again afterwards).
 namespace brindle {
 
 class NotepadFeature;
@@ -16,8 +14,6 @@ public:
     void import_notes();
 
 private:
-    QWidget* box_parent() const;
-
     NotepadFeature& feature_;
 };
 

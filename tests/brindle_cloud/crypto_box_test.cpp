@@ -3,6 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/crypto_box_port.h"
 #include "brindle_cloud/cloud_module.h"
+#include "brindle_cloud/crypto/crypto_util.h"
 #include "brindle_cloud/crypto/fernet.h"
 #include "brindle_cloud/crypto_box.h"
 #include "brindle_cloud/key_seal.h"
@@ -69,6 +70,14 @@ QStringList copies_aside(const QString& folder, const QString& name)
     return QDir(folder).entryList({name + QStringLiteral(".corrupt-*")}, QDir::Files | QDir::Hidden);
 }
 
+// Bytes that are neither sealed nor a key text of any version.
+QByteArray random_key_file_bytes(int count)
+{
+    QByteArray bytes = random_bytes(count);
+    bytes[0] = '\x01'; // never the seal prefix
+    return bytes;
+}
+
 TEST_F(CryptoBoxTest, AKeyFileThatCannotBeReadIsKeptAsideBeforeANewKeyIsWritten)
 {
     const QByteArray first = CryptoBox().device_key();
@@ -81,6 +90,10 @@ TEST_F(CryptoBoxTest, AKeyFileThatCannotBeReadIsKeptAsideBeforeANewKeyIsWritten)
         {"damaged seal", QByteArray(kSealPrefix) + "not base64 at all"},
         {"too short", "  fifteen-bytes \n"},
         {"past the bound", QByteArray(kKeyFileMaxBytes + 1, 'k')},
+        {"104 random bytes", random_key_file_bytes(104)},
+        {"long text, not a key", "garbage-that-is-long-enough"},
+        {"44 characters that are no base64", QByteArray(44, '!')},
+        {"a key text cut short", Fernet::generate_key().left(40)},
     };
     for (const auto& c : cases) {
         QDir(data_.path()).removeRecursively();
@@ -110,14 +123,27 @@ TEST_F(CryptoBoxTest, AKeyFileThatCannotBeReadIsKeptAsideBeforeANewKeyIsWritten)
 
 TEST_F(CryptoBoxTest, AnAccountKeyFileThatCannotBeReadIsKeptAsideAtTheNextLogin)
 {
-    write_bytes(data_file(".cloud_dk"), QByteArray(kSealPrefix) + "damaged");
-    CryptoBox box;
-    EXPECT_FALSE(box.account_key().has_value());
-    box.bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
-    const QStringList copies = copies_aside(data_.path(), QStringLiteral(".cloud_dk"));
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(read_bytes(data_file(copies[0])), QByteArray(kSealPrefix) + "damaged");
-    EXPECT_EQ(CryptoBox().account_key(), box.account_key());
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"damaged seal", QByteArray(kSealPrefix) + "damaged"},
+        {"104 random bytes", random_key_file_bytes(104)},
+    };
+    for (const auto& c : cases) {
+        QDir(data_.path()).removeRecursively();
+        QDir().mkpath(data_.path());
+        write_bytes(data_file(".cloud_dk"), c.bytes);
+        CryptoBox box;
+        EXPECT_FALSE(box.account_key().has_value()) << c.what;
+        EXPECT_EQ(read_bytes(data_file(".cloud_dk")), c.bytes) << c.what << ": untouched until a new key is bound";
+        box.bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
+        const QStringList copies = copies_aside(data_.path(), QStringLiteral(".cloud_dk"));
+        ASSERT_EQ(copies.size(), 1) << c.what;
+        EXPECT_EQ(read_bytes(data_file(copies[0])), c.bytes) << c.what;
+        EXPECT_TRUE(read_bytes(data_file("crash.log")).contains(copies[0].toUtf8())) << c.what;
+        EXPECT_EQ(CryptoBox().account_key(), box.account_key()) << c.what;
+    }
 }
 
 TEST_F(CryptoBoxTest, BareLegacyKeyIsAcceptedAndRewrittenSealed)
@@ -139,11 +165,58 @@ TEST_F(CryptoBoxTest, ShortKeyFileIsReplacedAndUnusableLongOneStays)
     const QByteArray fresh = CryptoBox().device_key();
     EXPECT_EQ(fresh.size(), 44);
 
-    write_bytes(data_file(".cloud_key"), "sixteen-bytes-ok"); // accepted, but no usable key
+    // Sealed by us, 16 bytes are accepted even though they make no cipher;
+    // bare, only a key text of earlier versions is (see the set-aside table).
+    const qsizetype copies = copies_aside(data_.path(), QStringLiteral(".cloud_key")).size();
+    write_bytes(data_file(".cloud_key"), seal_text("sixteen-bytes-ok"));
     CryptoBox box;
     EXPECT_EQ(box.device_key(), QByteArray("sixteen-bytes-ok"));
     EXPECT_EQ(error_of([&] { box.encrypt("x"); }), kCryptoEncryptKeyUnavailable);
     EXPECT_EQ(error_of([&] { box.decrypt("x"); }), kCryptoDecryptKeyUnavailable);
+    EXPECT_EQ(copies_aside(data_.path(), QStringLiteral(".cloud_key")).size(), copies) << "kept, not set aside";
+}
+
+TEST_F(CryptoBoxTest, KeyProblemNamesTheKeyFileThatIsDamagedOrMissing)
+{
+    const QString missing_dk = QStringLiteral("账号密钥文件 .cloud_dk 不存在，当前账号的密钥没有载入。");
+    EXPECT_EQ(CryptoBox().key_problem(), missing_dk);
+    {
+        CryptoBox box;
+        box.bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
+        EXPECT_EQ(box.key_problem(), QString());
+        EXPECT_EQ(CryptoBox().key_problem(), QString()) << "both keys load as stored";
+        box.clear_account_key();
+        EXPECT_EQ(box.key_problem(), missing_dk);
+    }
+    const QByteArray good_dk = [this] {
+        CryptoBox box;
+        box.bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
+        return read_bytes(data_file(".cloud_dk"));
+    }();
+
+    write_bytes(data_file(".cloud_dk"), random_key_file_bytes(104));
+    EXPECT_EQ(CryptoBox().key_problem(), QStringLiteral("账号密钥文件 .cloud_dk 已损坏，当前账号的密钥没有载入。"));
+
+    write_bytes(data_file(".cloud_dk"), good_dk);
+    write_bytes(data_file(".cloud_key"), random_key_file_bytes(104));
+    EXPECT_EQ(CryptoBox().key_problem(),
+              QStringLiteral("设备密钥文件 .cloud_key 已损坏，本机已换用新的设备密钥，原设备密钥加密的数据无法解开。"));
+    EXPECT_EQ(CryptoBox().key_problem(), QString()) << "the new device key is the stored one now";
+
+    write_bytes(data_file(".cloud_key"), seal_text("sixteen-bytes-ok"));
+    EXPECT_EQ(CryptoBox().key_problem(), QStringLiteral("设备密钥文件 .cloud_key 中的密钥不可用。"));
+}
+
+TEST_F(CryptoBoxTest, TokensAreToldFromOtherBytesWhateverKeyMadeThem)
+{
+    CryptoBox box;
+    const QByteArray token = Fernet(Fernet::generate_key()).encrypt("[]");
+    EXPECT_TRUE(box.is_token(token));
+    EXPECT_TRUE(box.is_token(token + "\r\n"));
+    EXPECT_FALSE(box.is_token(token.left(token.size() - 8)));
+    EXPECT_FALSE(box.is_token("[{\"id\": 1}]"));
+    EXPECT_FALSE(box.is_token(QByteArray()));
+    EXPECT_FALSE(box.is_token(random_key_file_bytes(104)));
 }
 
 TEST_F(CryptoBoxTest, AccountKeyFirstDeviceKeyFallback)

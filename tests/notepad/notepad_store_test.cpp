@@ -6,6 +6,7 @@
 #include "brindle_cloud/key_seal.h"
 #include "notepad/note_record.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -59,6 +60,92 @@ TEST(NotepadStoreRealBox, NotesOnDiskAreUnreadableWithoutTheKeyAndSurviveARestar
     cloud::set_seal_master_key_path_override(QString());
 }
 
+// Clearing a notebook that the keys in use cannot open keeps it; with the
+// key that made it back in place, that copy holds every note again.
+TEST(NotepadStoreRealBox, ClearingKeepsTheOldFileAndItsKeyOpensItAgain)
+{
+    test::TempDataDir data;
+    QTemporaryDir home;
+    cloud::set_seal_master_key_path_override(home.filePath(QStringLiteral("seal.key")));
+    cloud::reset_crypto_box();
+    cloud::load_cloud_module();
+    cloud::crypto_box().bind_account_key(QStringLiteral("alice"), QStringLiteral("password1"));
+    {
+        NotepadManager store;
+        ASSERT_TRUE(store.reload());
+        ASSERT_TRUE(store.add_note(QStringLiteral("银行卡"), QStringLiteral("生日倒序")));
+        ASSERT_TRUE(store.add_note(QStringLiteral("快递"), QStringLiteral("柜号 1234")));
+    }
+    const QByteArray notes_file = test::read_bytes(notepad_file());
+    const QByteArray account_key_file = test::read_bytes(data.file(QStringLiteral(".cloud_dk")));
+
+    // A damaged account key file: the next start cannot open the notes.
+    test::write_bytes(data.file(QStringLiteral(".cloud_dk")), QByteArray(104, '\x01'));
+    cloud::reset_crypto_box();
+    NotepadManager store;
+    ASSERT_FALSE(store.reload());
+    EXPECT_EQ(notepad_disk_unreadable_cause(),
+              QStringLiteral("账号密钥文件 .cloud_dk 已损坏，当前账号的密钥没有载入。"));
+    const NotepadTakeOver cleared = store.take_over();
+    ASSERT_EQ(cleared.err, std::nullopt);
+    EXPECT_EQ(test::read_bytes(cleared.kept_copy), notes_file);
+    EXPECT_TRUE(store.notes().empty());
+    EXPECT_NE(test::read_bytes(notepad_file()), notes_file);
+
+    // The original key back, the kept copy back as notepad.json.
+    test::write_bytes(data.file(QStringLiteral(".cloud_dk")), account_key_file);
+    cloud::reset_crypto_box();
+    ASSERT_TRUE(QFile::remove(notepad_file()));
+    ASSERT_TRUE(QFile::copy(cleared.kept_copy, notepad_file()));
+    NotepadManager restored;
+    ASSERT_TRUE(restored.reload());
+    ASSERT_EQ(restored.notes().size(), 2u);
+    EXPECT_EQ(note_text(restored.notes()[0], "content"), QStringLiteral("生日倒序"));
+    EXPECT_EQ(note_text(restored.notes()[1], "title"), QStringLiteral("快递"));
+    cloud::reset_crypto_box();
+    cloud::set_seal_master_key_path_override(QString());
+}
+
+TEST_F(NotepadFixture, TakeOverWithoutACopyChangesNothing)
+{
+    test::write_bytes(notepad_file(), "someone else's notes");
+    NotepadManager store(
+        notepad_disk_read,
+        [this](const Json& notes) {
+            ++writes_;
+            return notepad_disk_write(notes);
+        },
+        [] {
+            return NotepadKeptCopy{QString(), QStringLiteral("无法另存原记事本文件（磁盘空间不足），记事本没有清空。")};
+        });
+    ASSERT_FALSE(store.reload());
+    const NotepadTakeOver cleared = store.take_over();
+    EXPECT_EQ(cleared.err, QStringLiteral("无法另存原记事本文件（磁盘空间不足），记事本没有清空。"));
+    EXPECT_EQ(writes_, 0);
+    EXPECT_TRUE(store.load_error()) << "still locked";
+    EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray("someone else's notes"));
+}
+
+TEST_F(NotepadFixture, SaveErrorTellsWhyTheLastWriteFailed)
+{
+    auto store = store_holding(R"([{"id": 1, "title": "a"}, {"id": 2, "locked": true}])");
+    fail_writes_ = true;
+    EXPECT_FALSE(store.delete_note(1));
+    EXPECT_EQ(store.save_error(), QStringLiteral("保存记事本失败：磁盘已满"));
+    EXPECT_FALSE(store.update_note(2, parse(R"({"title": "x"})")));
+    EXPECT_EQ(store.save_error(), std::nullopt) << "refused without a write: no stale reason";
+    EXPECT_FALSE(store.add_note(QStringLiteral("b"), {}));
+    EXPECT_EQ(store.save_error(), QStringLiteral("保存记事本失败：磁盘已满"));
+    fail_writes_ = false;
+    EXPECT_TRUE(store.update_note(1, parse(R"({"title": "b"})")));
+    EXPECT_EQ(store.save_error(), std::nullopt);
+
+    test::write_bytes(notepad_file(), "not a token");
+    ASSERT_FALSE(store.reload());
+    EXPECT_FALSE(store.delete_note(1));
+    EXPECT_EQ(store.save_error(), store.load_error()) << "a locked store names its load error";
+}
+
 TEST_F(NotepadFixture, MissingOrBlankFileLoadsEmpty)
 {
     auto store = make_store();
@@ -101,7 +188,9 @@ TEST_F(NotepadFixture, FailedLoadRefusesEveryWriteUntilTakeOver)
     EXPECT_EQ(writes_, 0);
     EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray(R"({"not": "a list"})"));
 
-    EXPECT_EQ(store.take_over(), std::nullopt);
+    const NotepadTakeOver cleared = store.take_over();
+    EXPECT_EQ(cleared.err, std::nullopt);
+    EXPECT_EQ(test::read_bytes(cleared.kept_copy), QByteArray(R"({"not": "a list"})"));
     EXPECT_TRUE(store.notes().empty());
     EXPECT_FALSE(store.load_error());
     const auto reread = notepad_disk_read();

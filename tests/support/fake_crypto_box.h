@@ -5,6 +5,7 @@
 #include "Calendar/core/crypto_box_port.h"
 
 #include <QByteArray>
+#include <QString>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@ public:
     std::optional<std::string> device_key_ = std::string("device-1");
     bool library_present_ = true;
     int encrypt_calls_ = 0;
+    QString key_problem_; // what key_problem() reports
 
     static constexpr const char* kMissingLibrary = "缺少加密库，请先安装后再试。";
 
@@ -37,10 +39,7 @@ public:
             throw std::runtime_error(kMissingLibrary);
         if (!account_key_ && !device_key_)
             throw std::runtime_error(kCryptoDecryptKeyUnavailable);
-        // Like a Fernet decoder, a trailing line end around the token is ignored.
-        const auto decoded = QByteArray::fromBase64Encoding(
-            blob.trimmed(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-        const QByteArray bytes = decoded ? *decoded : QByteArray();
+        const QByteArray bytes = token_body(blob);
         const qsizetype cut = bytes.indexOf('\n');
         if (cut < 0)
             throw std::runtime_error(kCryptoDecryptFailed);
@@ -48,6 +47,18 @@ public:
         if (key != account_key_ && key != device_key_)
             throw std::runtime_error(kCryptoDecryptFailed);
         return bytes.mid(cut + 1);
+    }
+
+    bool is_token(const QByteArray& bytes) const override { return token_body(bytes).contains('\n'); }
+    QString key_problem() const override { return key_problem_; }
+
+private:
+    // Like a Fernet decoder, a trailing line end around the token is ignored.
+    static QByteArray token_body(const QByteArray& blob)
+    {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            blob.trimmed(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+        return decoded ? *decoded : QByteArray();
     }
 };
 

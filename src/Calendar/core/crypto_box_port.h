@@ -3,6 +3,7 @@
 // cloud module installs a provider at start-up; without one (cloud module
 // absent) `crypto_box()` throws and callers treat that as "no box".
 #include <QByteArray>
+#include <QString>
 #include <functional>
 
 namespace brindle {
@@ -24,6 +25,15 @@ public:
     // The plaintext of a Fernet token; tries the account key, then the device
     // key, with no age limit. Throws std::runtime_error with a Chinese text.
     virtual QByteArray decrypt(const QByteArray& blob) = 0;
+
+    // Whether `bytes` have the shape of a token at all, whatever key made
+    // them: a file that has not is damaged rather than another account's.
+    virtual bool is_token(const QByteArray& bytes) const = 0;
+
+    // Why the keys held may not be the ones this user's data was encrypted
+    // under (a key file found damaged, or the account key not loaded), in
+    // the user's words; empty when both keys loaded as stored.
+    virtual QString key_problem() const = 0;
 };
 
 // Returns the one box, making it on first use; it may throw while making it.

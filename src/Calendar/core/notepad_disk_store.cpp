@@ -5,6 +5,8 @@
 #include "Calendar/core/crypto_box_port.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/save_failure_text.h"
+#include "Calendar/core/unreadable_file_guard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,9 +107,51 @@ std::optional<QString> notepad_disk_write(const Json& notes)
         const QByteArray token = box->encrypt(QByteArray::fromStdString(plaintext));
         write_file_atomic(notepad_file(), token);
         return std::nullopt;
+    } catch (const FileWriteError& e) {
+        return utf8("保存记事本失败：%1，%2 未能写入，刚才的修改没有保存。")
+            .arg(write_error_cause(e.error_number()), QFileInfo(e.path()).fileName());
     } catch (const std::exception& e) {
         return utf8("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
     }
+}
+
+NotepadKeptCopy notepad_disk_keep_aside()
+{
+    const QString path = notepad_file();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    int error = 0;
+    const QString copy = keep_copy_aside(path, &error);
+    if (copy.isEmpty()) {
+        _log_note(QStringLiteral("notepad.json could not be kept aside, the notebook is not cleared: %1").arg(path));
+        return {QString(), utf8("无法另存原记事本文件（%1），记事本没有清空。").arg(write_error_cause(error))};
+    }
+    _log_note(QStringLiteral("notepad.json kept aside before the notebook was cleared: %1 -> %2").arg(path, copy));
+    return {copy, std::nullopt};
+}
+
+QString notepad_disk_unreadable_cause()
+{
+    QByteArray bytes;
+    try {
+        bytes = read_whole_file(notepad_file());
+    } catch (const std::exception& e) {
+        return utf8("记事本文件无法读取：%1。").arg(QString::fromUtf8(e.what()));
+    }
+    CryptoBoxPort* box = _notepad_crypto_box();
+    if (!box)
+        return utf8("云端加密模块不可用，无法解密记事本文件。");
+    if (!box->is_token(bytes))
+        return utf8("记事本文件已损坏：其内容既不是加密的记事数据，也不是记事列表。");
+    try {
+        box->decrypt(bytes);
+        return utf8("记事本文件已损坏：解密后的内容不是记事列表。");
+    } catch (const std::exception&) {
+        // No key held opens it: the keys, or the account that made it.
+    }
+    const QString keys = box->key_problem();
+    return keys.isEmpty() ? utf8("该数据由其他云端账号（或其他设备）加密。") : keys;
 }
 
 } // namespace brindle

@@ -29,4 +29,18 @@ NotepadReadResult notepad_disk_read();
 // whole or left as it was.
 std::optional<QString> notepad_disk_write(const Json& notes);
 
+// notepad.json kept before the notebook is cleared.
+struct NotepadKeptCopy {
+    QString path;               // the copy; empty when there was no file to keep
+    std::optional<QString> err; // no copy could be made: the file must stay as it is
+};
+
+// Keeps notepad.json aside byte for byte as "notepad.json.corrupt-<time>",
+// with a crash.log line. Never throws.
+NotepadKeptCopy notepad_disk_keep_aside();
+
+// Why notepad.json cannot be opened now, in the user's words: unreadable,
+// damaged, a key file damaged or missing, or another account's data.
+QString notepad_disk_unreadable_cause();
+
 } // namespace brindle

@@ -132,6 +132,21 @@ bool set_aside_before_replacing(const QString& path, qint64 max_bytes,
 QString set_aside_unreadable(const QString& path, int* error)
 {
     int failure = 0;
+    const QString target = keep_copy_aside(path, &failure);
+    if (target.isEmpty()) {
+        if (error)
+            *error = failure;
+        _log_note(QStringLiteral("unreadable file kept in place, copy failed: %1").arg(path));
+        return {};
+    }
+    _log_note(QStringLiteral("unreadable file copied aside before overwrite: %1 -> %2").arg(path, target));
+    notify_set_aside(path, target);
+    return target;
+}
+
+QString keep_copy_aside(const QString& path, int* error)
+{
+    int failure = 0;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; taken(target); ++n)
@@ -150,11 +165,8 @@ QString set_aside_unreadable(const QString& path, int* error)
     if (!copied) {
         if (error)
             *error = failure;
-        _log_note(QStringLiteral("unreadable file kept in place, copy failed: %1").arg(path));
         return {};
     }
-    _log_note(QStringLiteral("unreadable file copied aside before overwrite: %1 -> %2").arg(path, target));
-    notify_set_aside(path, target);
     return target;
 }
 

@@ -35,4 +35,8 @@ bool set_aside_before_replacing(const QString& path, qint64 max_bytes,
 // the system's error number in `error` when given).
 QString set_aside_unreadable(const QString& path, int* error = nullptr);
 
+// The copy itself, byte for byte, as "<name>.corrupt-YYYYmmdd-HHMMSS": no
+// crash.log line and no notice, for callers that tell the user themselves.
+QString keep_copy_aside(const QString& path, int* error = nullptr);
+
 } // namespace brindle

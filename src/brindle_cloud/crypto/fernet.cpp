@@ -14,6 +14,12 @@ constexpr char kVersion = static_cast<char>(0x80);
 constexpr int kHeaderSize = 1 + 8 + 16;
 constexpr int kFernetTagSize = 32;
 
+bool raw_token_shape(const QByteArray& raw)
+{
+    const qsizetype cipher_size = raw.size() - kHeaderSize - kFernetTagSize;
+    return !raw.isEmpty() && raw.at(0) == kVersion && cipher_size >= 16 && cipher_size % 16 == 0;
+}
+
 using FernetCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 QByteArray run_cipher(bool encrypting, const QByteArray& key, const QByteArray& iv, const QByteArray& input)
@@ -76,12 +82,17 @@ QByteArray Fernet::encrypt_at(const QByteArray& data, std::uint64_t timestamp, c
     return urlsafe_b64encode(body);
 }
 
+bool Fernet::has_token_shape(const QByteArray& token)
+{
+    return raw_token_shape(urlsafe_b64decode(token));
+}
+
 QByteArray Fernet::decrypt(const QByteArray& token) const
 {
     const QByteArray raw = urlsafe_b64decode(token);
-    const qsizetype cipher_size = raw.size() - kHeaderSize - kFernetTagSize;
-    if (raw.isEmpty() || raw.at(0) != kVersion || cipher_size < 16 || cipher_size % 16 != 0)
+    if (!raw_token_shape(raw))
         throw std::runtime_error("invalid Fernet token");
+    const qsizetype cipher_size = raw.size() - kHeaderSize - kFernetTagSize;
     const QByteArray signed_part = raw.left(raw.size() - kFernetTagSize);
     if (!equal_digests(hmac_sha256(signing_key_, signed_part), raw.right(kFernetTagSize)))
         throw std::runtime_error("invalid Fernet token");

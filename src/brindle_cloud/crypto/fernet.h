@@ -16,6 +16,9 @@ public:
     explicit Fernet(const QByteArray& key_text);
 
     static QByteArray generate_key();
+    // Whether `token` has the form of a token (version, lengths), whatever
+    // key made it; says nothing about its tag.
+    static bool has_token_shape(const QByteArray& token);
 
     QByteArray encrypt(const QByteArray& data) const;
     // The exact form a given time and IV produce, for reproducible checks.

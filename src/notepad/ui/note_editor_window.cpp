@@ -218,10 +218,15 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
         setWindowTitle(QStringLiteral("编辑记事"));
     }
     if (!ok) {
-        if (!silent)
-            ZhMessageBox::critical(
-                this, QStringLiteral("保存失败"),
-                QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。"));
+        if (!silent) {
+            QString message =
+                QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。");
+            // What the store knows of the failure follows (a full disk, a
+            // read-only folder, the locked store).
+            if (const auto& why = store.save_error())
+                message += QStringLiteral("\n\n") + *why;
+            ZhMessageBox::critical(this, QStringLiteral("保存失败"), message);
+        }
         return false;
     }
     if (on_saved_) {

@@ -2,12 +2,13 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/notepad_disk_store.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
-#include "notepad/ui/note_editor_window.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
 #include "notepad/ui/notes_manager_window.h"
 
+#include <QDir>
 #include <QPushButton>
 
 namespace brindle {
@@ -81,21 +82,30 @@ void NotepadFeature::_open_notepad_manager_now()
     if (!require_login())
         return;
     if (!notepad_manager_.reload()) {
-        QString error = notepad_manager_.load_error().value_or(QString());
-        if (error.isEmpty())
-            error = QStringLiteral("未知错误");
+        // The question opens with "cannot be decrypted"; what follows is why,
+        // as far as the files tell, rather than the load error's same opening.
+        const QString cause = notepad_disk_unreadable_cause();
         const int answer = ZhMessageBox::question(
             host_.main_window, QStringLiteral("记事本无法解密"),
             QStringLiteral(
                 "本地记事本数据无法用当前账号解密：\n%1\n\n是否清空本地记事本，并以当前账号开始全新的记事本？\n"
                 "（原账号数据可在登录原账号后，通过「下载」从云端取回）")
-                .arg(error),
+                .arg(cause),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
-        if (const auto failed = notepad_manager_.take_over()) {
-            ZhMessageBox::warning(host_.main_window, QStringLiteral("保存失败"), *failed);
+        const NotepadTakeOver cleared = notepad_manager_.take_over();
+        if (cleared.err) {
+            ZhMessageBox::warning(host_.main_window, QStringLiteral("保存失败"), *cleared.err);
             return;
+        }
+        if (!cleared.kept_copy.isEmpty()) {
+            // Notes never uploaded live only in that copy.
+            ZhMessageBox::information(
+                host_.main_window, QStringLiteral("原记事本已另存"),
+                QStringLiteral("本地记事本已清空，原记事本文件已另存为：\n%1\n\n"
+                               "找回原来的密钥文件或登录原账号后，把该文件改名为 notepad.json 即可取回原来的记事。")
+                    .arg(QDir::toNativeSeparators(cleared.kept_copy)));
         }
     }
     if (notepad_win_ && notepad_win_->isVisible()) {

@@ -7,6 +7,7 @@
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
+#include "notepad/notepad_manager.h"
 #include "notepad/notes_transfer_commands.h"
 #include "notepad/ui/notepad_feature.h"
 
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <set>
 
 namespace brindle {
@@ -156,8 +158,8 @@ QTableWidget* NotesManagerWindow::_live_table(NotepadFeature& feature)
 
 void NotesManagerWindow::in_front(const std::function<void()>& command)
 {
-    // The command's boxes sit on the manager; where the window system hands
-    // the focus elsewhere once they close, the manager takes it back.
+    // The command's boxes sit on the main window, and closing one brings
+    // that window up: the manager comes back in front of it afterwards.
     const auto forward = qScopeGuard([this] {
         if (isVisible()) {
             raise();
@@ -257,15 +259,24 @@ void NotesManagerWindow::del_note()
         return;
     const QString text =
         ids.size() > 1 ? QStringLiteral("删除选中的 %1 个记事？").arg(ids.size()) : QStringLiteral("删除该记事？");
-    // Boxes of the manager sit on it, so the main window stays behind both.
-    if (ZhMessageBox::question(this, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No)
+    if (ZhMessageBox::question(feature_.main_window(), QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    std::optional<QString> failed;
     for (const qint64 id : ids) {
-        feature_.notepad_manager().delete_note(id);
-        feature_._close_note_edit_win(QString::number(id));
+        NotepadManager& store = feature_.notepad_manager();
+        if (store.delete_note(id)) {
+            feature_._close_note_edit_win(QString::number(id));
+            continue;
+        }
+        // Not saved: the note stays, and so does its editor; the rest would fail alike.
+        failed = store.save_error();
+        if (failed)
+            break;
     }
     refresh_table();
+    if (failed)
+        ZhMessageBox::warning(feature_.main_window(), QStringLiteral("保存失败"), *failed);
 }
 
 void NotesManagerWindow::update_crypto_btn_label()
@@ -279,7 +290,10 @@ void NotesManagerWindow::on_crypto_btn()
 {
     const int index = selected_note_index();
     if (index < 0) {
-        ZhMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请先选择一条记事。"));
+        in_front([this] {
+            ZhMessageBox::information(feature_.main_window(), QStringLiteral("提示"),
+                                      QStringLiteral("请先选择一条记事。"));
+        });
         return;
     }
     const Json& note = feature_.notepad_manager().notes()[static_cast<size_t>(index)];

@@ -61,7 +61,7 @@ private:
     void on_show_notepad_toggled(bool checked);
 
     void build_ui();
-    // Runs a command whose boxes sit on the manager, then puts it in front again.
+    // Runs a command whose boxes sit on the main window, then puts the manager in front again.
     void in_front(const std::function<void()>& command);
     void open_note_at(int index);
     void sync(const QString& mode);

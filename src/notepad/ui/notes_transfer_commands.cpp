@@ -18,16 +18,9 @@ QString placeholder()
 
 } // namespace
 
-QWidget* NotesTransferCommands::box_parent() const
-{
-    // Over the manager, its boxes never let the main window come between.
-    QWidget* manager = feature_._notepad_msg_parent();
-    return manager ? manager : feature_.main_window();
-}
-
 void NotesTransferCommands::export_notes()
 {
-    QWidget* parent = box_parent();
+    QWidget* parent = feature_.main_window();
     const Json notes = feature_.notepad_manager().notes();
     if (notes.empty()) {
         ZhMessageBox::information(parent, QStringLiteral("提示"), QStringLiteral("还没有记事可以导出。"));
@@ -78,7 +71,7 @@ void NotesTransferCommands::export_notes()
 
 void NotesTransferCommands::import_notes()
 {
-    QWidget* parent = box_parent();
+    QWidget* parent = feature_.main_window();
     const QString path =
         zh_get_open_file_name(parent, QStringLiteral("导入记事本"), QString(), QStringLiteral("Excel 文件 (*.xlsx)"));
     if (path.isEmpty())
@@ -111,8 +104,10 @@ void NotesTransferCommands::import_notes()
     const int added = store.add_notes_bulk(items);
     NotesManagerWindow::refresh_callback(feature_)();
     if (added == 0) {
-        ZhMessageBox::warning(parent, QStringLiteral("导入失败"),
-                              QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"));
+        QString text = QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。");
+        if (const auto& why = store.save_error())
+            text += QStringLiteral("\n\n") + *why;
+        ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
         return;
     }
     const QString tail = added == static_cast<int>(items.size())

@@ -1,5 +1,6 @@
 #include "notepad/ui/notepad_ui_fixture.h"
 
+#include "Calendar/core/atomic_file.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
 #include "notepad/ui/note_text_search.h"
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
 
 namespace brindle {
 namespace {
@@ -134,6 +137,56 @@ TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption
     EXPECT_FALSE(editor->do_save(false));
     EXPECT_EQ(boxes_.back().title, QStringLiteral("保存失败"));
     EXPECT_EQ(note_text(store.notes()[0], "content"), QStringLiteral("新的秘密"));
+}
+
+// On a full or read-only data folder a save says why, after the editor's
+// own text, and the window keeps what was typed.
+TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheInput)
+{
+    seed(R"([{"id": 1, "title": "旧", "content": "原文"}])");
+    ASSERT_TRUE(feature_->notepad_manager().reload());
+    feature_->notepad_edit_dialog(feature_->notepad_manager().notes()[0]);
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("1"));
+    ASSERT_TRUE(editor);
+    feature_->notepad_edit_dialog();
+    NoteEditorWindow* fresh = feature_->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(fresh);
+    const QString part_text =
+        QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。");
+    const struct {
+        int error;
+        const char* cause;
+    } faults[] = {
+        {ENOSPC, "保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。"},
+        {EROFS, "保存记事本失败：数据文件夹只读，notepad.json 未能写入，刚才的修改没有保存。"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.cause);
+        boxes_.clear();
+        _set_atomic_write_fault([&f](AtomicWriteStep step) { return step == AtomicWriteStep::write ? f.error : 0; });
+        for (NoteEditorWindow* window : {editor, fresh}) {
+            window->widgets().title_edit->setText(QStringLiteral("新标题"));
+            window->widgets().text_edit->setPlainText(QStringLiteral("新内容"));
+            EXPECT_FALSE(window->do_save(true));
+        }
+        _set_atomic_write_fault({});
+        ASSERT_EQ(boxes_.size(), 2u);
+        for (const test::ShownBox& box : boxes_) {
+            EXPECT_EQ(box.title, QStringLiteral("保存失败"));
+            EXPECT_EQ(box.text, part_text + QStringLiteral("\n\n") + QString::fromUtf8(f.cause));
+        }
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("新内容"));
+        EXPECT_EQ(feature_->editor_window(QStringLiteral("__new__")), fresh) << "still a new-note window";
+        EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
+        EXPECT_EQ(note_text(feature_->notepad_manager().notes()[0], "content"), QStringLiteral("原文"));
+    }
+    // A save the store refuses without writing names no disk cause.
+    ASSERT_TRUE(feature_->notepad_manager().lock_note(1, QStringLiteral("pw")));
+    boxes_.clear();
+    EXPECT_FALSE(editor->do_save(false));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, part_text);
 }
 
 class NoteTextSearchTest : public ::testing::Test {

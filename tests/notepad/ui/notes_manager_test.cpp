@@ -8,6 +8,7 @@
 #include "xlsx/workbook_oracle.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -109,6 +110,53 @@ TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
     ASSERT_TRUE(open_manager());
     EXPECT_EQ(feature_->notepad_window()->widgets().table->rowCount(), 0);
     EXPECT_NE(test::read_bytes(notepad_file()), QByteArray("not a token"));
+
+    // The box after the take-over names the copy kept of the old file.
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(boxes_[2].title, QStringLiteral("原记事本已另存"));
+    const QStringList copies =
+        QDir(data_.path()).entryList({QStringLiteral("notepad.json.corrupt-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(boxes_[2].text.contains(QDir::toNativeSeparators(data_.file(copies[0]))))
+        << boxes_[2].text.toStdString();
+    EXPECT_EQ(test::read_bytes(data_.file(copies[0])), QByteArray("not a token"));
+}
+
+// The question keeps its own opening and gives, once, the cause the files tell.
+TEST_F(NotesManagerTest, TheDecryptQuestionNamesTheCauseOnce)
+{
+    const QString lead = QStringLiteral("本地记事本数据无法用当前账号解密：\n");
+    const QString tail = QStringLiteral("\n\n是否清空本地记事本，并以当前账号开始全新的记事本？\n（原账号数据可在登录原"
+                                        "账号后，通过「下载」从云端取回）");
+    box_.account_key_ = "account-alice";
+    const QByteArray alices = box_.encrypt("[{\"id\": 1, \"title\": \"a\"}]");
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* account;
+        const char* key_problem;
+        QString cause;
+    } cases[] = {
+        {"another account's notes", alices, "account-bob", "",
+         QStringLiteral("该数据由其他云端账号（或其他设备）加密。")},
+        {"a damaged key file", alices, nullptr, "账号密钥文件 .cloud_dk 已损坏，当前账号的密钥没有载入。",
+         QStringLiteral("账号密钥文件 .cloud_dk 已损坏，当前账号的密钥没有载入。")},
+        {"a damaged notes file", "\xEF\xBB\xBF[]", "account-alice", "",
+         QStringLiteral("记事本文件已损坏：其内容既不是加密的记事数据，也不是记事列表。")},
+    };
+    for (const auto& c : cases) {
+        test::write_bytes(notepad_file(), c.file);
+        box_.account_key_.reset();
+        if (c.account)
+            box_.account_key_ = c.account;
+        box_.key_problem_ = QString::fromUtf8(c.key_problem);
+        boxes_.clear();
+        script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::No); });
+        EXPECT_FALSE(open_manager()) << c.what;
+        ASSERT_EQ(boxes_.size(), 1u) << c.what;
+        EXPECT_EQ(boxes_[0].text, lead + c.cause + tail) << c.what;
+        EXPECT_EQ(boxes_[0].text.count(QStringLiteral("无法用当前账号解密")), 1) << c.what;
+    }
 }
 
 TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
@@ -142,9 +190,9 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     EXPECT_EQ(window->widgets().table->rowCount(), 0);
 }
 
-// Its boxes sit on the manager: while one is open the manager stays under
-// it and above the main window, and it is in front again once it closes.
-TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
+// The delete question, "请先选择一条记事。" and the import and export boxes
+// belong to the main window; once each closes the manager is in front again.
+TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront)
 {
     seed(R"([{"id": 1, "title": "a"}])");
     NotesManagerWindow* window = open_manager();
@@ -155,35 +203,88 @@ TEST_F(NotesManagerTest, TheManagerStaysInFrontDuringAndAfterItsMessageBoxes)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QString empty_workbook = dir_.filePath(QStringLiteral("none.xlsx"));
-    for (QPushButton* button : {window->widgets().del_btn, window->widgets().exp_btn, window->widgets().imp_btn}) {
-        SCOPED_TRACE(button->text().toStdString());
-        window->widgets().table->selectRow(0);
+    test::write_bytes(empty_workbook, "not a workbook");
+    const struct {
+        QPushButton* button;
+        bool with_selection;
+        int boxes; // dialogs the click shows, each answered No, rejected or with a bad file
+    } clicks[] = {
+        {window->widgets().del_btn, true, 1},
+        {window->widgets().crypto_btn, false, 1}, // "请先选择一条记事。"
+        {window->widgets().exp_btn, true, 1},
+        {window->widgets().imp_btn, true, 2}, // the file dialog, then the warning
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.button->text().toStdString());
+        if (c.with_selection)
+            window->widgets().table->selectRow(0);
+        else
+            window->widgets().table->selectionModel()->clearCurrentIndex();
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, 2000));
         int boxes_seen = 0;
         const auto while_open = [&](QDialog& d) {
             ++boxes_seen;
+            EXPECT_EQ(d.parentWidget(), main);
+            if (dynamic_cast<QFileDialog*>(&d)) {
+                if (c.button == window->widgets().imp_btn)
+                    choose_file(d, empty_workbook); // a file that cannot be read: a warning box follows
+                else
+                    d.reject();
+                return;
+            }
             d.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-            EXPECT_EQ(d.parentWidget(), window);
             ASSERT_TRUE(d.windowHandle());
-            EXPECT_EQ(d.windowHandle()->transientParent(), window->windowHandle());
-            EXPECT_TRUE(window->isVisible());
-            EXPECT_TRUE(QTest::qWaitFor([&d] { return d.isActiveWindow(); }, 2000));
-            EXPECT_FALSE(main->isActiveWindow());
-            if (auto* box = dynamic_cast<QMessageBox*>(&d))
-                click(*box, QMessageBox::No);
-            else if (dynamic_cast<QFileDialog*>(&d) && button == window->widgets().imp_btn)
-                choose_file(d, empty_workbook); // a file that cannot be read: a warning box follows
-            else
-                d.reject();
+            EXPECT_EQ(d.windowHandle()->transientParent(), main->windowHandle());
+            auto& box = dynamic_cast<QMessageBox&>(d);
+            (box.button(QMessageBox::No) ? box.button(QMessageBox::No) : box.buttons().first())->click();
         };
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < c.boxes; ++k)
             script(while_open);
-        button->click();
+        c.button->click();
+        EXPECT_TRUE(scripted_.empty());
         scripted_.clear();
-        EXPECT_GE(boxes_seen, 1);
+        EXPECT_EQ(boxes_seen, c.boxes);
         EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000));
+    }
+    EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("请先选择一条记事。"));
+}
+
+// On a full or read-only data folder a delete says why and changes nothing:
+// the row, the note and its open editor stay.
+TEST_F(NotesManagerTest, ADeleteThatCannotBeSavedSaysWhyAndKeepsRowAndEditor)
+{
+    seed(R"([{"id": 1, "title": "a"}, {"id": 2, "title": "b"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    feature_->notepad_edit_dialog(feature_->notepad_manager().notes()[0]);
+    ASSERT_TRUE(feature_->editor_window(QStringLiteral("1")));
+    const QByteArray before = test::read_bytes(notepad_file());
+    const struct {
+        int error;
+        const char* text;
+    } faults[] = {
+        {ENOSPC, "保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。"},
+        {EROFS, "保存记事本失败：数据文件夹只读，notepad.json 未能写入，刚才的修改没有保存。"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.text);
+        window->widgets().table->selectAll();
+        boxes_.clear();
+        script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
+        _set_atomic_write_fault([&f](AtomicWriteStep step) { return step == AtomicWriteStep::create ? f.error : 0; });
+        window->widgets().del_btn->click();
+        _set_atomic_write_fault({});
+        ASSERT_EQ(boxes_.size(), 2u);
+        EXPECT_EQ(boxes_[1].title, QStringLiteral("保存失败"));
+        EXPECT_EQ(boxes_[1].text, QString::fromUtf8(f.text));
+        EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"a", "b"}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(feature_->editor_window(QStringLiteral("1")));
+        EXPECT_TRUE(feature_->editor_window(QStringLiteral("1"))->isVisible());
+        EXPECT_EQ(test::read_bytes(notepad_file()), before);
     }
 }
 
