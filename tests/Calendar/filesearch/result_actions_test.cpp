@@ -10,10 +10,12 @@
 #include "Calendar/filesearch/square_preview.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "Calendar/winshell/shell_open.h"
+#include "platform/byte_paths.h"
 #include "platform/dir_listing.h"
 #include "search/file_index_store.h"
 #include "support/awkward_names.h"
 #include "support/keyed_single_shots.h"
+#include "support/temp_data_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -514,6 +516,17 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
     };
     steps.has_launcher = [](const QString&) { return true; };
     steps.log_path = data_.path() + "/open_debug.log";
+    // A name that is not text goes to gio, which records what it got.
+    QTemporaryDir bin;
+    const QString gio_args = bin.filePath("gio.args");
+    {
+        QFile gio(bin.filePath("gio"));
+        ASSERT_TRUE(gio.open(QIODevice::WriteOnly));
+        gio.write(("#!/bin/sh\nprintf '%s' \"$2\" > '" + gio_args + "'\n").toUtf8());
+        gio.close();
+        gio.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    steps.search_path = bin.path();
     set_shell_open_steps(steps);
     search_all();
     QStringList refusals;
@@ -538,9 +551,14 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
 
         handed_over.clear();
         refusals.clear();
+        QFile::remove(gio_args);
         actions()._open_selected_file();
         ASSERT_EQ(refusals.size(), 1);
-        if (fs_encode(path).size() < PATH_MAX) {
+        if (!path_reachable_as_text(path) && fs_encode(path).size() < PATH_MAX) {
+            EXPECT_EQ(refusals[0], QString());
+            EXPECT_TRUE(handed_over.empty());
+            EXPECT_EQ(QByteArray::fromPercentEncoding(test::read_bytes(gio_args)), "file://" + root + "/" + n.rel);
+        } else if (fs_encode(path).size() < PATH_MAX) {
             EXPECT_EQ(refusals[0], QString());
             ASSERT_EQ(handed_over.size(), 1u);
             EXPECT_TRUE(test::raw_exists(fs_encode(handed_over[0])));
@@ -550,9 +568,12 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         }
 
         actions()._clipboard_copy(true);
-        const QList<QUrl> urls = QApplication::clipboard()->mimeData()->urls();
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        const QList<QUrl> urls = copied->urls();
         ASSERT_EQ(urls.size(), 1);
         EXPECT_EQ(QByteArray::fromPercentEncoding(urls[0].toEncoded()), "file://" + root + "/" + n.rel);
+        EXPECT_EQ(copied->data(QStringLiteral("text/plain")),
+                  root + "/" + n.rel + "\r\n"); // the bytes, not the escapes
 
         cell(rel)->setText(n.rename_to);
         const QByteArray renamed = root + "/" + n.rel.left(n.rel.lastIndexOf('/') + 1) + fs_encode(n.rename_to);
