@@ -405,7 +405,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("确认删除"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("确定将 4 个项目放入回收站吗？"));
-    EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败：「e.txt」没有权限（错误码: 13）"));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败，错误码: 13（「e.txt」：没有权限）"));
     EXPECT_EQ(trashed.size(), 3);
     EXPECT_EQ(feature_->snapshot().checked_paths, 0);
     // docs, docs/a.txt, docs/b.txt, docs/sub, docs/sub/c.txt, docs2/d.txt
@@ -588,7 +588,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         } else {
             ASSERT_EQ(boxes_.size(), 1);
             EXPECT_EQ(boxes_[0].title, QStringLiteral("重命名失败"));
-            EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("名称过长"))) << boxes_[0].text.toStdString();
+            EXPECT_EQ(boxes_[0].text, QStringLiteral("名称过长（每段名称最多 255 字节）")); // the system's reason alone
             EXPECT_EQ(cell(rel)->text(), name);
             EXPECT_TRUE(test::raw_exists(root + "/" + n.rel));
             EXPECT_FALSE(test::raw_exists(renamed));
