@@ -12,6 +12,7 @@
 #include "Calendar/winshell/shell_open.h"
 #include "platform/byte_paths.h"
 #include "platform/dir_listing.h"
+#include "platform/freedesktop_trash.h"
 #include "search/file_index_store.h"
 #include "support/awkward_names.h"
 #include "support/keyed_single_shots.h"
@@ -35,7 +36,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Calendar/filesearch/qstring_print.h"
 
@@ -472,6 +475,72 @@ TEST_F(ResultActionsTest, DeleteMakesTheHomeTrashOfAFreshHome)
     // Nothing went into the working folder instead.
     EXPECT_TRUE(QDir(home + "/cwd").isEmpty());
     EXPECT_EQ(row_of("docs2/d.txt"), -1);
+}
+
+// What a delete put into a trash stays out of the results, also once the
+// index is built again: the home trash inside a search root, and the
+// ".Trash-<uid>" a delete on a second disk fills (a second root stands for
+// that disk; the move into its trash is made as the trash makes it there).
+TEST_F(ResultActionsTest, WhatWasDeletedStaysOutOfTheNextSearchOnEveryDisk)
+{
+    QTemporaryDir disk2;
+    const QString root2 = QDir(disk2.path()).absolutePath();
+    {
+        QFile f(root2 + "/d2.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hello");
+    }
+    SearchSettings settings;
+    settings.root_dirs = {root_, root2};
+    _save_search_settings(data_.path() + "/file_search_settings.json", settings);
+    FreshHome fresh(tree_.path() + "/.home", QString()); // the home trash lies in the first root
+    search_all();
+    const QString own_trash = root2 + QStringLiteral("/.Trash-%1").arg(::getuid());
+    actions().set_trash_one([&](const QString& p) {
+        if (!p.startsWith(root2 + "/"))
+            return move_to_trash(p);
+        const QString name = p.mid(p.lastIndexOf('/') + 1);
+        QDir().mkpath(own_trash + "/files");
+        QDir().mkpath(own_trash + "/info");
+        QFile info(own_trash + "/info/" + name + ".trashinfo");
+        if (!info.open(QIODevice::WriteOnly))
+            return EIO;
+        info.write("[Trash Info]\nPath=" + QUrl::toPercentEncoding(p, "/") + "\nDeletionDate=2025-01-01T00:00:00\n");
+        return QFile::rename(p, own_trash + "/files/" + name) ? 0 : EIO;
+    });
+    const auto row_at = [this](const QString& full) {
+        for (int r = 0; r < table().rowCount(); ++r)
+            if (table().item(r, 0)->data(Qt::UserRole).toString() == full)
+                return r;
+        return -1;
+    };
+    search(QStringLiteral(".txt"));
+    const int d2 = row_at(root2 + "/d2.txt");
+    const int e = row_at(root_ + "/e.txt");
+    ASSERT_NE(d2, -1);
+    ASSERT_NE(e, -1);
+    table().clearSelection();
+    for (const int r : {d2, e})
+        table().selectionModel()->select(table().model()->index(r, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    actions()._delete_selected();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000));
+    ASSERT_TRUE(QFileInfo::exists(own_trash + "/files/d2.txt"));
+    ASSERT_TRUE(QFileInfo::exists(tree_.path() + "/.home/.local/share/Trash/files/e.txt"));
+
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "index built again" : "index kept");
+        feature_->widgets().search_edit->setText(QStringLiteral("t"));
+        feature_->widgets().search_timer->stop();
+        feature_->start_file_search(rebuilt);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
+        ASSERT_NE(row_at(root_ + "/docs/a.txt"), -1); // the search did find things
+        for (int r = 0; r < table().rowCount(); ++r) {
+            const QString full = table().item(r, 0)->data(Qt::UserRole).toString();
+            EXPECT_FALSE(full.contains(QStringLiteral("/.Trash")) || full.contains(QStringLiteral("/share/Trash")))
+                << full.toStdString();
+        }
+    }
 }
 
 TEST_F(ResultActionsTest, DeleteWithoutAPossibleTrashSaysSoAndKeepsFileAndRow)
