@@ -145,8 +145,7 @@ QString xdg_open_status_text(int code)
 
 // One launcher step of the chain: true when it took the item; otherwise
 // `log` and `why` get what went wrong (English for the log, Chinese for the
-// user).
-// `meaning`, when given, says what an exit status means.
+// user). `meaning`, when given, says what an exit status means.
 bool run_launcher_step(const QString& name, const QString& exe, const QByteArrayList& args, QString& log, QString& why,
                        QString (*meaning)(int) = nullptr)
 {
