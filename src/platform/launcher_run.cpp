@@ -23,17 +23,6 @@ struct Report {
     int value;
 };
 
-// A fork without the fork handlers: the children below only make system
-// calls until they exec or exit, as a child of a threaded process must.
-pid_t plain_fork()
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    return ::_Fork();
-#else
-    return ::fork();
-#endif
-}
-
 void send(int fd, char kind, int value)
 {
     const Report report{kind, value};
@@ -53,11 +42,13 @@ void default_signals()
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The children of this process only make system calls until they exec or
+// exit, as the child of a threaded process must.
 [[noreturn]] void watch(const char* program, char* const* argv, int report_fd, int null_fd)
 {
     default_signals();
     ::setsid();
-    const pid_t launcher = plain_fork();
+    const pid_t launcher = ::fork();
     if (launcher == 0) {
         ::dup2(null_fd, 0);
         ::dup2(null_fd, 1);
@@ -106,9 +97,9 @@ LauncherRun run_launcher(const QByteArray& program, const QList<QByteArray>& arg
     }
     // A go-between that leaves at once, so that the watcher is no child of
     // this process and the launcher may outlive the wait.
-    const pid_t between = plain_fork();
+    const pid_t between = ::fork();
     if (between == 0) {
-        if (plain_fork() == 0)
+        if (::fork() == 0)
             watch(program.constData(), argv.data(), pipe_fds[1], null_fd);
         ::_exit(0);
     }
