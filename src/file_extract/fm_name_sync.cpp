@@ -1,11 +1,12 @@
 #include "file_extract/fm_name_sync.h"
 
+#include "platform/byte_paths.h"
 #include "platform/no_replace_rename.h"
-#include "platform/fs_name_codec.h"
+#include "platform/os_error_text.h"
 
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace brindle {
@@ -13,9 +14,9 @@ namespace brindle {
 FmNameSyncOps FmNameSyncOps::host()
 {
     FmNameSyncOps ops;
-    ops.exists = [](const QString& path) {
+    ops.look_up = [](const QString& path) {
         struct stat st { };
-        return ::lstat(fs_encode(path).constData(), &st) == 0;
+        return lstat_path(path, &st) ? 0 : errno; // from the folder: any length
     };
     ops.rename = rename_no_replace;
     return ops;
@@ -41,14 +42,18 @@ FmNameSyncResult fm_sync_name(const QString& old_path, const QString& typed_name
     if (old_path.isEmpty())
         return out;
     const QString old_name = old_path.mid(old_path.lastIndexOf(policy.separator()) + 1);
-    const bool on_disk = policy.is_absolute(old_path) && ops.exists(old_path);
+    const int looked_up = policy.is_absolute(old_path) ? ops.look_up(old_path) : ENOENT;
+    const bool on_disk = looked_up == 0;
+    // Only a path that names nothing is missing; one that cannot be looked at
+    // may well hold the file.
+    const bool missing = looked_up == ENOENT || looked_up == ENOTDIR;
     const auto fail = [&](const QString& reason, const QString& new_name) {
         out.failure = reason;
         out.old_name = old_name;
         out.new_name = new_name;
         out.path_writeback.reset();
         out.name_writeback.reset();
-        if (on_disk)
+        if (!missing)
             out.name_writeback = old_name;
     };
     const std::optional<QString> name = fm_clean_file_name(typed_name);
@@ -68,9 +73,15 @@ FmNameSyncResult fm_sync_name(const QString& old_path, const QString& typed_name
                  : QFileInfo(new_path).absoluteFilePath() == QFileInfo(old_path).absoluteFilePath())
         return out;
     const QString list_only = QStringLiteral("原文件不存在，仅更新列表路径为：%1").arg(*name);
-    if (!on_disk) {
+    if (missing) {
         out.path_writeback = new_path;
         out.status = list_only;
+        return out;
+    }
+    if (!on_disk) {
+        const QString why = QStringLiteral("无法访问原文件（%1）").arg(os_error_text(looked_up));
+        out.status = QStringLiteral("重命名失败，未改名：%1").arg(why);
+        fail(why, *name);
         return out;
     }
     const NoReplaceRename done = ops.rename(old_path, new_path);

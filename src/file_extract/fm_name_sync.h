@@ -6,8 +6,10 @@
 // A rename that fails (the target exists, the name is not allowed, the disk
 // refuses) leaves the row's path as it was and gives the name the file
 // still has on disk back to column 1, so the grid never shows a name the
-// file does not have and a later edit cannot rename another file. No
-// widgets; the page applies the write-backs.
+// file does not have and a later edit cannot rename another file. Paths of
+// any length and names of any bytes are acted on by their folder; a path
+// counts as missing only when the disk says nothing is there. No widgets;
+// the page applies the write-backs.
 #include "Calendar/search_support/path_policy.h"
 
 #include <QString>
@@ -31,7 +33,9 @@ struct FmNameSyncResult {
 };
 
 struct FmNameSyncOps {
-    std::function<bool(const QString&)> exists; // lstat-like: a dangling link exists
+    // lstat-like: 0 when something is at the path (a dangling link too), else
+    // the errno of looking.
+    std::function<int(const QString&)> look_up;
     std::function<NoReplaceRename(const QString&, const QString&)> rename;
     static FmNameSyncOps host();
 };

@@ -6,6 +6,7 @@
 #include "file_extract/fm_scan_batch_writer.h"
 #include "platform/dir_listing.h"
 #include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace brindle {
@@ -61,12 +64,23 @@ QByteArray absolute_clean(const QString& path)
 }
 
 // The key under which a folder counts as taken: its real path; `resolved`
-// tells whether it is one.
+// tells whether it is one. realpath gives up past PATH_MAX: such a folder
+// is known by its device and inode, so that a link loop down there ends too.
 QByteArray folder_key(const QByteArray& path, bool& resolved)
 {
     char real[PATH_MAX];
     resolved = ::realpath(path.constData(), real) != nullptr;
-    return resolved ? QByteArray(real) : QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
+    if (resolved)
+        return QByteArray(real);
+    struct stat st { };
+    const int fd = open_dir_any_length(path);
+    const bool known = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (known) // no path starts with a zero byte
+        return QByteArray(1, '\0') + QByteArray::number(qulonglong(st.st_dev)) + ':'
+            + QByteArray::number(qulonglong(st.st_ino));
+    return QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
 }
 
 // A folder still to be listed, with its key.

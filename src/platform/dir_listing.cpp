@@ -2,6 +2,7 @@
 
 #include "platform/disk_fault_seam.h"
 #include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
 
 #include <QFile>
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brindle {
 
@@ -146,9 +148,16 @@ DIR* open_listing(const QByteArray& dir, int* err)
             *err = injected;
         return nullptr;
     }
-    DIR* d = ::opendir(dir.constData());
-    if (!d && err)
-        *err = errno;
+    // A folder past PATH_MAX is reached a stretch at a time, as the search walk does.
+    const int fd = open_dir_any_length(dir);
+    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!d) {
+        const int saved = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (err)
+            *err = saved;
+    }
     return d;
 }
 

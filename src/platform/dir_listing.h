@@ -3,7 +3,8 @@
 // letters compared without case (ties in exact code-unit order), never
 // readdir's hash order. Each entry carries its kind with symbolic links
 // followed (a link to a folder is a folder) and whether it is a link
-// itself, from the listing's type information where it has it.
+// itself, from the listing's type information where it has it. A folder
+// is listed at any path length (long_path_dir.h).
 #include <QByteArray>
 #include <QString>
 

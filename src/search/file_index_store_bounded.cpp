@@ -5,8 +5,11 @@
 #include "search/file_index_store.h"
 
 #include "Calendar/core/crash_log.h"
+#include "search/index_paths.h"
+#include "search/trash_folders.h"
 
 #include <sqlite3.h>
+#include <vector>
 
 namespace brindle {
 
@@ -52,7 +55,10 @@ std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& 
     BoundedBusyWait bound(conn, wait_ms);
     try {
         const qint64 rid = _ensure_root(conn, root);
-        const DirChildren children = scan_dir(path, show_all_of(root));
+        DirChildren children = scan_dir(path, show_all_of(root));
+        // A delete's trash appears beside what the watcher follows; it stays out.
+        const TrashFolders trash;
+        std::erase_if(children, [&trash](const auto& child) { return trash.holds(index_normal_path(child.first)); });
         return sync_dir(conn, rid, path, children, dir_sig(children));
     } catch (const SqliteError& e) {
         bounded_rollback(conn);

@@ -65,12 +65,12 @@ bool PathFilter::ancestor_of_include(const QString& p) const
 
 bool PathFilter::searchable(const QString& p) const
 {
-    return !is_excluded(p) || under_include(p);
+    return (!is_excluded(p) || under_include(p)) && !trash_.holds(p);
 }
 
 bool PathFilter::descend(const QString& p) const
 {
-    return searchable(p) || ancestor_of_include(p);
+    return searchable(p) || (ancestor_of_include(p) && !trash_.holds(p));
 }
 
 } // namespace brindle

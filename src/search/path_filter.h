@@ -1,8 +1,11 @@
 #pragma once
 // The one rule of what belongs to the index below a search root, shared by
-// the build and the verification: excluded folders (the user's and the
-// program's own) and re-included folders inside them. Immutable; predicates
-// take paths already in comparison form (index_root_key).
+// the build, the verification and the live changes: excluded folders (the
+// user's and the program's own) and re-included folders inside them; the
+// trash folders (trash_folders.h) never, whatever the lists say. Immutable;
+// predicates take paths already in comparison form (index_root_key).
+#include "search/trash_folders.h"
+
 #include <QStringList>
 
 namespace brindle {
@@ -28,6 +31,7 @@ public:
 private:
     QStringList excluded_;
     QStringList includes_;
+    TrashFolders trash_;
 };
 
 } // namespace brindle

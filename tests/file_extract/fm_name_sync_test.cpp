@@ -1,12 +1,17 @@
 // Rename-on-edit in a temporary folder: cleaned names, refused names, an
 // existing target left intact, keywords never touching the disk.
 #include "file_extract/fm_name_sync.h"
+#include "platform/fs_name_codec.h"
 #include "platform/no_replace_rename.h"
+#include "support/awkward_names.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <tuple>
 
@@ -100,7 +105,7 @@ TEST_F(FmNameSync, MissingFilesAndKeywordsUpdateTheListOnly)
 TEST_F(FmNameSync, AFailedRenameKeepsThePathAndTheNameOnDisk)
 {
     FmNameSyncOps ops;
-    ops.exists = [](const QString&) { return true; };
+    ops.look_up = [](const QString&) { return 0; };
     ops.rename = [](const QString&, const QString&) {
         return NoReplaceRename{NoReplaceRename::Outcome::Failed, QStringLiteral("Permission denied")};
     };
@@ -111,13 +116,57 @@ TEST_F(FmNameSync, AFailedRenameKeepsThePathAndTheNameOnDisk)
     EXPECT_EQ(r.status, "重命名失败，未改名：Permission denied");
 }
 
+// Each awkward name is renamed on disk, the path past PATH_MAX included,
+// and the row follows the file.
+TEST_F(FmNameSync, AwkwardNamesAndPathsPastPathMaxAreRenamedOnDisk)
+{
+    const QByteArray root = fs_encode(dir_.path());
+    for (const test::AwkwardName& n : test::awkward_names()) {
+        SCOPED_TRACE(n.label);
+        if (!n.rename_fits)
+            continue; // the disk refuses the new name: no rename to follow
+        ASSERT_TRUE(test::make_raw_file(root, n.rel, "x"));
+        const QString old_path = dir_.path() + "/" + fs_decode(n.rel.constData(), std::size_t(n.rel.size()));
+        const FmNameSyncResult r = fm_sync_name(old_path, n.rename_to, PathPolicy::current());
+        const QByteArray renamed = root + "/" + n.rel.left(n.rel.lastIndexOf('/') + 1) + fs_encode(n.rename_to);
+        EXPECT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+        EXPECT_TRUE(r.status.startsWith(QStringLiteral("已重命名："))) << r.status.toStdString();
+        ASSERT_TRUE(r.path_writeback.has_value());
+        EXPECT_EQ(fs_encode(*r.path_writeback), renamed);
+        EXPECT_TRUE(test::raw_exists(renamed));
+        EXPECT_FALSE(test::raw_exists(root + "/" + n.rel));
+        if (!n.rel.contains('/'))
+            ::unlink(renamed.constData());
+    }
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir_.path() + "/" + QString(236, u'd') + "1000"});
+}
+
+// A path that cannot be looked at may hold the file: it is not called
+// missing, the row keeps its path and the name the file has.
+TEST_F(FmNameSync, APathThatCannotBeLookedAtIsNeverCalledMissing)
+{
+    FmNameSyncOps ops;
+    ops.look_up = [](const QString&) { return EACCES; };
+    bool renamed = false;
+    ops.rename = [&](const QString&, const QString&) {
+        renamed = true;
+        return NoReplaceRename{NoReplaceRename::Outcome::Renamed, QString()};
+    };
+    const FmNameSyncResult r = fm_sync_name("/x/a.txt", "b.txt", posix(), ops);
+    EXPECT_FALSE(renamed);
+    EXPECT_FALSE(r.path_writeback);
+    EXPECT_EQ(r.name_writeback, QString("a.txt"));
+    EXPECT_EQ(r.failure, "无法访问原文件（没有权限）");
+    EXPECT_EQ(r.status, "重命名失败，未改名：无法访问原文件（没有权限）");
+}
+
 TEST(FmNameSyncWindowsForm, NewPathStaysInTheOldFolder)
 {
     const PathPolicy windows(
         PathForm::Windows, [](const QString&) { return true; }, [] { return std::vector<MountEntry>{}; });
     QString from, to;
     FmNameSyncOps ops;
-    ops.exists = [](const QString&) { return true; };
+    ops.look_up = [](const QString&) { return 0; };
     ops.rename = [&](const QString& a, const QString& b) {
         from = a;
         to = b;

@@ -9,6 +9,9 @@
 #include "file_extract/fm_tree.h"
 #include "platform/dir_listing.h"
 #include "platform/disk_fault_seam.h"
+#include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
+#include "support/awkward_names.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -253,6 +256,39 @@ TEST_F(FmScan, AFailedBatchWriteKeepsItsRowsAheadOfTheNewerOnes)
     for (const Row& r : rows_of(db()))
         got << r.path + u'|' + r.name + u'|' + r.folder;
     EXPECT_EQ(got, QStringList({"/d/z|z|d", "/d/a|a|d", "/d/bad|bad|d", "/d/c|c|d", "/d/d|d|d", "/d/e|e|d"}));
+}
+
+// Folders whose paths the kernel cannot take whole are listed as the
+// others; a link loop down there ends as well.
+TEST_F(FmScan, FoldersPastPathMaxAreListedAndTheirLinkLoopsEnd)
+{
+    const QByteArray deep = test::deep_folders(); // 18 folders, about 4,350 bytes
+    ASSERT_TRUE(test::make_raw_file(fs_encode(src()), deep + "deep.txt", "x"));
+    const QString folder = src() + "/" + QString::fromLatin1(deep.chopped(1));
+    ASSERT_GE(fs_encode(folder).size(), 4200);
+    const int at = open_dir_any_length(fs_encode(folder));
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(::symlinkat(".", at, "loop"), 0);
+    ::close(at);
+
+    const qint64 n = _fm_build_index_db(db(), src(), fm_scan_modes()[3]);
+    const std::vector<Row> rows = rows_of(db());
+    EXPECT_EQ(n, qint64(rows.size()));
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.path == folder + "/deep.txt"; });
+    ASSERT_NE(found, rows.end());
+    EXPECT_EQ(found->name, "deep.txt");
+    EXPECT_EQ(found->folder, QString::fromLatin1(deep.chopped(1).mid(deep.chopped(1).lastIndexOf('/') + 1)));
+    // The five files of the fixture, deep.txt, and deep.txt once more through
+    // the loop before the folder is met again.
+    EXPECT_EQ(rows.size(), 7u);
+
+    _fm_build_index_db(db(), src(), fm_scan_modes()[1]);
+    int deep_folders = 0;
+    for (const Row& r : rows_of(db()))
+        deep_folders += r.name.startsWith(QString(236, u'd')) ? 1 : 0;
+    EXPECT_EQ(deep_folders, 18);
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), src()});
 }
 
 TEST_F(FmScan, AFolderThatCannotBeListedIsSkipped)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <unistd.h>
 
 using namespace brindle;
 using brindle::test::IndexFixture;
@@ -335,6 +336,45 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
     })) << "the folder the verification added is not watched";
     mon.cancel();
     mon.wait();
+}
+
+// A delete on the disk fills its ".Trash-<uid>": the monitor follows the
+// move out of the folder and never takes in what arrives in the trash.
+TEST_F(IndexFixture, InotifyMonitorLeavesTheTrashOut)
+{
+    write_file(QStringLiteral("doomed.txt"), "1");
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    const QString trash = QStringLiteral(".Trash-%1").arg(::getuid());
+    make_dir(trash + QStringLiteral("/files"));
+    make_dir(trash + QStringLiteral("/info"));
+    write_file(trash + QStringLiteral("/info/doomed.txt.trashinfo"), "[Trash Info]\n");
+    ASSERT_TRUE(
+        QFile::rename(tree_path(QStringLiteral("doomed.txt")), tree_path(trash + QStringLiteral("/files/doomed.txt"))));
+    write_file(QStringLiteral("after.txt"), "2"); // changes come in order: once this is in, the trash was seen
+    const auto rows = [&] {
+        QStringList out;
+        auto q = store_->iter_filter(root, {QString()});
+        while (auto r = q.next())
+            out.append(r->full);
+        return out;
+    };
+    ASSERT_TRUE(until([&] { return rows().contains(tree_path(QStringLiteral("after.txt"))); }, 30000));
+    mon.cancel();
+    mon.wait();
+    EXPECT_TRUE(c.failures.isEmpty());
+    const QStringList listed = rows();
+    EXPECT_FALSE(listed.contains(tree_path(QStringLiteral("doomed.txt"))));
+    EXPECT_TRUE(listed.filter(QStringLiteral("/.Trash")).isEmpty()) << listed.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)

@@ -1,6 +1,7 @@
 #include "Calendar/search_support/search_constants.h"
 #include "platform/ntfs_volume_io.h"
 #include "Calendar/search_support/volume_error.h"
+#include "platform/freedesktop_trash.h"
 #include "search/dir_walker.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_thread.h"
@@ -18,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <mutex>
+#include <unistd.h>
 
 using namespace brindle;
 using brindle::test::IndexFixture;
@@ -143,6 +145,37 @@ TEST(PathFilterRules, WorkedExamples)
     EXPECT_TRUE(posix.descend(QStringLiteral("/data/Own")));
     EXPECT_TRUE(posix.searchable(QStringLiteral("/data/Own/keep/x")));
     EXPECT_TRUE(posix.searchable(QStringLiteral("/data/own"))); // case kept on Linux
+}
+
+// The trash folders a delete fills never belong to the index, even inside a
+// re-included folder; folders that only look alike do.
+TEST(PathFilterRules, TrashFoldersAreNeverTaken)
+{
+    const QString own = QStringLiteral(".Trash-%1").arg(::getuid());
+    const QString home = PathPolicy::current().normalise(home_trash_dir());
+    const PathFilter f({}, {QStringLiteral("/media/disk/") + own, home + QStringLiteral("/files")});
+    const struct {
+        QString p;
+        bool taken;
+    } cases[] = {
+        {QStringLiteral("/media/disk/") + own, false},
+        {QStringLiteral("/media/disk/") + own + QStringLiteral("/files/report.txt"), false},
+        {QStringLiteral("/media/disk/") + own + QStringLiteral("/info"), false},
+        {QStringLiteral("/media/disk/.Trash"), false},
+        {QStringLiteral("/media/disk/.Trash/1000/files"), false},
+        {QStringLiteral("/backup/old-disk/") + own + QStringLiteral("/files"), false},
+        {home, false},
+        {home + QStringLiteral("/files/deleted.txt"), false},
+        {QStringLiteral("/media/disk/.Trash-old"), true},
+        {QStringLiteral("/media/disk/.Trashcan"), true},
+        {QStringLiteral("/media/disk/Trash"), true},
+        {home + QStringLiteral("-2024"), true},
+        {QStringLiteral("/media/disk/") + own + QStringLiteral("x"), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.searchable(c.p), c.taken) << c.p.toStdString();
+        EXPECT_EQ(f.descend(c.p), c.taken) << c.p.toStdString();
+    }
 }
 
 TEST_F(IndexFixture, WalkBuildEqualsFindAndVerifiesClean)
@@ -303,6 +336,14 @@ TEST_F(IndexFixture, TableBuildOfAnImageEqualsTheWalkOfTheSameTree)
             ASSERT_TRUE(w.add_file_of_size(QString::fromUtf8(rel), size));
             write_file(QString::fromUtf8(rel), QByteArray(size, 'x'));
         }
+        // A delete's trash on that disk: neither build takes it.
+        const QString trash = QStringLiteral(".Trash-%1").arg(::getuid());
+        for (const QString& d : {trash, trash + QStringLiteral("/files")}) {
+            ASSERT_TRUE(w.add_dir(d));
+            make_dir(d);
+        }
+        ASSERT_TRUE(w.add_file_of_size(trash + QStringLiteral("/files/gone.txt"), 5));
+        write_file(trash + QStringLiteral("/files/gone.txt"), "gone!");
         ASSERT_TRUE(w.close());
     }
     const QString mount = QStringLiteral("/mnt/brindle-build-image");

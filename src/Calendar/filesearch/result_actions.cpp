@@ -45,7 +45,12 @@ ResultActions::ResultActions(ResultActionsPage& page, QObject* parent) : QObject
                 self->_report_open_failure(why);
         });
     };
-    reveal_ = [](const QString& p) { _reveal_path(p); };
+    reveal_ = [this](const QString& p) {
+        _reveal_path(p, [self = QPointer<ResultActions>(this)](const QString& why) {
+            if (self)
+                ZhMessageBox::warning(self->dialog_parent(), QStringLiteral("打开目录"), why);
+        });
+    };
     trash_one_ = move_to_trash;
     prepare_trash_ = ensure_home_trash;
     run_menu_ = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };

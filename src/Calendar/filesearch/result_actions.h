@@ -63,7 +63,7 @@ public:
     using PathEffect = std::function<void(const QString&)>;
     // Opens one path; default _safe_shell_open, failures reported.
     void set_shell_open(PathEffect open) { shell_open_ = std::move(open); }
-    // Shows one path in its folder; default _reveal_path.
+    // Shows one path in its folder; default _reveal_path, failures reported.
     void set_reveal(PathEffect reveal) { reveal_ = std::move(reveal); }
     // Moves one path to the trash; 0 or the system's error number.
     void set_trash_one(std::function<int(const QString&)> trash) { trash_one_ = std::move(trash); }

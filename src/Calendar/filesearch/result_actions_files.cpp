@@ -148,10 +148,11 @@ void ResultActions::_delete_selected()
         }
         if (first_error != 0) {
             const int failed = int(paths.size() - gone.size());
-            QString text = QStringLiteral("删除失败：「%1」%2（错误码: %3）")
+            // The number first, as the shell's own report gives it; the cause after.
+            QString text = QStringLiteral("删除失败，错误码: %1（「%2」：%3）")
+                               .arg(first_error)
                                .arg(first_failed.mid(first_failed.lastIndexOf(QLatin1Char('/')) + 1),
-                                    trash_error_text(first_error))
-                               .arg(first_error);
+                                    trash_error_text(first_error));
             if (failed > 1)
                 text += QStringLiteral("\n另有 %1 项也未能放入回收站。").arg(failed - 1);
             ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), text);

@@ -114,8 +114,7 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         return;
     }
     if (done.outcome != NoReplaceRename::Outcome::Renamed) {
-        ZhMessageBox::warning(parent, QStringLiteral("重命名失败"),
-                              QStringLiteral("无法将「%1」重命名为「%2」：%3。").arg(old_name, new_name, done.error));
+        ZhMessageBox::warning(parent, QStringLiteral("重命名失败"), done.error); // the system's reason alone
         restore_cell_text(cell, old_name);
         return;
     }

@@ -7,6 +7,8 @@
 #include "Calendar/core/live_threads.h"
 #include "platform/byte_paths.h"
 #include "platform/fs_name_codec.h"
+#include "platform/launcher_run.h"
+#include "platform/os_error_text.h"
 #include "platform/xdg_mime_apps.h"
 
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace brindle {
@@ -114,9 +117,62 @@ QMimeType mime_type_of(const QString& path)
 
 // What the command-line launchers are given: the path itself, or its file
 // URL when the launcher could not reach the name's bytes through text.
-QString launcher_argument(const QString& p)
+QByteArray launcher_argument(const QString& p)
 {
-    return path_reachable_as_text(p) ? p : QString::fromLatin1(fs_local_file_url(p).toEncoded());
+    return path_reachable_as_text(p) ? fs_encode(p) : fs_local_file_url(p).toEncoded();
+}
+
+// How long a launcher is watched for its exit status; one still running by
+// then is handing the item over.
+constexpr int kLauncherWaitMs = 15000;
+
+// xdg-open's documented exit statuses.
+QString xdg_open_status_text(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("命令行有误");
+    case 2:
+        return QStringLiteral("找不到该文件");
+    case 3:
+        return QStringLiteral("找不到所需的打开工具");
+    case 4:
+        return QStringLiteral("打开操作失败");
+    default:
+        return QStringLiteral("未知原因");
+    }
+}
+
+// One launcher step of the chain: true when it took the item; otherwise
+// `log` and `why` get what went wrong (English for the log, Chinese for the
+// user). `meaning`, when given, says what an exit status means.
+bool run_launcher_step(const QString& name, const QString& exe, const QByteArrayList& args, QString& log, QString& why,
+                       QString (*meaning)(int) = nullptr)
+{
+    if (exe.isEmpty()) {
+        log = name + QStringLiteral(" not found");
+        why = QStringLiteral("未找到 %1").arg(name);
+        return false;
+    }
+    const LauncherRun run = run_launcher(QFile::encodeName(exe), args, kLauncherWaitMs);
+    switch (run.end) {
+    case LauncherRun::End::StillRunning:
+        return true;
+    case LauncherRun::End::Exited:
+        if (run.exit_code == 0)
+            return true;
+        log = QStringLiteral("%1 exit status %2").arg(name).arg(run.exit_code);
+        why = QStringLiteral("%1 未能打开（退出码 %2%3）")
+                  .arg(name)
+                  .arg(run.exit_code)
+                  .arg(meaning ? QStringLiteral("：") + meaning(run.exit_code) : QString());
+        return false;
+    case LauncherRun::End::NotStarted:
+        break;
+    }
+    log = QStringLiteral("cannot start %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(run.error)));
+    why = QStringLiteral("%1 无法启动（%2）").arg(name, os_error_text(run.error));
+    return false;
 }
 
 bool xdg_has_launcher(const QString& path)
@@ -135,6 +191,21 @@ QString item_name(const QString& p)
 {
     const QString name = QFileInfo(p).fileName();
     return name.isEmpty() ? p : name;
+}
+
+QString show_items_over_dbus(const QString& uri)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return QStringLiteral("no session bus");
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{uri} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return {};
 }
 
 void run_on_background(std::function<void()> fn)
@@ -320,66 +391,55 @@ QString _startfile_thread(const QString& p)
         return QStringLiteral("无法打开「%1」：没有可以打开此类文件（%2）的程序。").arg(item_name(p), type);
     }
 
+    // A name that is not UTF-8 reaches xdg-open, which is what the desktop
+    // services start, only as a URL it cannot decode: it fails after the
+    // start has been reported. Such a name goes to gio, whose exit is watched.
+    const bool as_text = path_reachable_as_text(p);
     bool opened = false;
-    if (steps.desktop_services)
+    if (!as_text)
+        _open_diag(QStringLiteral("explorer failed: the name is not UTF-8, which xdg-open cannot take"));
+    else if (steps.desktop_services)
         opened = steps.desktop_services(p);
     else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        opened = QDesktopServices::openUrl(fs_local_file_url(p)); // the name's bytes, whatever they are
+        opened = QDesktopServices::openUrl(fs_local_file_url(p));
     if (opened) {
         _open_diag(QStringLiteral("explorer launched: QDesktopServices::openUrl"));
         return {};
     }
-    _open_diag(QStringLiteral("explorer failed: QDesktopServices::openUrl returned false"));
+    if (as_text)
+        _open_diag(QStringLiteral("explorer failed: QDesktopServices::openUrl returned false"));
 
     if (is_file && _shell_open_via_registry(p)) {
         _open_diag(QStringLiteral("registry launch ok"));
         return {};
     }
 
-    // gio reports by its exit status whether an application took the file.
-    const QString gio = find_launcher(QStringLiteral("gio"), steps.search_path);
-    if (gio.isEmpty()) {
-        _open_diag(QStringLiteral("os.startfile failed: gio not found"));
-    } else {
-        QProcess run;
-        run.setStandardInputFile(QProcess::nullDevice());
-        run.setStandardOutputFile(QProcess::nullDevice());
-        run.setStandardErrorFile(QProcess::nullDevice());
-        run.start(gio, {QStringLiteral("open"), launcher_argument(p)});
-        if (!run.waitForStarted(5000)) {
-            _open_diag(QStringLiteral("os.startfile failed: ") + run.errorString());
-        } else if (!run.waitForFinished(15000)) {
-            _open_diag(QStringLiteral("os.startfile ok")); // still handing over: it took the file
-            return {};
-        } else if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0) {
-            _open_diag(QStringLiteral("os.startfile ok"));
-            return {};
-        } else {
-            _open_diag(QStringLiteral("os.startfile failed: gio exit status %1").arg(run.exitCode()));
-        }
+    QString log;
+    QString gio_why;
+    if (run_launcher_step(QStringLiteral("gio"), find_launcher(QStringLiteral("gio"), steps.search_path),
+                          {QByteArrayLiteral("open"), launcher_argument(p)}, log, gio_why)) {
+        _open_diag(QStringLiteral("os.startfile ok"));
+        return {};
     }
+    _open_diag(QStringLiteral("os.startfile failed: ") + log);
 
+    QString xdg_why;
     const QString xdg = find_launcher(QStringLiteral("xdg-open"), steps.search_path);
-    QProcess last;
-    last.setProgram(xdg);
-    last.setArguments({launcher_argument(p)});
-    last.setStandardInputFile(QProcess::nullDevice());
-    last.setStandardOutputFile(QProcess::nullDevice());
-    last.setStandardErrorFile(QProcess::nullDevice());
-    if (!xdg.isEmpty() && last.startDetached()) {
+    if (run_launcher_step(QStringLiteral("xdg-open"), xdg, {launcher_argument(p)}, log, xdg_why,
+                          &xdg_open_status_text)) {
         _open_diag(QStringLiteral("cmd/start launched"));
         return {};
     }
-    _open_diag(QStringLiteral("cmd/start failed: ")
-               + (xdg.isEmpty() ? QStringLiteral("xdg-open not found") : last.errorString()));
-    return QStringLiteral("无法打开「%1」：没有能启动的打开程序。").arg(item_name(p));
+    _open_diag(QStringLiteral("cmd/start failed: ") + log);
+    return QStringLiteral("无法打开「%1」：%2；%3。").arg(item_name(p), gio_why, xdg_why);
 }
 
-void _safe_shell_open(const QString& path, std::function<void(const QString& why)> failed)
+// Runs `work` on a background thread; a reason it gives reaches `failed` on
+// the GUI thread.
+void run_reporting(std::function<QString()> work, std::function<void(const QString& why)> failed)
 {
-    const QString p = _shell_normalise(path);
-    run_on_background([p, failed = std::move(failed)] {
-        const QString why = _startfile_thread(p);
+    run_on_background([work = std::move(work), failed = std::move(failed)] {
+        const QString why = work();
         if (why.isEmpty() || !failed)
             return;
         if (QCoreApplication* app = QCoreApplication::instance())
@@ -388,36 +448,38 @@ void _safe_shell_open(const QString& path, std::function<void(const QString& why
     });
 }
 
-void _reveal_thread(const QString& p)
+void _safe_shell_open(const QString& path, std::function<void(const QString& why)> failed)
+{
+    const QString p = _shell_normalise(path);
+    run_reporting([p] { return _startfile_thread(p); }, std::move(failed));
+}
+
+QString _reveal_thread(const QString& p)
 {
     const QString uri = QString::fromUtf8(fs_local_file_url(p).toEncoded());
     _open_diag(QStringLiteral("reveal: org.freedesktop.FileManager1.ShowItems ") + uri);
-    QString error;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        error = QStringLiteral("no session bus");
-    } else {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{uri} << QString();
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
-    }
+    const ShellOpenSteps steps = current_steps();
+    const QString error = steps.show_items ? steps.show_items(uri) : show_items_over_dbus(uri);
     if (error.isEmpty())
-        return;
+        return {};
     _open_diag(QStringLiteral("reveal failed: ") + error);
+    // Without a file manager that selects it, the item's folder is opened.
     const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash <= 0 ? QStringLiteral("/") : p.left(slash);
-    if (path_is_dir(parent))
-        _startfile_thread(parent);
+    if (!path_is_dir(parent)) {
+        _open_diag(QStringLiteral("reveal failed: no folder at ") + parent);
+        return QStringLiteral("无法打开「%1」所在的文件夹：文件夹已不存在。").arg(item_name(p));
+    }
+    const QString why = _startfile_thread(parent);
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("无法打开「%1」所在的文件夹（没有文件管理器能选中它）。%2").arg(item_name(p), why);
 }
 
-void _reveal_path(const QString& path)
+void _reveal_path(const QString& path, std::function<void(const QString& why)> failed)
 {
     const QString p = _shell_normalise(path);
-    run_on_background([p] { _reveal_thread(p); });
+    run_reporting([p] { return _reveal_thread(p); }, std::move(failed));
 }
 
 } // namespace brindle

@@ -3,7 +3,10 @@
 // short background thread of its own, so the window never waits for a
 // launcher, and tries a fixed chain, stopping at the first step that works:
 // Qt's desktop services, the user's default application for the file's MIME
-// type (files only), `gio open`, then `xdg-open`. Programs are started with
+// type (files only), `gio open`, then `xdg-open`. A name that is not UTF-8
+// skips the first two, which could only hand it over as another name, and
+// the launchers' exit statuses are watched, never taken on trust: each
+// failure is part of the reason the caller hears. Programs are started with
 // an argument vector of absolute paths, never through a shell, so no
 // character of a file name is ever interpreted. Each attempt and its steps
 // are traced in open_debug.log. An item whose type no installed program is
@@ -45,6 +48,9 @@ struct ShellOpenSteps {
     // Whether a program is associated with the item's type; default: the XDG
     // associations of its MIME type, an alias of it or a type it derives from.
     std::function<bool(const QString& path)> has_launcher;
+    // The file manager's ShowItems for one file URI: empty when it answered,
+    // else the error; default: FileManager1 over the session bus.
+    std::function<QString(const QString& uri)> show_items;
 };
 void set_shell_open_steps(ShellOpenSteps steps); // default-constructed: the real ones
 
@@ -61,9 +67,12 @@ bool _shell_open_via_registry(const QString& path);
 void _safe_shell_open(const QString& path, std::function<void(const QString& why)> failed = {});
 
 // Shows the item selected in the file manager (FileManager1.ShowItems over
-// the session bus), else opens its folder; on a background thread.
-void _reveal_path(const QString& path);
-// The reveal for one normalised path, on the calling thread.
-void _reveal_thread(const QString& p);
+// the session bus), else opens its folder; on a background thread, as
+// _safe_shell_open: `failed`, when given, gets the reason on the GUI thread
+// when neither could be done.
+void _reveal_path(const QString& path, std::function<void(const QString& why)> failed = {});
+// The reveal for one normalised path, on the calling thread: empty when the
+// item or its folder was shown, else the Chinese reason.
+QString _reveal_thread(const QString& p);
 
 } // namespace brindle

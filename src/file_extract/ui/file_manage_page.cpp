@@ -104,18 +104,6 @@ QComboBox* fm_combo(const QStringList& items)
 
 } // namespace
 
-// Marks the page's own writes into the grid, so rename-on-edit ignores them.
-class FileManagePage::Syncing {
-public:
-    explicit Syncing(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Syncing() { flag_ = false; }
-    Syncing(const Syncing&) = delete;
-    Syncing& operator=(const Syncing&) = delete;
-
-private:
-    bool& flag_;
-};
-
 const QStringList& FileManagePage::fm_columns()
 {
     static const QStringList columns = {QStringLiteral("路径/关键字"), QStringLiteral("文件名/新文件名"),

@@ -104,7 +104,17 @@ public:
     void apply_accent(const QString& accent);
 
 private:
-    class Syncing;
+    // Marks the page's own writes into the grid, so rename-on-edit ignores them.
+    class Syncing {
+    public:
+        explicit Syncing(bool& flag) : flag_(flag) { flag_ = true; }
+        ~Syncing() { flag_ = false; }
+        Syncing(const Syncing&) = delete;
+        Syncing& operator=(const Syncing&) = delete;
+
+    private:
+        bool& flag_;
+    };
 
     void build();
     QWidget* build_row1();

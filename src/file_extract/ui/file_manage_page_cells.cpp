@@ -10,9 +10,9 @@
 #include "file_extract/fm_run_actions.h"
 #include "file_extract/fm_table_model.h"
 #include "file_extract/ui/fm_table_view.h"
+#include "platform/byte_paths.h"
 
 #include <QCursor>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
@@ -33,7 +33,9 @@ void FileManagePage::_fm_cell_clicked(int row, int col)
     if (!fm_link_hit(pos, cell, box.size()))
         return;
     const QString path = ui_.fm_model->path_of(row);
-    if (path.isEmpty() || !QFileInfo::exists(path) || !host_.shell_open)
+    // By the disk's bytes: a name that is not UTF-8 or a path past PATH_MAX
+    // is there too, and the open says itself why it cannot take one.
+    if (path.isEmpty() || !path_exists(path) || !host_.shell_open)
         return;
     try {
         host_.shell_open(path);

@@ -70,6 +70,14 @@ public:
     void _fm_fill_more(int batch = FM_FILL_CHUNK);
     void _fm_fill_step();
     bool fill_pending() const { return fm_fill_rows_.has_value(); }
+    // One record of the older whole-list fill.
+    struct FmRecord {
+        QString path, name, folder;
+        std::optional<QString> content;
+    };
+    // The older fill: the whole list at once, cell by cell, each write
+    // notifying the view, no chunks. Nothing calls it.
+    void _fm_populate(const std::vector<FmRecord>& rows);
 
     // Visible content.
     void _fm_schedule_content_load();

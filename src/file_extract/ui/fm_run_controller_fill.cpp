@@ -1,6 +1,6 @@
 // The grid after a run: the scanned rows in chunks of 20000, one per turn
 // of the event loop, and the text of the text files on screen, read 80 ms
-// after scrolling or resizing comes to rest.
+// after scrolling or resizing comes to rest; and the older whole-list fill.
 #include "file_extract/ui/fm_run_controller.h"
 
 #include "Calendar/core/crash_log.h"
@@ -97,6 +97,25 @@ void FmRunController::_fm_fill_step()
     fm_fill_rows_.reset();
     if (fm_read_content_)
         _fm_schedule_content_load();
+}
+
+void FmRunController::_fm_populate(const std::vector<FmRecord>& rows)
+{
+    FMTableView* grid = page_.widgets().fm_grid;
+    FMTableModel* model = page_.widgets().fm_model;
+    if (!grid || !model)
+        return;
+    model->clear_all();
+    grid->setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const FmRecord& record = rows[std::size_t(i)];
+        // What the view's item facade would write, one notified cell at a time.
+        model->set_cell(i, 0, record.path);
+        model->set_cell(i, 1, record.name);
+        model->set_cell(i, 2, record.folder);
+        model->set_cell(i, FMTableModel::LINK_COL, QStringLiteral("查看")); // drawn by the model itself
+        model->set_cell(i, FMTableModel::CONTENT_COL, record.content.value_or(QString()));
+    }
 }
 
 void FmRunController::_fm_schedule_content_load()

@@ -10,10 +10,13 @@
 #include "Calendar/filesearch/square_preview.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "Calendar/winshell/shell_open.h"
+#include "platform/byte_paths.h"
 #include "platform/dir_listing.h"
+#include "platform/freedesktop_trash.h"
 #include "search/file_index_store.h"
 #include "support/awkward_names.h"
 #include "support/keyed_single_shots.h"
+#include "support/temp_data_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,7 +36,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Calendar/filesearch/qstring_print.h"
 
@@ -403,7 +408,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("确认删除"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("确定将 4 个项目放入回收站吗？"));
-    EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败：「e.txt」没有权限（错误码: 13）"));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("删除失败，错误码: 13（「e.txt」：没有权限）"));
     EXPECT_EQ(trashed.size(), 3);
     EXPECT_EQ(feature_->snapshot().checked_paths, 0);
     // docs, docs/a.txt, docs/b.txt, docs/sub, docs/sub/c.txt, docs2/d.txt
@@ -472,6 +477,72 @@ TEST_F(ResultActionsTest, DeleteMakesTheHomeTrashOfAFreshHome)
     EXPECT_EQ(row_of("docs2/d.txt"), -1);
 }
 
+// What a delete put into a trash stays out of the results, also once the
+// index is built again: the home trash inside a search root, and the
+// ".Trash-<uid>" a delete on a second disk fills (a second root stands for
+// that disk; the move into its trash is made as the trash makes it there).
+TEST_F(ResultActionsTest, WhatWasDeletedStaysOutOfTheNextSearchOnEveryDisk)
+{
+    QTemporaryDir disk2;
+    const QString root2 = QDir(disk2.path()).absolutePath();
+    {
+        QFile f(root2 + "/d2.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hello");
+    }
+    SearchSettings settings;
+    settings.root_dirs = {root_, root2};
+    _save_search_settings(data_.path() + "/file_search_settings.json", settings);
+    FreshHome fresh(tree_.path() + "/.home", QString()); // the home trash lies in the first root
+    search_all();
+    const QString own_trash = root2 + QStringLiteral("/.Trash-%1").arg(::getuid());
+    actions().set_trash_one([&](const QString& p) {
+        if (!p.startsWith(root2 + "/"))
+            return move_to_trash(p);
+        const QString name = p.mid(p.lastIndexOf('/') + 1);
+        QDir().mkpath(own_trash + "/files");
+        QDir().mkpath(own_trash + "/info");
+        QFile info(own_trash + "/info/" + name + ".trashinfo");
+        if (!info.open(QIODevice::WriteOnly))
+            return EIO;
+        info.write("[Trash Info]\nPath=" + QUrl::toPercentEncoding(p, "/") + "\nDeletionDate=2025-01-01T00:00:00\n");
+        return QFile::rename(p, own_trash + "/files/" + name) ? 0 : EIO;
+    });
+    const auto row_at = [this](const QString& full) {
+        for (int r = 0; r < table().rowCount(); ++r)
+            if (table().item(r, 0)->data(Qt::UserRole).toString() == full)
+                return r;
+        return -1;
+    };
+    search(QStringLiteral(".txt"));
+    const int d2 = row_at(root2 + "/d2.txt");
+    const int e = row_at(root_ + "/e.txt");
+    ASSERT_NE(d2, -1);
+    ASSERT_NE(e, -1);
+    table().clearSelection();
+    for (const int r : {d2, e})
+        table().selectionModel()->select(table().model()->index(r, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    actions()._delete_selected();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000));
+    ASSERT_TRUE(QFileInfo::exists(own_trash + "/files/d2.txt"));
+    ASSERT_TRUE(QFileInfo::exists(tree_.path() + "/.home/.local/share/Trash/files/e.txt"));
+
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "index built again" : "index kept");
+        feature_->widgets().search_edit->setText(QStringLiteral("t"));
+        feature_->widgets().search_timer->stop();
+        feature_->start_file_search(rebuilt);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
+        ASSERT_NE(row_at(root_ + "/docs/a.txt"), -1); // the search did find things
+        for (int r = 0; r < table().rowCount(); ++r) {
+            const QString full = table().item(r, 0)->data(Qt::UserRole).toString();
+            EXPECT_FALSE(full.contains(QStringLiteral("/.Trash")) || full.contains(QStringLiteral("/share/Trash")))
+                << full.toStdString();
+        }
+    }
+}
+
 TEST_F(ResultActionsTest, DeleteWithoutAPossibleTrashSaysSoAndKeepsFileAndRow)
 {
     // The data folder would have to lie below a plain file.
@@ -514,6 +585,17 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
     };
     steps.has_launcher = [](const QString&) { return true; };
     steps.log_path = data_.path() + "/open_debug.log";
+    // A name that is not text goes to gio, which records what it got.
+    QTemporaryDir bin;
+    const QString gio_args = bin.filePath("gio.args");
+    {
+        QFile gio(bin.filePath("gio"));
+        ASSERT_TRUE(gio.open(QIODevice::WriteOnly));
+        gio.write(("#!/bin/sh\nprintf '%s' \"$2\" > '" + gio_args + "'\n").toUtf8());
+        gio.close();
+        gio.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    steps.search_path = bin.path();
     set_shell_open_steps(steps);
     search_all();
     QStringList refusals;
@@ -538,9 +620,14 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
 
         handed_over.clear();
         refusals.clear();
+        QFile::remove(gio_args);
         actions()._open_selected_file();
         ASSERT_EQ(refusals.size(), 1);
-        if (fs_encode(path).size() < PATH_MAX) {
+        if (!path_reachable_as_text(path) && fs_encode(path).size() < PATH_MAX) {
+            EXPECT_EQ(refusals[0], QString());
+            EXPECT_TRUE(handed_over.empty());
+            EXPECT_EQ(QByteArray::fromPercentEncoding(test::read_bytes(gio_args)), "file://" + root + "/" + n.rel);
+        } else if (fs_encode(path).size() < PATH_MAX) {
             EXPECT_EQ(refusals[0], QString());
             ASSERT_EQ(handed_over.size(), 1u);
             EXPECT_TRUE(test::raw_exists(fs_encode(handed_over[0])));
@@ -550,9 +637,12 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         }
 
         actions()._clipboard_copy(true);
-        const QList<QUrl> urls = QApplication::clipboard()->mimeData()->urls();
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        const QList<QUrl> urls = copied->urls();
         ASSERT_EQ(urls.size(), 1);
         EXPECT_EQ(QByteArray::fromPercentEncoding(urls[0].toEncoded()), "file://" + root + "/" + n.rel);
+        EXPECT_EQ(copied->data(QStringLiteral("text/plain")),
+                  root + "/" + n.rel + "\r\n"); // the bytes, not the escapes
 
         cell(rel)->setText(n.rename_to);
         const QByteArray renamed = root + "/" + n.rel.left(n.rel.lastIndexOf('/') + 1) + fs_encode(n.rename_to);
@@ -567,7 +657,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         } else {
             ASSERT_EQ(boxes_.size(), 1);
             EXPECT_EQ(boxes_[0].title, QStringLiteral("重命名失败"));
-            EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("名称过长"))) << boxes_[0].text.toStdString();
+            EXPECT_EQ(boxes_[0].text, QStringLiteral("名称过长（每段名称最多 255 字节）")); // the system's reason alone
             EXPECT_EQ(cell(rel)->text(), name);
             EXPECT_TRUE(test::raw_exists(root + "/" + n.rel));
             EXPECT_FALSE(test::raw_exists(renamed));

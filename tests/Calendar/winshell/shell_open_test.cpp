@@ -179,6 +179,64 @@ TEST_F(ShellOpenChain, AwkwardBytesReachTheLauncherAsTheirOwnUrlOrAreRefused)
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree_.path()});
 }
 
+// The desktop services would hand a name that is not UTF-8 to xdg-open as a
+// URL it cannot decode, and report a start that opens nothing: such a name
+// goes to gio. Launchers that fail are told, exit status by exit status.
+TEST_F(ShellOpenChain, OpensOfAwkwardNamesHappenOrSayWhyInChinese)
+{
+    QStringList handed_to_desktop;
+    ShellOpenSteps steps;
+    steps.desktop_services = [&](const QString& p) {
+        handed_to_desktop << p;
+        return true; // starting xdg-open is all it can tell
+    };
+    steps.has_launcher = [](const QString&) { return true; };
+    steps.search_path = bin_.path();
+    steps.log_path = test_log_path();
+    set_shell_open_steps(steps);
+    const QByteArray root = fs_encode(tree_.path());
+    for (const test::AwkwardName& n : test::awkward_names()) {
+        SCOPED_TRACE(n.label);
+        ASSERT_TRUE(test::make_raw_file(root, n.rel, "x"));
+        const QString p = tree_.path() + "/" + fs_decode(n.rel.constData(), std::size_t(n.rel.size()));
+        if (fs_encode(p).size() >= PATH_MAX)
+            continue; // refused before any step (AwkwardBytesReachTheLauncherAsTheirOwnUrlOrAreRefused)
+        const bool as_text = QString::fromUtf8(root + "/" + n.rel).toUtf8() == root + "/" + n.rel;
+        const QString name = p.mid(p.lastIndexOf('/') + 1);
+
+        fake_launcher(QStringLiteral("gio"), 0);
+        QFile::remove(args_file(QStringLiteral("gio")));
+        handed_to_desktop.clear();
+        EXPECT_EQ(_startfile_thread(p), QString());
+        EXPECT_EQ(handed_to_desktop.size(), as_text ? 1 : 0);
+        EXPECT_EQ(recorded(QStringLiteral("gio")).size(), as_text ? 0 : 2);
+
+        fake_launcher(QStringLiteral("gio"), 4);
+        fake_launcher(QStringLiteral("xdg-open"), 3);
+        steps.desktop_services = [](const QString&) { return false; };
+        set_shell_open_steps(steps);
+        const qsizetype from = log_text().size();
+        EXPECT_EQ(_startfile_thread(p),
+                  QStringLiteral("无法打开「%1」：gio 未能打开（退出码 4）；xdg-open 未能打开"
+                                 "（退出码 3：找不到所需的打开工具）。")
+                      .arg(name));
+        const QStringList lines = log_messages_since(from);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), QStringLiteral("cmd/start failed: xdg-open exit status 3"));
+        EXPECT_FALSE(log_text().mid(from).contains(QStringLiteral("launched")));
+
+        QFile::remove(bin_.filePath(QStringLiteral("xdg-open")));
+        EXPECT_EQ(_startfile_thread(p),
+                  QStringLiteral("无法打开「%1」：gio 未能打开（退出码 4）；未找到 xdg-open。").arg(name));
+        steps.desktop_services = [&](const QString& q) {
+            handed_to_desktop << q;
+            return true;
+        };
+        set_shell_open_steps(steps);
+    }
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree_.path()});
+}
+
 TEST_F(ShellOpenChain, AFailingGioHandsTheFolderToXdgOpen)
 {
     fake_launcher(QStringLiteral("gio"), 4);
@@ -237,6 +295,54 @@ TEST_F(ShellOpenChain, ATypeNoProgramOpensIsNotHandedOnAndTheCallerHearsWhy)
     write_xdg(QStringLiteral("data/applications/mimeinfo.cache"), "[MIME Cache]\ntext/plain=fakeviewer.desktop;\n");
     EXPECT_EQ(_startfile_thread(source), QString());
     EXPECT_EQ(_startfile_thread(notes), QString());
+}
+
+// Without a file manager that selects the item, its folder is opened; when
+// that cannot be done either the reveal says why, and the caller hears it.
+TEST_F(ShellOpenChain, RevealsOfAwkwardNamesHappenOrSayWhyInChinese)
+{
+    ShellOpenSteps steps;
+    steps.has_launcher = [](const QString&) { return true; };
+    steps.desktop_services = [](const QString&) { return false; };
+    steps.show_items = [](const QString&) { return QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"); };
+    steps.search_path = bin_.path();
+    steps.log_path = test_log_path();
+    set_shell_open_steps(steps);
+    const QByteArray root = fs_encode(tree_.path());
+    for (const test::AwkwardName& n : test::awkward_names()) {
+        SCOPED_TRACE(n.label);
+        ASSERT_TRUE(test::make_raw_file(root, n.rel, "x"));
+        const QString p = tree_.path() + "/" + fs_decode(n.rel.constData(), std::size_t(n.rel.size()));
+        const QString name = p.mid(p.lastIndexOf('/') + 1);
+        const QString folder = p.left(p.lastIndexOf('/'));
+
+        fake_launcher(QStringLiteral("gio"), 0);
+        QFile::remove(args_file(QStringLiteral("gio")));
+        const QString why = _reveal_thread(p);
+        if (fs_encode(folder).size() >= PATH_MAX) {
+            EXPECT_TRUE(why.startsWith(
+                QStringLiteral("无法打开「%1」所在的文件夹（没有文件管理器能选中它）。无法打开「").arg(name)))
+                << why.toStdString();
+            EXPECT_TRUE(why.contains(QStringLiteral("超过系统上限"))) << why.toStdString();
+            continue;
+        }
+        EXPECT_EQ(why, QString());
+        EXPECT_EQ(recorded(QStringLiteral("gio")), (QStringList{QStringLiteral("open"), folder}));
+
+        fake_launcher(QStringLiteral("gio"), 2);
+        fake_launcher(QStringLiteral("xdg-open"), 4);
+        EXPECT_EQ(_reveal_thread(p),
+                  QStringLiteral("无法打开「%1」所在的文件夹（没有文件管理器能选中它）。无法打开「%2」：gio 未能打开"
+                                 "（退出码 2）；xdg-open 未能打开（退出码 4：打开操作失败）。")
+                      .arg(name, folder.mid(folder.lastIndexOf('/') + 1)));
+        QFile::remove(bin_.filePath(QStringLiteral("xdg-open")));
+    }
+    // A folder that is gone is told as such, on the caller's thread.
+    QString heard;
+    _reveal_path(tree_.path() + "/gone/x.txt", [&](const QString& why) { heard = why; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 10000));
+    EXPECT_EQ(heard, QStringLiteral("无法打开「x.txt」所在的文件夹：文件夹已不存在。"));
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), tree_.path()});
 }
 
 TEST(ShellOpen, ProgramPathOfOpenCommands)

@@ -9,6 +9,8 @@
 #include "file_extract/fm_table_model.h"
 #include "file_extract/ui/file_manage_page.h"
 #include "file_extract/ui/fm_table_view.h"
+#include "platform/fs_name_codec.h"
+#include "support/awkward_names.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
@@ -20,9 +22,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace brindle {
 namespace {
@@ -316,6 +320,38 @@ TEST_F(FmPage, LinkClickOpensOnlyOnTheWord)
     page_->_fm_cell_clicked(0, 3);
     page_->_fm_cell_clicked(1, 3); // an empty row shows no link
     EXPECT_EQ(opened_.size(), 1);
+}
+
+// "查看" hands over every name the disk holds, by the spelling that names
+// its bytes; the open itself says why it cannot take one.
+TEST_F(FmPage, LinkClickHandsOverAwkwardNamesByTheirBytes)
+{
+    build();
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    page_->_fm_ensure_columns();
+    const QByteArray root = fs_encode(dir_.path());
+    const QList<test::AwkwardName> names = test::awkward_names();
+    for (int r = 0; r < names.size(); ++r) {
+        ASSERT_TRUE(test::make_raw_file(root, names[r].rel, "x")) << names[r].label;
+        m().set_cell(r, 0, dir_.path() + "/" + fs_decode(names[r].rel.constData(), std::size_t(names[r].rel.size())));
+    }
+    QWidget* vp = page_->widgets().fm_grid->viewport();
+    for (int r = 0; r < names.size(); ++r) {
+        SCOPED_TRACE(names[r].label);
+        page_->widgets().fm_grid->scrollTo(m().index(r, 3));
+        cursor_ = vp->mapToGlobal(page_->widgets().fm_grid->visualRect(m().index(r, 3)).center());
+        opened_.clear();
+        page_->_fm_cell_clicked(r, 3);
+        ASSERT_EQ(opened_.size(), 1);
+        EXPECT_EQ(fs_encode(opened_[0]), root + "/" + names[r].rel);
+    }
+    // The data folder's own removal stops at names that are not text and paths
+    // past PATH_MAX.
+    for (const test::AwkwardName& n : names)
+        if (!n.rel.contains('/'))
+            ::unlink((root + "/" + n.rel).constData());
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir_.path() + "/" + QString(236, u'd') + "1000"});
 }
 
 TEST_F(FmPage, ClearingKeepsAddedColumns)

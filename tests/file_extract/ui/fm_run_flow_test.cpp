@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -225,6 +226,25 @@ TEST_F(FmRun, TheFillComesInChunksAndTheContentOfVisibleTextFiles)
     EXPECT_EQ(m().cell(1, FMTableModel::CONTENT_COL), "# md\n");
     EXPECT_EQ(m().cell(2, FMTableModel::CONTENT_COL), "");
     EXPECT_TRUE(ctl().content_loaded().contains(2));
+}
+
+// The older fill writes the whole list at once: every cell by itself, each
+// one notified, the link drawn by the model, a missing content empty.
+TEST_F(FmRun, TheOlderWholeListFillWritesEveryCellByItself)
+{
+    m().set_cell(30, 0, QStringLiteral("/old/row"));
+    QSignalSpy writes(&m(), &QAbstractItemModel::dataChanged);
+    ctl()._fm_populate({{d("x/a.txt"), QStringLiteral("a.txt"), QStringLiteral("x"), QStringLiteral("alpha")},
+                        {d("x/b"), QStringLiteral("b"), QStringLiteral("x"), std::nullopt}});
+    ASSERT_EQ(m().rowCount(), 2);
+    const QStringList row0 = {d("x/a.txt"), "a.txt", "x", "查看", "alpha"};
+    const QStringList row1 = {d("x/b"), "b", "x", "查看", ""};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(m().cell(0, c), row0[c]) << c;
+        EXPECT_EQ(m().cell(1, c), row1[c]) << c;
+    }
+    EXPECT_EQ(writes.count(), 8); // four written cells a row; the link column takes no write
+    EXPECT_FALSE(ctl().fill_pending());
 }
 
 TEST_F(FmRun, AShutdownDuringALongCopyEndsWithinTheWait)
