@@ -5,6 +5,7 @@
 #include "Calendar/core/crypto_box_port.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/file_too_large_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,8 @@ std::optional<QString> notepad_disk_write(const Json& notes)
             throw std::runtime_error("记事本数据不是列表");
         const std::string plaintext = dump_json(notes, JsonFormat::compact());
         const QByteArray token = box->encrypt(QByteArray::fromStdString(plaintext));
+        // Written past the bound, the file could not be read back.
+        refuse_past_bound(notepad_file(), token.size(), kNotepadFileMaxBytes);
         write_file_atomic(notepad_file(), token);
         return std::nullopt;
     } catch (const std::exception& e) {
