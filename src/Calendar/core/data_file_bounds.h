@@ -6,18 +6,20 @@
 // outside) is not read at all: it is kept aside before the first write like
 // any other unreadable file, and the store starts from its default.
 //
-// Each bound lies far above what real use writes, and low enough that a file
-// at the bound still lets the window open within two seconds of the launch.
+// Each bound lies far above what real use writes. Bounds are never lowered:
+// a file an earlier version wrote within its bound must still be read.
 #include <QString>
 #include <QtGlobal>
 
 namespace brindle {
 
 // tasks.json: a task takes about 280 bytes as written, so this holds some
-// 115,000 of them; 33,000 (years of a busy calendar) are 9.3 MB.
+// 118,000 of them; 33,000 (years of a busy calendar) are 9.3 MB. A file at
+// the bound opens the window in about 1.3 s (bench_record_bounds).
 constexpr qint64 kTaskFileMaxBytes = 32 << 20;
 // reminders.json: about 330 bytes a reminder, some 25,000 of them. The main
-// window lists every reminder, so more would hold its first frame back.
+// window lists every reminder, so a file near the bound holds its first
+// frame back for seconds.
 constexpr qint64 kReminderFileMaxBytes = 8 << 20;
 // custom_festivals.json: about 150 bytes a festival.
 constexpr qint64 kFestivalFileMaxBytes = 8 << 20;
