@@ -1,6 +1,5 @@
 #include "brindle_cloud/cloud_config.h"
 
-#include "Calendar/core/atomic_file.h"
 #include "brindle_cloud/cloud_module.h"
 #include "Calendar/core/unreadable_file_guard.h"
 #include "Calendar/core/settings_file_read.h"
@@ -39,7 +38,7 @@ Json _load_cloud_config()
 void _save_cloud_config(const Json& cfg)
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
-    write_file_atomic(cloud_config_file(), QByteArray::fromStdString(dump_json(cfg, JsonFormat::file())));
+    save_json(cloud_config_file(), cfg, kSettingsFileMaxBytes);
 }
 
 void update_cloud_config(const std::function<void(Json&)>& change)

@@ -14,7 +14,8 @@ namespace brindle::cloud {
 // not a JSON object.
 Json _load_cloud_config();
 // Rewrites the file (indent 2, non-ASCII kept); throws FileWriteError when
-// it cannot be written, the file then keeping what it held.
+// it cannot be written (FileTooLargeError past kSettingsFileMaxBytes), the
+// file then keeping what it held.
 void _save_cloud_config(const Json& cfg);
 // One load-modify-save step that no other change can interleave with;
 // throws as _save_cloud_config.

@@ -1,6 +1,8 @@
 #include "brindle_cloud/cloud_transfer.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/data_file_bounds.h"
+#include "Calendar/core/file_too_large_error.h"
 #include "Calendar/core/json_io.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/crypto/crypto_util.h"
@@ -53,8 +55,53 @@ QByteArray zstd_decompress(const QByteArray& data)
 // the program cannot read, so that file stays as it is.
 bool holds_record_list(const QString& path)
 {
-    const JsonLoadResult loaded = load_json_ex(path, Json(), kRecordFileMaxBytes);
+    const JsonLoadResult loaded = load_json_ex(path, Json(), data_file_max_bytes(QFileInfo(path).fileName()));
     return loaded.status == JsonLoadStatus::Ok && loaded.value.is_array();
+}
+
+QString mb(qint64 bytes)
+{
+    return FileTooLargeError::megabytes_text(bytes) + QStringLiteral(" MB");
+}
+
+// A copy the program could not download again is never stored.
+void refuse_unrestorable_payload(const QByteArray& payload)
+{
+    if (std::size_t(payload.size()) <= cloud_api::SYNC_PAYLOAD_MAX_BYTES)
+        return;
+    throw std::runtime_error(QStringLiteral("上传到云端失败：备份数据过大（加密后 %1，超过云端备份可取回的上限 %2），"
+                                            "上传后将无法下载恢复，本次未上传。")
+                                 .arg(mb(payload.size()), mb(qint64(cloud_api::SYNC_PAYLOAD_MAX_BYTES)))
+                                 .toStdString());
+}
+
+// Nor one holding a file that its store would not read after a restore.
+void refuse_unreadable_files(const QStringList& file_paths)
+{
+    for (const QString& path : file_paths) {
+        const QFileInfo info(path);
+        const qint64 bound = data_file_max_bytes(info.fileName());
+        if (info.isFile() && info.size() > bound)
+            throw std::runtime_error(QStringLiteral("上传到云端失败：%1 有 %2，超过程序可读取的上限 %3，本次未上传。")
+                                         .arg(info.fileName(), mb(info.size()), mb(bound))
+                                         .toStdString());
+    }
+}
+
+// A file of the copy that the local store would not read (past its bound)
+// is not written: the store would start empty and set it aside.
+void refuse_unreadable_entries(const SyncBundle& bundle, const QStringList& file_paths)
+{
+    for (const QString& path : file_paths) {
+        const QString name = QFileInfo(path).fileName();
+        const qint64 size = bundle.content_size(name);
+        const qint64 bound = data_file_max_bytes(name);
+        if (size > bound)
+            throw std::runtime_error(
+                QStringLiteral("从云端下载失败：云端备份中的 %1 有 %2，超过程序可读取的上限 %3，本次未写入任何文件。")
+                    .arg(name, mb(size), mb(bound))
+                    .toStdString());
+    }
 }
 
 } // namespace
@@ -87,12 +134,13 @@ QByteArray _cloud_decompress(const QByteArray& data)
 
 long long cloud_upload(const QString& module, const QStringList& file_paths, const QString&)
 {
+    refuse_unreadable_files(file_paths);
     long long total = 0;
     const SyncBundle bundle = SyncBundle::pack(file_paths, &total);
-    const QByteArray token = crypto_box().encrypt(_cloud_compress(bundle.serialize()));
+    const QByteArray payload = crypto_box().encrypt(_cloud_compress(bundle.serialize())).toBase64();
+    refuse_unrestorable_payload(payload);
     try {
-        cloud_api::call("sync_put",
-                        Json{{"module", module.toStdString()}, {"payload_b64", token.toBase64().toStdString()}});
+        cloud_api::call("sync_put", Json{{"module", module.toStdString()}, {"payload_b64", payload.toStdString()}});
     } catch (const std::exception& error) {
         throw std::runtime_error("上传到云端失败：" + std::string(error.what()));
     }
@@ -118,6 +166,7 @@ std::vector<std::pair<QString, QByteArray>> cloud_download(const QString& module
         throw std::runtime_error("云端数据格式不正确");
     const QByteArray plain = _cloud_decompress(crypto_box().decrypt(token));
     const SyncBundle bundle = SyncBundle::parse(plain);
+    refuse_unreadable_entries(bundle, file_paths);
 
     // A restore stopped before this point leaves every local file as it was.
     if (const auto* stop = RequestStopScope::current(); stop && (*stop)())

@@ -4,7 +4,10 @@
 // base64-encoded and stored with "sync_put"; download runs the same way back
 // and replaces each local file atomically. Blocking; never on the GUI thread.
 // The thread's RequestStopScope stops either one; a restore stopped before
-// its files are written writes none of them.
+// its files are written writes none of them. Neither side passes a bound:
+// an upload whose payload "sync_get" could not take back
+// (SYNC_PAYLOAD_MAX_BYTES), or that holds a file past its store's bound, is
+// refused before anything is sent; a restore holding such a file writes none.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

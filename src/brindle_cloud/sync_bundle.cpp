@@ -82,4 +82,16 @@ QByteArray SyncBundle::content(const QString& name) const
     return decoded;
 }
 
+qint64 SyncBundle::content_size(const QString& name) const
+{
+    const auto it = files_.find(name.toStdString());
+    if (it == files_.end() || !it->is_string())
+        return 0;
+    const std::string& text = it->get_ref<const std::string&>();
+    qint64 padding = 0;
+    for (auto c = text.rbegin(); c != text.rend() && *c == '=' && padding < 2; ++c)
+        ++padding;
+    return qint64(text.size() / 4) * 3 - padding;
+}
+
 } // namespace brindle::cloud

@@ -32,6 +32,9 @@ public:
     bool contains(const QString& name) const;
     // The decoded content; throws std::runtime_error for invalid base64.
     QByteArray content(const QString& name) const;
+    // The length the content decodes to, read from its base64 text without
+    // decoding it (exact for valid base64); 0 for a name not in the bundle.
+    qint64 content_size(const QString& name) const;
 
 private:
     Json files_ = Json::object();

@@ -98,7 +98,7 @@ std::string connection_cause(const NetError& error, bool timed_out)
 // small JSON record.
 std::size_t reply_bound(const std::string& action)
 {
-    return action == "sync_get" ? std::size_t(32) << 20 : std::size_t(1) << 20;
+    return action == "sync_get" ? SYNC_GET_REPLY_MAX_BYTES : std::size_t(1) << 20;
 }
 
 } // namespace

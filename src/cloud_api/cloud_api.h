@@ -34,6 +34,14 @@ bool is_repeatable(const std::string& action);
 CloudActionReply _post(const std::string& body, double timeout, const std::string& token,
                        std::size_t max_reply_bytes = std::size_t(1) << 20);
 
+// The longest payload_b64 an upload may store: the most that "sync_get"
+// takes back. An upload past it is refused before anything is sent, since
+// the program could never download that copy again.
+inline constexpr std::size_t SYNC_PAYLOAD_MAX_BYTES = std::size_t(32) << 20;
+// The longest reply of "sync_get": the payload and the JSON around it, with
+// room for further members the service may send.
+inline constexpr std::size_t SYNC_GET_REPLY_MAX_BYTES = SYNC_PAYLOAD_MAX_BYTES + (std::size_t(64) << 10);
+
 // Sends one action and returns the reply's "data" (null when missing).
 // Throws CloudError for every failure of the exchange or the reply.
 Json call(const std::string& action, const Json& params = Json::object(), double timeout = 20.0);

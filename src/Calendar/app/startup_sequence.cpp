@@ -10,6 +10,7 @@
 #include "Calendar/app/instance_activation.h"
 #include "Calendar/app/data_folder_notice.h"
 #include "Calendar/app/set_aside_notice.h"
+#include "Calendar/app/blocked_settings_notice.h"
 #include "Calendar/app/solar_terms_warmup.h"
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/console_diagnostic.h"
@@ -106,6 +107,7 @@ int run_brindle_calendar(int argc, char** argv)
     const SolarTermsWarmup solar_terms_warmup(QDate::currentDate());
     app.setQuitOnLastWindowClosed(false);
     install_set_aside_notice(nullptr);
+    install_blocked_settings_notice(nullptr);
 
     const QString key = _single_instance_key();
     if (_single_instance_already_running(key)) {

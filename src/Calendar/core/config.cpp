@@ -4,6 +4,7 @@
 #include "Calendar/core/skins.h"
 #include "Calendar/core/style_values.h"
 #include "Calendar/core/settings_file_read.h"
+#include "Calendar/core/settings_file_write.h"
 
 namespace brindle {
 namespace {
@@ -164,9 +165,7 @@ std::vector<std::string> Config::keys() const
 
 void Config::save()
 {
-    const QString path = config_file();
-    guard_.before_write(path);
-    save_json(path, data_);
+    save_settings_json(config_file(), guard_, data_);
 }
 
 void Config::reload()

@@ -29,7 +29,7 @@ public:
     bool contains(const std::string& key) const;
     // The stored keys in the file's order.
     std::vector<std::string> keys() const;
-    void save();   // throws std::runtime_error
+    void save();   // throws std::runtime_error (FileTooLargeError past kSettingsFileMaxBytes)
     void reload(); // file content as is, not completed
 
     std::vector<std::string> get_skin_names() const;

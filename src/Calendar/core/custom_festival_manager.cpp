@@ -125,17 +125,15 @@ void expand_weekday(const Json& f, int year, const YearMap& out, CustomFestivalM
 
 } // namespace
 
-CustomFestivalManager::CustomFestivalManager() : file_(custom_festivals_file())
+CustomFestivalManager::CustomFestivalManager() : file_(custom_festivals_file(), kFestivalFileMaxBytes)
 {
     load();
 }
 
 void CustomFestivalManager::load()
 {
-    // Read before the parse: a write in between then costs one more parse at
-    // the next reload instead of hiding behind stale bytes.
-    loaded_bytes_ = file_.read_bytes();
-    festivals_ = file_.load();
+    // The bytes the list is parsed from, read once.
+    festivals_ = file_.load(&loaded_bytes_);
     cache_.clear();
     cache_year_.reset();
     ensure_record_ids(festivals_, QStringLiteral("custom_festivals.json"));

@@ -2,7 +2,7 @@
 
 namespace brindle {
 
-bool json_nesting_too_deep(const std::string& bytes)
+bool json_nesting_too_deep(std::string_view bytes)
 {
     int depth = 0;
     bool in_text = false;

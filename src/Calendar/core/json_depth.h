@@ -6,6 +6,7 @@
 #include "Calendar/core/json_io.h"
 
 #include <string>
+#include <string_view>
 
 namespace brindle {
 
@@ -13,7 +14,7 @@ constexpr int kMaxJsonDepth = 256;
 
 // True when the text opens more than kMaxJsonDepth arrays or objects at once
 // (brackets inside texts do not count).
-bool json_nesting_too_deep(const std::string& bytes);
+bool json_nesting_too_deep(std::string_view bytes);
 
 // Json::parse without exceptions (a leading byte-order mark is skipped); a
 // discarded value also for nesting deeper than kMaxJsonDepth.

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/file_too_large_error.h"
 #include "Calendar/core/json_depth.h"
 
 #include <QFileInfo>
@@ -77,7 +78,7 @@ std::string dump_json(const Json& value, const JsonFormat& format)
     return JsonWriter(format).write(value);
 }
 
-std::optional<Json> parse_json_bytes(const std::string& bytes)
+std::optional<Json> parse_json_bytes(std::string_view bytes)
 {
     // The parser would skip a byte-order mark; such a file counts as unreadable.
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF
@@ -85,7 +86,7 @@ std::optional<Json> parse_json_bytes(const std::string& bytes)
         return std::nullopt;
     if (json_nesting_too_deep(bytes))
         return std::nullopt;
-    Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    Json value = Json::parse(bytes.data(), bytes.data() + bytes.size(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;
     return value;
@@ -93,7 +94,7 @@ std::optional<Json> parse_json_bytes(const std::string& bytes)
 
 bool holds_json_object(const QByteArray& bytes)
 {
-    const auto value = parse_json_bytes(bytes.toStdString());
+    const auto value = parse_json_bytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     return value && value->is_object();
 }
 
@@ -102,8 +103,11 @@ Json default_for_path(const QString& file_path)
     return file_path.endsWith(QLatin1String("config.json")) ? Json::object() : Json::array();
 }
 
-JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value, qint64 max_bytes)
+JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value, qint64 max_bytes,
+                            std::optional<QByteArray>* bytes_read)
 {
+    if (bytes_read)
+        bytes_read->reset();
     const QFileInfo info(file_path);
     if (!info.exists())
         return {default_value, JsonLoadStatus::Missing};
@@ -116,11 +120,15 @@ JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value,
     }
     bool ok = false;
     const QByteArray bytes = read_file_bytes(file_path, &ok, max_bytes);
-    if (ok) {
-        if (auto parsed = parse_json_bytes(bytes.toStdString()))
-            return {std::move(*parsed), JsonLoadStatus::Ok};
-    }
-    return {default_value, JsonLoadStatus::Unreadable};
+    if (!ok)
+        return {default_value, JsonLoadStatus::Unreadable};
+    if (bytes_read)
+        *bytes_read = bytes;
+    // Parsed in place: a second copy of a large file would only raise the peak.
+    auto parsed = parse_json_bytes(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!parsed)
+        return {default_value, JsonLoadStatus::Unreadable};
+    return {std::move(*parsed), JsonLoadStatus::Ok};
 }
 
 Json load_json(const QString& file_path, const std::optional<Json>& default_value)
@@ -128,7 +136,7 @@ Json load_json(const QString& file_path, const std::optional<Json>& default_valu
     return load_json_ex(file_path, default_value ? *default_value : default_for_path(file_path)).value;
 }
 
-void save_json(const QString& file_path, const Json& data)
+QByteArray json_file_bytes(const QString& file_path, const Json& data, qint64 max_bytes)
 {
     std::string text;
     try {
@@ -136,7 +144,13 @@ void save_json(const QString& file_path, const Json& data)
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("value has no JSON form: ") + e.what());
     }
-    write_file_atomic(file_path, QByteArray::fromStdString(text));
+    refuse_past_bound(file_path, qint64(text.size()), max_bytes);
+    return QByteArray::fromStdString(text);
+}
+
+void save_json(const QString& file_path, const Json& data, qint64 max_bytes)
+{
+    write_file_atomic(file_path, json_file_bytes(file_path, data, max_bytes));
 }
 
 } // namespace brindle

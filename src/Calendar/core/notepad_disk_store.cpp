@@ -5,6 +5,7 @@
 #include "Calendar/core/crypto_box_port.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/file_too_large_error.h"
 #include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
@@ -105,11 +106,13 @@ std::optional<QString> notepad_disk_write(const Json& notes)
             throw std::runtime_error("记事本数据不是列表");
         const std::string plaintext = dump_json(notes, JsonFormat::compact());
         const QByteArray token = box->encrypt(QByteArray::fromStdString(plaintext));
+        // Written past the bound, the file could not be read back.
+        refuse_past_bound(notepad_file(), token.size(), kNotepadFileMaxBytes);
         write_file_atomic(notepad_file(), token);
         return std::nullopt;
     } catch (const FileWriteError& e) {
         return utf8("保存记事本失败：%1，%2 未能写入，刚才的修改没有保存。")
-            .arg(write_error_cause(e.error_number()), QFileInfo(e.path()).fileName());
+            .arg(write_failure_cause(e), QFileInfo(e.path()).fileName());
     } catch (const std::exception& e) {
         return utf8("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
     }

@@ -5,9 +5,9 @@
 
 namespace brindle {
 
-Json RecordListFile::load()
+Json RecordListFile::load(std::optional<QByteArray>* bytes_read)
 {
-    JsonLoadResult loaded = load_json_ex(path_, Json::array(), kRecordFileMaxBytes);
+    JsonLoadResult loaded = load_json_ex(path_, Json::array(), max_bytes_, bytes_read);
     existed_ = loaded.status != JsonLoadStatus::Missing;
     JsonLoadStatus status = loaded.status;
     Json records = Json::array();
@@ -30,7 +30,7 @@ Json RecordListFile::load()
 std::optional<QByteArray> RecordListFile::read_bytes() const
 {
     bool ok = false;
-    QByteArray bytes = read_file_bytes(path_, &ok, kRecordFileMaxBytes);
+    QByteArray bytes = read_file_bytes(path_, &ok, max_bytes_);
     if (!ok)
         return std::nullopt;
     return bytes;
@@ -38,8 +38,10 @@ std::optional<QByteArray> RecordListFile::read_bytes() const
 
 void RecordListFile::save(const Json& records)
 {
+    // Refused before the unreadable copy is kept aside: nothing changes on disk.
+    const QByteArray bytes = json_file_bytes(path_, records, max_bytes_);
     guard_.before_write(path_);
-    save_json(path_, records);
+    write_file_atomic(path_, bytes);
 }
 
 } // namespace brindle

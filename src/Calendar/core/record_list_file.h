@@ -1,8 +1,9 @@
 #pragma once
 // The file of a record store: one JSON array of objects, read whole and
-// rewritten whole. A file that exists but cannot be read (or holds no array,
-// or non-object entries, or is larger than kRecordFileMaxBytes) is copied
-// aside before the first write replaces it.
+// rewritten whole, never past the store's bound (data_file_bounds.h). A file
+// that exists but cannot be read (or holds no array, or non-object entries,
+// or is larger than the bound) is copied aside before the first write
+// replaces it.
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/unreadable_file_guard.h"
 
@@ -15,11 +16,12 @@ namespace brindle {
 
 class RecordListFile {
 public:
-    explicit RecordListFile(QString path) : path_(std::move(path)) { }
+    RecordListFile(QString path, qint64 max_bytes) : path_(std::move(path)), max_bytes_(max_bytes) { }
 
     // The records of the file: an empty array when it is missing or
-    // unreadable; entries that are not objects are left out.
-    Json load();
+    // unreadable; entries that are not objects are left out. With
+    // `bytes_read`, the bytes they were read from (as read_bytes gives them).
+    Json load(std::optional<QByteArray>* bytes_read = nullptr);
     // Whether the last load found the file at all.
     bool existed() const { return existed_; }
     // The file's bytes as they are now; nullopt when it is missing, cannot
@@ -27,13 +29,17 @@ public:
     std::optional<QByteArray> read_bytes() const;
 
     // Replaces the file with the written form of `records`; throws
-    // FileWriteError on failure, the file then keeping its old bytes.
+    // FileWriteError on failure, the file then keeping its old bytes, and
+    // FileTooLargeError, before anything is written, when the written form
+    // would be past the bound.
     void save(const Json& records);
 
     const QString& path() const { return path_; }
+    qint64 max_bytes() const { return max_bytes_; }
 
 private:
     QString path_;
+    qint64 max_bytes_;
     UnreadableFileGuard guard_;
     bool existed_ = false;
 };

@@ -148,7 +148,7 @@ std::optional<Firing> firing_at(const Json& reminder, const Moment& now)
 
 } // namespace
 
-ReminderManager::ReminderManager(const WriteBack& write_back) : file_(reminders_file())
+ReminderManager::ReminderManager(const WriteBack& write_back) : file_(reminders_file(), kReminderFileMaxBytes)
 {
     reminders_ = file_.load();
     if (!migrate() && file_.existed())

@@ -1,6 +1,7 @@
 #include "Calendar/core/save_failure_text.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/file_too_large_error.h"
 #include "platform/os_error_text.h"
 
 #include <QDir>
@@ -32,6 +33,13 @@ QString write_error_cause(int error_number)
     }
 }
 
+QString write_failure_cause(const FileWriteError& error)
+{
+    if (const auto* too_large = dynamic_cast<const FileTooLargeError*>(&error))
+        return QStringLiteral("数据将超过 %1 MB 的上限").arg(FileTooLargeError::megabytes_text(too_large->max_bytes()));
+    return write_error_cause(error.error_number());
+}
+
 QString data_folder_write_problem(const QString& folder)
 {
     const QString probe = QDir(folder).filePath(QStringLiteral(".write_probe"));
@@ -51,7 +59,7 @@ QString save_failure_text(const std::exception& error)
 {
     if (const auto* write = dynamic_cast<const FileWriteError*>(&error)) {
         return QStringLiteral("保存失败：%1，%2 未能写入，刚才的修改没有保存。")
-            .arg(write_error_cause(write->error_number()), QFileInfo(write->path()).fileName());
+            .arg(write_failure_cause(*write), QFileInfo(write->path()).fileName());
     }
     return QStringLiteral("保存失败：%1").arg(QString::fromUtf8(error.what()));
 }

@@ -51,17 +51,16 @@ bool id_in(const Json& task, const std::set<long long>& ids)
 
 } // namespace
 
-TaskManager::TaskManager(LocalClock clock) : clock_(std::move(clock)), file_(tasks_file())
+TaskManager::TaskManager(LocalClock clock) : clock_(std::move(clock)), file_(tasks_file(), kTaskFileMaxBytes)
 {
     load();
 }
 
 void TaskManager::load()
 {
-    // Read before the parse: a write in between then costs one more parse at
-    // the next reload instead of hiding behind stale bytes.
-    loaded_bytes_ = file_.read_bytes();
-    tasks_ = file_.load();
+    // The bytes the list is parsed from, read once: a second read would
+    // double the peak for a large file.
+    tasks_ = file_.load(&loaded_bytes_);
     changed();
     ensure_record_ids(tasks_, QStringLiteral("tasks.json"));
 }

@@ -3,6 +3,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/settings_file_read.h"
+#include "Calendar/core/settings_file_write.h"
 
 #include <QRegularExpression>
 #include <QVariantList>
@@ -119,9 +120,7 @@ void WindowConfig::reload()
 
 void WindowConfig::save()
 {
-    const QString path = window_config_file();
-    guard_.before_write(path);
-    save_json(path, data_);
+    save_settings_json(window_config_file(), guard_, data_);
 }
 
 void WindowConfig::store(const char* key, const Json& value)

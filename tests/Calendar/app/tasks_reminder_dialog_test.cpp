@@ -3,10 +3,13 @@
 // reminder is due in its minute through the reminder manager's check.
 #include "Calendar/app/reminder_dialog.h"
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/data_file_bounds.h"
+#include "Calendar/core/data_paths.h"
 #include "tasks_fixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -113,31 +116,62 @@ TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
     EXPECT_EQ(due_count(checker, QDateTime(QDate(2025, 3, 11), QTime(9, 30, 0))), 0u);
 }
 
+// A full disk, and a reminders.json that the new reminder would carry past
+// the bound its reader accepts: the same refusal, with its cause.
 TEST_F(TasksReminderDialogTest, AReminderThatCannotBeStoredKeepsTheFormOpenAndNeverFires)
 {
-    const QDateTime due(QDate(2025, 3, 10), QTime(9, 30));
-    std::vector<bool> accepted; // after each OK
-    scripts_[QStringLiteral("新增提醒")] = [&](QDialog& d) {
-        field<QLineEdit>(d, "title_edit")->setText(QStringLiteral("吃药"));
-        field<QDateEdit>(d, "once_date")->setDate(due.date());
-        field<QTimeEdit>(d, "once_time")->setTime(due.time());
-        accept(d);
-        accepted.push_back(d.result() == QDialog::Accepted);
-        EXPECT_EQ(field<QLineEdit>(d, "title_edit")->text(), QStringLiteral("吃药"));
-        EXPECT_EQ(due_count(*reminders_, due), 0u) << "a reminder that is not stored does not fire";
-        d.reject();
+    const struct {
+        const char* name;
+        std::function<void()> before; // makes the next write fail
+        const char* cause;
+    } cases[] = {
+        {"full disk",
+         [] {
+             _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::sync ? ENOSPC : 0; });
+         },
+         "磁盘空间不足"},
+        {"file at its bound",
+         [this] {
+             // One reminder whose title leaves less room than a new reminder takes.
+             const long long id = reminders_->add_reminder("", "2025-01-01 07:00", 1)["id"].get<long long>();
+             const qint64 room = kReminderFileMaxBytes - QFileInfo(reminders_file()).size();
+             reminders_->update_reminder(id, Json{{"title", std::string(size_t(room - 100), 'x')}});
+         },
+         "数据将超过 8 MB 的上限"},
     };
-    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::sync ? ENOSPC : 0; });
-    request();
-    run_deferred();
-    _set_atomic_write_fault({});
-    EXPECT_EQ(accepted, std::vector<bool>{false});
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].title, QStringLiteral("保存失败"));
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("保存失败：磁盘空间不足，reminders.json 未能写入，刚才的修改没有保存。"));
-    EXPECT_TRUE(reminders_->reminders().empty());
-    EXPECT_EQ(due_count(*reminders_, due), 0u);
-    EXPECT_EQ(done_, 1);
+    const QDateTime due(QDate(2025, 3, 10), QTime(9, 30));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes_.clear();
+        done_ = 0;
+        c.before();
+        const Json reminders_before = reminders_->reminders();
+        const QByteArray file_before = read_bytes(reminders_file());
+        std::vector<bool> accepted; // after each OK
+        scripts_[QStringLiteral("新增提醒")] = [&](QDialog& d) {
+            field<QLineEdit>(d, "title_edit")->setText(QStringLiteral("吃药"));
+            field<QDateEdit>(d, "once_date")->setDate(due.date());
+            field<QTimeEdit>(d, "once_time")->setTime(due.time());
+            accept(d);
+            accepted.push_back(d.result() == QDialog::Accepted);
+            EXPECT_EQ(field<QLineEdit>(d, "title_edit")->text(), QStringLiteral("吃药"));
+            EXPECT_EQ(due_count(*reminders_, due), 0u) << "a reminder that is not stored does not fire";
+            d.reject();
+        };
+        request();
+        run_deferred();
+        _set_atomic_write_fault({});
+        EXPECT_EQ(accepted, std::vector<bool>{false});
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].title, QStringLiteral("保存失败"));
+        EXPECT_EQ(boxes_[0].text,
+                  QStringLiteral("保存失败：%1，reminders.json 未能写入，刚才的修改没有保存。")
+                      .arg(QString::fromUtf8(c.cause)));
+        EXPECT_EQ(reminders_->reminders(), reminders_before);
+        EXPECT_EQ(read_bytes(reminders_file()), file_before);
+        EXPECT_EQ(due_count(*reminders_, due), 0u);
+        EXPECT_EQ(done_, 1);
+    }
 }
 
 struct RepeatCase {

@@ -17,7 +17,7 @@ namespace {
 std::pair<QString, QString> file_and_cause(const std::exception& error)
 {
     if (const auto* write = dynamic_cast<const FileWriteError*>(&error))
-        return {QFileInfo(write->path()).fileName(), write_error_cause(write->error_number())};
+        return {QFileInfo(write->path()).fileName(), write_failure_cause(*write)};
     return {QStringLiteral("设置文件"), QString::fromUtf8(error.what())};
 }
 

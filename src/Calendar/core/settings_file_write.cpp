@@ -1,0 +1,63 @@
+#include "Calendar/core/settings_file_write.h"
+
+#include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_file_bounds.h"
+
+#include <cerrno>
+#include <mutex>
+
+namespace brindle {
+namespace {
+
+std::mutex& listener_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+BlockedSettingsListener& current_listener()
+{
+    static BlockedSettingsListener listener;
+    return listener;
+}
+
+void notify_blocked(const QString& path)
+{
+    BlockedSettingsListener listener;
+    {
+        std::lock_guard<std::mutex> guard(listener_lock());
+        listener = current_listener();
+    }
+    if (!listener)
+        return;
+    try {
+        listener(path);
+    } catch (...) {
+        _log_exc(QStringLiteral("blocked_settings_listener"));
+    }
+}
+
+} // namespace
+
+void set_blocked_settings_listener(BlockedSettingsListener listener)
+{
+    std::lock_guard<std::mutex> guard(listener_lock());
+    current_listener() = std::move(listener);
+}
+
+void save_settings_json(const QString& path, UnreadableFileGuard& guard, const Json& data)
+{
+    const QByteArray bytes = json_file_bytes(path, data, kSettingsFileMaxBytes);
+    try {
+        guard.before_write(path);
+        write_file_atomic(path, bytes);
+    } catch (const FileWriteError& error) {
+        // The rename over a folder fails with EISDIR.
+        if (error.error_number() == EISDIR)
+            notify_blocked(path);
+        throw;
+    }
+}
+
+} // namespace brindle
