@@ -1,7 +1,8 @@
 // Closing the main window takes the program down in order: hotkeys and hooks
-// first, then every worker is told to stop and waited for within its bound,
-// then the window state and settings are saved, the remaining threads are
-// waited for and the event loop ends.
+// first, then every worker is told to stop and waited for within its bound
+// and within what is left of the close's one budget, then the window state
+// and settings are saved, the remaining threads are waited for and the event
+// loop ends.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "holiday_sources/online_holiday_sources.h"
 
