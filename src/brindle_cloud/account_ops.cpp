@@ -153,17 +153,31 @@ void logout()
     }
 }
 
+std::optional<Json> fetch_member_told(const QString& account)
+{
+    const QString current = get_account();
+    const QString acct = account.isEmpty() ? current : account;
+    if (!acct.isEmpty() && acct != current)
+        return std::nullopt;
+    Json data;
+    try {
+        data = cloud_api::call("me");
+    } catch (const CloudError& error) {
+        if (error.code() == "no_user")
+            return std::nullopt; // the service says the account is gone
+        fail(cause(error));
+    } catch (const std::exception& error) {
+        fail(cause(error));
+    }
+    if (!json_truthy(data))
+        return std::nullopt;
+    return data;
+}
+
 std::optional<Json> fetch_member(const QString& account)
 {
     try {
-        const QString current = get_account();
-        const QString acct = account.isEmpty() ? current : account;
-        if (!acct.isEmpty() && acct != current)
-            return std::nullopt;
-        const Json data = cloud_api::call("me");
-        if (!json_truthy(data))
-            return std::nullopt;
-        return data;
+        return fetch_member_told(account);
     } catch (...) {
         return std::nullopt; // offline or signed out: no account data to show
     }

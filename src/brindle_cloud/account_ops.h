@@ -20,5 +20,10 @@ bool change_password(const QString& username, const QString& old_password, const
 void logout();
 // The record of the logged-in account; nullopt on any problem or for another account.
 std::optional<Json> fetch_member(const QString& account = QString());
+// The same for a caller that tells the user why: nullopt only when the
+// service has no record (it answers "no_user" or without data) or for
+// another account; any other failure (no network, a time-out, a cancelled
+// call, another refusal) throws its Chinese text.
+std::optional<Json> fetch_member_told(const QString& account = QString());
 
 } // namespace brindle::cloud

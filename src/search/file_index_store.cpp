@@ -4,6 +4,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "search/file_index_open_files.h"
 #include "search/index_paths.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
@@ -18,13 +19,6 @@
 #include <sqlite3.h>
 
 namespace brindle {
-
-struct FileIndexStore::OpenFiles {
-    std::mutex mutex;
-    QHash<QString, int> counts;
-    // Set while the index files are being removed; connections wait for it.
-    std::shared_future<void> clearing;
-};
 
 namespace file_index_store_detail {
 
@@ -91,7 +85,9 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         // then make the creation fail, which must not fail this writer.
         try {
             raw->execute(QString::fromLatin1(index_unique_files_sql()));
-        } catch (const SqliteError&) {
+        } catch (const SqliteError& e) {
+            if (!e.constraint_failed())
+                throw;
         }
         try {
             ensure_name_index(*raw);

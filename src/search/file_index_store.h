@@ -24,6 +24,8 @@
 #include <optional>
 #include <vector>
 
+class QDeadlineTimer;
+
 namespace brindle {
 
 class GuardedThread;
@@ -123,11 +125,13 @@ public:
     void _release_mt_conn(const QString& partition);
     bool _checkpoint_part(const QString& name, bool truncate = true);
     int checkpoint_all(bool truncate = true);
-    // The same truncating checkpoints, on a thread of the store's, unless
-    // one of its threads runs already: the log of a fresh build takes
-    // seconds to fold back, and an end of the program that cannot wait for
-    // it leaves it to the next open.
-    void checkpoint_all_async();
+    // The end of the program's truncating checkpoints, within `wait_ms`:
+    // the store's stopped work is let end first, then the logs are folded
+    // back on a thread of the store's with the GUI thread's connections
+    // closed, so the logs and their index files go with the last connection.
+    // True when done in time; a checkpoint that overruns (a reader that does
+    // not let go) is left to end by itself and the next open folds the rest.
+    bool checkpoint_all_at_exit(int wait_ms);
     // Stops the running vacuum or name-index rebuild at its next statement
     // and refuses new ones: for the end of the program.
     void stop_background_work();
@@ -184,6 +188,9 @@ private:
     // `detachable`: the body touches nothing of the store but background_.
     void start_store_thread(const QString& name, std::function<void()> body, bool detachable = false);
     void reap_threads(bool wait_all);
+    // Waits for every thread of the store until `deadline`, then reaps the
+    // ended ones; true when none runs any more.
+    bool wait_threads(const QDeadlineTimer& deadline);
     // `work` on a detachable thread named `name`_partition, for the
     // partition's database.
     void start_partition_work(const QString& name, const QString& root,

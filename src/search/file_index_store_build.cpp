@@ -126,7 +126,9 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
         // the end of this one, which removes them.
         try {
             conn.execute(QString::fromLatin1(index_unique_files_sql()));
-        } catch (const SqliteError&) {
+        } catch (const SqliteError& e) {
+            if (!e.constraint_failed())
+                throw;
         }
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)"));
     } else {
@@ -175,12 +177,20 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     // row of a name (its own values), other roots keep their newest, so other
     // writers' later values survive.
     bool unique_ok = false;
-    try {
-        conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
-        unique_ok = true;
-    } catch (const SqliteError&) {
-    }
-    if (!unique_ok) {
+    bool duplicates = false;
+    // Any other failure (a full disk, an I/O error) is a failed step like
+    // the others below.
+    step("finalize_root_build.ux_files_first", [&] {
+        try {
+            conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
+            unique_ok = true;
+        } catch (const SqliteError& e) {
+            if (!e.constraint_failed())
+                throw;
+            duplicates = true;
+        }
+    });
+    if (duplicates) {
         step("finalize_root_build.dedup", [&] {
             conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND rowid NOT IN "
                                         "(SELECT MIN(rowid) FROM files WHERE root_id=? GROUP BY dir, name)"),

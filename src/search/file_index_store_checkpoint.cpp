@@ -2,13 +2,16 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "search/name_gram_index.h"
 #include "search/store_background.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace brindle {
@@ -213,17 +216,18 @@ int FileIndexStore::checkpoint_all(bool truncate)
     return done;
 }
 
-void FileIndexStore::checkpoint_all_async()
+bool FileIndexStore::checkpoint_all_at_exit(int wait_ms)
 {
-    reap_threads(false);
-    {
-        // A checkpoint already running holds the logs: one more would only
-        // wait behind it.
-        std::lock_guard guard(threads_mutex_);
-        if (!threads_.empty())
-            return;
+    const QDeadlineTimer deadline(std::max(0, wait_ms));
+    // Work already stopped ends at its next statement; until then it holds
+    // the logs, and a checkpoint would only wait behind it.
+    if (!wait_threads(deadline)) {
+        _log_note(QStringLiteral("FileIndexStore: index work still running at the end, logs left to the next start"));
+        return false;
     }
     const QSet<QString> files = index_files();
+    // The GUI thread's connections go first: the checkpoint's connection is
+    // then the last, and closing it removes the log and its index file.
     mt_conns_.clear();
     try {
         start_store_thread(
@@ -234,8 +238,26 @@ void FileIndexStore::checkpoint_all_async()
             },
             true);
     } catch (const std::exception&) {
-        _log_exc(QStringLiteral("FileIndexStore.checkpoint_all_async"));
+        _log_exc(QStringLiteral("FileIndexStore.checkpoint_all_at_exit"));
+        return false;
     }
+    // One held by a reader that does not let go is left to end by itself.
+    return wait_threads(deadline);
+}
+
+bool FileIndexStore::wait_threads(const QDeadlineTimer& deadline)
+{
+    std::vector<GuardedThread*> running;
+    {
+        std::lock_guard guard(threads_mutex_);
+        for (const StoreThread& t : threads_)
+            running.push_back(t.thread);
+    }
+    bool all_ended = true;
+    for (GuardedThread* t : running)
+        all_ended = t->wait(deadline) && all_ended;
+    reap_threads(false);
+    return all_ended;
 }
 
 void FileIndexStore::stop_background_work()

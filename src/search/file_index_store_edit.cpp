@@ -5,7 +5,9 @@
 #include "Calendar/search_support/file_kinds.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "search/file_index_open_files.h"
 #include "search/index_paths.h"
+#include "search/store_background.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -59,10 +59,10 @@ void AppFileSearchPort::show_search_status(const QString& text)
     feature_->show_search_status(text);
 }
 
-void AppFileSearchPort::checkpoint_all()
+void AppFileSearchPort::checkpoint_all(int wait_ms)
 {
     if (FileIndexStore* store = feature_->file_index())
-        store->checkpoint_all_async();
+        store->checkpoint_all_at_exit(wait_ms);
 }
 
 bool AppFileSearchPort::page_built()

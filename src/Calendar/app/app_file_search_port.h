@@ -21,7 +21,7 @@ public:
     void cancel_index_work() override;
     void cancel_verify(bool wait) override;
     void stop_usn_monitors() override;
-    void checkpoint_all() override;
+    void checkpoint_all(int wait_ms) override;
     void stop_watch_registration(int wait_ms) override;
 
     bool page_built() override;

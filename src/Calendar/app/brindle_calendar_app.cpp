@@ -240,7 +240,7 @@ BrindleCalendarApp::~BrindleCalendarApp()
     if (!closed) { // a close has already stopped and waited for the refresh
         if (holiday_sources_)
             holiday_sources_->request_stop();
-        _wait_holiday_refresh(QDeadlineTimer(QDeadlineTimer::Forever));
+        _wait_holiday_refresh();
     }
     _stop_media_thread();
 }

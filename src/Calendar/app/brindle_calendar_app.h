@@ -337,10 +337,13 @@ private:
 
     // --- holiday refresh at start-up (brindle_calendar_app_holidays.cpp) ---
     void _start_holiday_online_refresh();
-    void _poll_holiday_refresh(int tries = 0);
-    // Waits for a running refresh worker, at most until `deadline` and never
-    // longer than a stopped refresh needs to end.
-    void _wait_holiday_refresh(QDeadlineTimer deadline);
+    // The end of a run, whenever it comes: redraws the grid when the map
+    // changed and shows or clears the failure line. A run that is not the
+    // latest, or one that ends after the close began, is dropped.
+    void _on_holiday_refresh_done(const std::shared_ptr<HolidayRefreshState>& state);
+    // Waits for a running refresh worker no longer than a stopped refresh
+    // needs to end, and within the close's budget.
+    void _wait_holiday_refresh();
 
     // --- frameless move and resize (brindle_calendar_app_frameless.cpp) ---
     QString _get_resize_edge(const QPoint& pos) const;

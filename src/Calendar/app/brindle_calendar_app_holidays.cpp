@@ -1,14 +1,15 @@
 // The start-up holiday refresh: the online fetch runs on a worker thread that
-// touches no Qt object; the GUI thread polls its flags every 100 ms through
-// the deferral queue and redraws the grid when the map changed. One run at a
-// time. At close the sources are told to stop, which cuts the request in
-// flight short, and the worker is waited for within a bound; a worker that
-// outlives the wait holds its own references to the manager and the sources,
-// and its outcome is dropped.
+// touches no Qt object; the thread's end reaches the GUI thread as a queued
+// signal, however long the sources took, and the grid is redrawn when the
+// map changed. One run at a time. At close the sources are told to stop,
+// which cuts the request in flight short, and the worker is waited for
+// within a bound; a worker that outlives the wait holds its own references
+// to the manager and the sources, and its outcome is dropped.
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/holiday_refresh_state.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/live_threads.h"
@@ -16,13 +17,10 @@
 
 #include <QLabel>
 
-#include <algorithm>
-
 namespace brindle {
 
 namespace {
 
-constexpr int kMaxPolls = 900;
 // A stopped refresh ends within about a second (the transport notices a
 // stop at least that often); the whole exit must stay within two.
 constexpr int kExitWaitMs = 1200;
@@ -50,43 +48,40 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
             }
             state->done_.store(true, std::memory_order_release);
         });
+        // Sent by the worker as it ends, queued to this window, which drops
+        // it when gone.
+        connect(thread, &QThread::finished, this, [this, state] { _on_holiday_refresh_done(state); });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         holiday_thread_ = thread;
         start_thread(thread);
     } catch (...) {
         _log_exc(QStringLiteral("holiday_refresh_start"));
-        return;
     }
-    _poll_holiday_refresh(0);
 }
 
-void BrindleCalendarApp::_poll_holiday_refresh(int tries)
+void BrindleCalendarApp::_on_holiday_refresh_done(const std::shared_ptr<HolidayRefreshState>& state)
 {
-    if (closing_ || !holiday_refresh_)
+    if (closing_ || !state || state != holiday_refresh_ || !state->done_.load(std::memory_order_acquire))
         return;
-    const std::shared_ptr<HolidayRefreshState> state = holiday_refresh_;
-    if (state->done_.load(std::memory_order_acquire)) {
+    try {
         if (state->changed_.load(std::memory_order_relaxed))
             refresh_calendar();
-        if (ui_.holiday_note_label) {
-            ui_.holiday_note_label->setText(state->failure_);
-            ui_.holiday_note_label->setToolTip(
-                state->failure_.isEmpty() ? QString() : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
-            ui_.holiday_note_label->setVisible(!state->failure_.isEmpty());
-        }
-        return;
+    } catch (...) {
+        _log_exc(QStringLiteral("holiday_refresh_redraw"));
     }
-    if (tries < kMaxPolls)
-        _defer(
-            100, [this, tries] { _poll_holiday_refresh(tries + 1); }, QStringLiteral("holiday_poll"));
+    if (ui_.holiday_note_label) {
+        ui_.holiday_note_label->setText(state->failure_);
+        ui_.holiday_note_label->setToolTip(
+            state->failure_.isEmpty() ? QString() : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
+        ui_.holiday_note_label->setVisible(!state->failure_.isEmpty());
+    }
 }
 
-void BrindleCalendarApp::_wait_holiday_refresh(QDeadlineTimer deadline)
+void BrindleCalendarApp::_wait_holiday_refresh()
 {
     if (!holiday_thread_ || !holiday_thread_->isRunning())
         return;
-    const qint64 left = deadline.isForever() ? kExitWaitMs : std::max<qint64>(0, deadline.remainingTime());
-    holiday_thread_->wait(QDeadlineTimer(std::min<qint64>(kExitWaitMs, left)));
+    _live_thread_gate_wait(holiday_thread_, _exit_capped_ms(kExitWaitMs));
 }
 
 void BrindleCalendarApp::set_holiday_manager(std::shared_ptr<HolidayManager> manager)

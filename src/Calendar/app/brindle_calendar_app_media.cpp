@@ -10,6 +10,7 @@
 
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/reminders/reminder_sound_watch.h"
@@ -132,10 +133,12 @@ void BrindleCalendarApp::_stop_media_thread()
     ui_.media_thread = nullptr;
     if (thread->isRunning()) {
         thread->quit();
-        if (!thread->wait(MEDIA_THREAD_WAIT_MS)) {
+        // Within the close's budget when the window is closing.
+        const int bound = _exit_capped_ms(MEDIA_THREAD_WAIT_MS);
+        if (!_live_thread_gate_wait(thread, bound) || thread->isRunning()) {
             // Never terminated: a thread killed inside the audio stack can
             // take the exit down with it. It is left to the process exit.
-            _log_note(QStringLiteral("媒体线程 %1 ms 内未结束，继续退出").arg(MEDIA_THREAD_WAIT_MS));
+            _log_note(QStringLiteral("媒体线程 %1 ms 内未结束，继续退出").arg(bound));
             return;
         }
     }

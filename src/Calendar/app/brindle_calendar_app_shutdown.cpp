@@ -1,30 +1,30 @@
 // Closing the main window takes the program down in order: hotkeys and hooks
-// first, then every worker is told to stop and waited for within its bound,
-// then the window state and settings are saved, the remaining threads are
-// waited for and the event loop ends.
+// first, then every worker is told to stop and waited for within its bound
+// and within what is left of the close's one budget, then the window state
+// and settings are saved, the remaining threads are waited for and the event
+// loop ends.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "holiday_sources/online_holiday_sources.h"
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/window_config.h"
 
 #include <QCloseEvent>
-#include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QThread>
-
-#include <algorithm>
 
 namespace brindle {
 
 namespace {
 
 constexpr int WORKER_WAIT_MS = 8000;
-// Network work is told to stop at once and ends within about a second; the
-// waits that only network work can stretch share this budget, so a hung
-// server or name lookup never holds the exit past two seconds.
+constexpr double ENGINE_WAIT_S = 3.0;
+// Network work is told to stop at once and ends within about a second; every
+// wait of the close shares this budget, so hung servers, name lookups or
+// workers never hold the exit past two seconds.
 constexpr int EXIT_BUDGET_MS = 1800;
 
 // A step whose failure must not stop the shutdown: logged and passed over.
@@ -46,7 +46,7 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
-    const QDeadlineTimer exit_deadline(EXIT_BUDGET_MS);
+    const ExitBudget budget(EXIT_BUDGET_MS);
     AppFeatures& f = features_;
     // Requests in flight wind down while the rest is taken down.
     guarded("cloud_sync", [&] { _cancel_cloud_syncs(); });
@@ -60,7 +60,7 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("dblctrl_filter", [&] { f.hotkeys->remove_dblctrl_filter(); });
     guarded("market", [&] { _stop_market_workers(); });
     guarded("reminder_sound", [&] { f.reminders->stop_reminder_sound(); });
-    guarded("schedule_engine", [&] { f.timetable->stop_engine(3.0); });
+    guarded("schedule_engine", [&] { f.timetable->stop_engine(budget.cap_seconds(ENGINE_WAIT_S)); });
     guarded("schedule_course", [&] { f.timetable->stop_course_main(); });
     guarded("schedule_reminder", [&] { f.timetable->stop_reminder_timer(); });
     guarded("media", [&] { _stop_media_thread(); });
@@ -68,13 +68,13 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("fs_index", [&] { f.file_search->cancel_index_work(); });
     guarded("fs_verify", [&] { f.file_search->cancel_verify(true); });
     guarded("fs_usn", [&] { f.file_search->stop_usn_monitors(); });
-    guarded("fs_checkpoint", [&] { f.file_search->checkpoint_all(); });
-    guarded("fm_worker", [&] { f.file_management->cancel_and_wait_worker(WORKER_WAIT_MS); });
-    guarded("bt_worker", [&] { f.backtest->stop_run_and_wait(WORKER_WAIT_MS); });
-    guarded("bt_minute_worker", [&] { f.backtest->wait_minute_worker(WORKER_WAIT_MS); });
+    guarded("fs_checkpoint", [&] { f.file_search->checkpoint_all(budget.remaining_ms()); });
+    guarded("fm_worker", [&] { f.file_management->cancel_and_wait_worker(budget.cap(WORKER_WAIT_MS)); });
+    guarded("bt_worker", [&] { f.backtest->stop_run_and_wait(budget.cap(WORKER_WAIT_MS)); });
+    guarded("bt_minute_worker", [&] { f.backtest->wait_minute_worker(budget.cap(WORKER_WAIT_MS)); });
     guarded("bt_minute_popup", [&] { f.backtest->close_minute_popup(); });
-    guarded("watch_reg", [&] { f.file_search->stop_watch_registration(WORKER_WAIT_MS); });
-    guarded("holiday_refresh", [&] { _wait_holiday_refresh(exit_deadline); });
+    guarded("watch_reg", [&] { f.file_search->stop_watch_registration(budget.cap(WORKER_WAIT_MS)); });
+    guarded("holiday_refresh", [&] { _wait_holiday_refresh(); });
 
     // A save that fails (data folder not writable) is logged; the thread
     // gate and the quit below must still run.
@@ -83,8 +83,7 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("save_columns", [&] { save_reminder_column_widths(); });
     guarded("save_config", [&] { config_->save(); });
 
-    guarded("live_threads",
-            [&] { _wait_all_live_threads(2000, int(std::clamp<qint64>(exit_deadline.remainingTime(), 0, 5000))); });
+    guarded("live_threads", [&] { _wait_all_live_threads(2000, budget.cap(5000)); });
     event->accept();
     guarded("quit", [] { QCoreApplication::quit(); });
 }
@@ -108,7 +107,7 @@ void BrindleCalendarApp::_stop_market_workers(int timeout)
     }
     for (StoppableWorker& w : running) {
         guarded("market_interrupt", [&] { w.thread->requestInterruption(); });
-        guarded("market_wait", [&] { w.thread->wait(timeout); });
+        guarded("market_wait", [&] { _live_thread_gate_wait(w.thread, _exit_capped_ms(timeout)); });
     }
 
     guarded("market_chart", [&] {
@@ -117,7 +116,7 @@ void BrindleCalendarApp::_stop_market_workers(int timeout)
                 if (chart->stop)
                     chart->stop();
             });
-            guarded("market_chart_wait", [&] { chart->thread->wait(timeout); });
+            guarded("market_chart_wait", [&] { _live_thread_gate_wait(chart->thread, _exit_capped_ms(timeout)); });
         }
         market.close_chart_window();
     });

@@ -1,9 +1,11 @@
 #include "Calendar/app/cloud_transfer_busy_box.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brindle {
@@ -29,6 +31,29 @@ CloudTransferBusyBox::CloudTransferBusyBox(QWidget* parent, bool upload, const Q
     buttons->addWidget(cancel_btn_);
     layout->addLayout(buttons);
     setMinimumWidth(340);
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+        owner->installEventFilter(this);
+}
+
+bool CloudTransferBusyBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && isVisible())
+        raise_soon();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CloudTransferBusyBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    raise_soon();
+}
+
+void CloudTransferBusyBox::raise_soon()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            raise();
+    });
 }
 
 QString CloudTransferBusyBox::text() const

@@ -59,7 +59,7 @@ public:
     void cancel_index_work() override { }
     void cancel_verify(bool) override { }
     void stop_usn_monitors() override { }
-    void checkpoint_all() override { }
+    void checkpoint_all(int) override { }
     void stop_watch_registration(int) override { }
 };
 

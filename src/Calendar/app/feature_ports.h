@@ -90,7 +90,8 @@ public:
     virtual void cancel_index_work() = 0;
     virtual void cancel_verify(bool wait) = 0;
     virtual void stop_usn_monitors() = 0;
-    virtual void checkpoint_all() = 0;
+    // The index's final checkpoint, within `wait_ms`.
+    virtual void checkpoint_all(int wait_ms) = 0;
     virtual void stop_watch_registration(int wait_ms) = 0;
 
     // The tools view's hooks into the page; until the page exists they do

@@ -1,9 +1,9 @@
 #pragma once
-// The hand-over between one background holiday refresh and the GUI thread's
-// poll. Each run has its own state object, so a worker of an earlier run can
-// never report into a later one. The worker stores `changed` and `failure`
-// before `done` (release); the poll loads `done` first (acquire), then the
-// others.
+// The hand-over between one background holiday refresh and the GUI thread.
+// Each run has its own state object, so a worker of an earlier run can never
+// report into a later one. The worker stores `changed` and `failure` before
+// `done` (release); the GUI thread, told by the thread's queued end, loads
+// `done` first (acquire), then the others.
 #include <QString>
 
 #include <atomic>

@@ -112,10 +112,11 @@ QString mem_release_summary(const MemReleaseReport& report)
 {
     // What the program gave back is its own resident size's fall; the
     // machine's available memory moves with every other program as well.
+    // The usual line comes whole, the program's own figure after it.
     const double own = mebibytes(double(report.self_before) - double(report.self_after));
     const double machine = mebibytes(double(report.avail_after) - double(report.avail_before));
-    return QString::asprintf("上次释放：处理 %d 个进程，跳过 %d 个；本程序释放 %.1f MB；系统可用内存变化 %+.1f MB",
-                             report.counts.trimmed, report.counts.skipped, own, machine);
+    return QString::asprintf("上次释放：处理 %d 个进程，跳过 %d 个；系统可用内存变化 %+.1f MB（本程序释放 %.1f MB）",
+                             report.counts.trimmed, report.counts.skipped, machine, own);
 }
 
 QString mem_release_progress_text(int done, int total)

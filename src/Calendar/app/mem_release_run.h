@@ -57,8 +57,9 @@ struct MemReleaseReport {
 MemReleaseReport mem_release_measured(WorkingSetLayer& layer, const QSet<QString>& excludes, bool include_self,
                                       const MemReleaseHooks& hooks = {});
 
-// The status line after a release-now run: each figure says whose memory it
-// is, in MB of 2^20 bytes with one decimal.
+// The status line after a release-now run: the usual counts and the
+// machine's change of available memory, then the program's own fall in
+// parentheses; MB of 2^20 bytes with one decimal.
 QString mem_release_summary(const MemReleaseReport& report);
 
 // The status line while a run goes.

@@ -1,10 +1,10 @@
 #include "Calendar/core/live_threads.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/guarded_thread.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <algorithm>
 #include <cxxabi.h>
@@ -86,12 +86,7 @@ int _wait_all_live_threads(int per_thread_ms, int total_ms)
     if (snapshot.empty())
         return 0;
 
-    // Monotonic, so a clock change during shutdown cannot stretch the budget.
-    QElapsedTimer clock;
-    clock.start();
-    const LiveThreadGateHooks& hooks = gate_hooks();
-    const auto elapsed_ms = [&] { return hooks.elapsed_ms ? hooks.elapsed_ms() : clock.elapsed(); };
-    const qint64 start_ms = elapsed_ms();
+    const qint64 start_ms = _live_thread_gate_now_ms();
     // All are asked first, so they wind down together rather than one per wait.
     for (const QPointer<QThread>& w : snapshot) {
         if (!w.isNull() && w->isRunning())
@@ -102,12 +97,11 @@ int _wait_all_live_threads(int per_thread_ms, int total_ms)
         try {
             if (w.isNull() || !w->isRunning())
                 continue;
-            const qint64 remain_ms = std::max<qint64>(200, total_ms - (elapsed_ms() - start_ms));
-            const int timeout_ms = int(std::max<qint64>(0, std::min<qint64>(per_thread_ms, remain_ms)));
-            if (hooks.wait)
-                hooks.wait(w.data(), timeout_ms);
-            else
-                w->wait(QDeadlineTimer(timeout_ms));
+            const qint64 remain_ms = std::max<qint64>(200, total_ms - (_live_thread_gate_now_ms() - start_ms));
+            // Inside the close the floor never reaches past the close's budget.
+            const int timeout_ms =
+                _exit_capped_ms(int(std::max<qint64>(0, std::min<qint64>(per_thread_ms, remain_ms))));
+            _live_thread_gate_wait(w.data(), timeout_ms);
             ++waited;
         } catch (abi::__forced_unwind&) {
             throw;
@@ -124,6 +118,23 @@ int _running_live_threads()
     const auto& entries = live_threads();
     return int(std::count_if(entries.begin(), entries.end(),
                              [](const LiveEntry& e) { return !e.thread.isNull() && e.thread->isRunning(); }));
+}
+
+qint64 _live_thread_gate_now_ms()
+{
+    const LiveThreadGateHooks& hooks = gate_hooks();
+    // Monotonic, so a clock change during shutdown cannot stretch a budget.
+    return hooks.elapsed_ms ? hooks.elapsed_ms() : QDeadlineTimer::current().deadline();
+}
+
+bool _live_thread_gate_wait(QThread* thread, int timeout_ms)
+{
+    if (!thread)
+        return true;
+    const LiveThreadGateHooks& hooks = gate_hooks();
+    if (hooks.wait)
+        return hooks.wait(thread, std::max(0, timeout_ms));
+    return thread->wait(QDeadlineTimer(std::max(0, timeout_ms)));
 }
 
 void _set_live_thread_gate_hooks(LiveThreadGateHooks hooks)

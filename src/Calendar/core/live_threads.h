@@ -21,7 +21,8 @@ void _release_live_thread(QThread* t);
 bool _is_live_thread(const QThread* t);
 
 // Asks every registered thread still running to stop, then waits for each:
-// each wait is min(per_thread_ms, max(200 ms, total_ms - elapsed)).
+// each wait is min(per_thread_ms, max(200 ms, total_ms - elapsed)), and
+// within a close's budget (exit_budget.h) no more than is left of it.
 // Destroyed or finished entries are skipped. Returns the number of threads
 // waited for.
 int _wait_all_live_threads(int per_thread_ms = 2000, int total_ms = 5000);
@@ -29,13 +30,17 @@ int _wait_all_live_threads(int per_thread_ms = 2000, int total_ms = 5000);
 // How many registered threads still run.
 int _running_live_threads();
 
-// Test seam of the exit gate: the monotonic clock its budget is measured on
-// and the wait for one thread (true when it finished in time). Empty
-// members use the real ones.
+// Test seam of the exit gate and of the close's budget (exit_budget.h): the
+// monotonic clock their budgets are measured on and the wait for one thread
+// (true when it finished in time). Empty members use the real ones.
 struct LiveThreadGateHooks {
     std::function<qint64()> elapsed_ms;
     std::function<bool(QThread* thread, int timeout_ms)> wait;
 };
 void _set_live_thread_gate_hooks(LiveThreadGateHooks hooks);
+// The gate's clock in milliseconds and its wait for one thread, through the
+// seam when it is set.
+qint64 _live_thread_gate_now_ms();
+bool _live_thread_gate_wait(QThread* thread, int timeout_ms);
 
 } // namespace brindle

@@ -33,6 +33,11 @@ int progress_trampoline(void* ctx)
 
 } // namespace sqlite_connection_detail
 
+bool SqliteError::constraint_failed() const
+{
+    return (code_ & 0xff) == SQLITE_CONSTRAINT;
+}
+
 bool SqliteError::interrupted() const
 {
     return code_ == SQLITE_INTERRUPT

@@ -25,6 +25,8 @@ public:
     SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) { }
     int code() const { return code_; }
     bool interrupted() const;
+    // A constraint refused the statement (a unique index over duplicates).
+    bool constraint_failed() const;
 
 private:
     int code_;

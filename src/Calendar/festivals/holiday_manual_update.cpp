@@ -38,7 +38,9 @@ int HolidayManualUpdate::start(Job job)
         bool changed = false;
         QString message;
         try {
-            changed = job();
+            Outcome outcome = job();
+            changed = outcome.changed;
+            message = std::move(outcome.note);
         } catch (...) {
             ok = false;
             message = error_text(std::current_exception());

@@ -16,9 +16,15 @@ class HolidayManualUpdate : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HolidayManualUpdate)
 public:
-    // The work of one run: true when any holiday date changed. Runs on the
-    // worker thread; an exception is a failed run.
-    using Job = std::function<bool()>;
+    // What one run did: whether any holiday date changed, and a note on
+    // what happened where the outcome alone would not tell.
+    struct Outcome {
+        bool changed = false;
+        QString note;
+    };
+    // The work of one run. Runs on the worker thread; an exception is a
+    // failed run.
+    using Job = std::function<Outcome()>;
 
     explicit HolidayManualUpdate(QObject* parent = nullptr);
 
@@ -29,7 +35,8 @@ public:
     int current_run() const { return run_; }
 
 signals:
-    // ok: the job returned; changed: its result; message: the error text.
+    // ok: the job returned; changed: its result; message: the error text of
+    // a failed run, the outcome's note of one that returned.
     void finished(int run, bool ok, bool changed, const QString& message);
 
 private:

@@ -161,14 +161,20 @@ void HolidaySettingsDialog::_do_manual()
     HolidayManualUpdate::Job job;
     if (manager) {
         job = [manager] {
-            const bool changed = manager->refresh_online(std::nullopt, false);
-            // Nothing changed because nothing was reached is no "update done".
-            if (!manager->last_refresh_reached_source())
-                throw std::runtime_error("未能连接任何节假日数据源");
-            return changed;
+            HolidayManualUpdate::Outcome outcome;
+            outcome.changed = manager->refresh_online(std::nullopt, false);
+            if (!manager->last_refresh_reached_source()) {
+                // The offline choice asks for nothing: the run did what was
+                // asked, and says that nothing was fetched.
+                if (manager->last_used_source() == QLatin1String("local"))
+                    outcome.note = QStringLiteral("所选数据源不联网，未获取新数据");
+                else // nothing changed because nothing was reached is no "update done"
+                    throw std::runtime_error("未能连接任何节假日数据源");
+            }
+            return outcome;
         };
     } else
-        job = []() -> bool { throw std::runtime_error("节假日管理器不可用"); };
+        job = []() -> HolidayManualUpdate::Outcome { throw std::runtime_error("节假日管理器不可用"); };
     show_running();
     awaited_run_ = updater_.start(std::move(job));
 }
@@ -181,7 +187,8 @@ void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, c
     if (ok) {
         ui_.progress->setText(
             QStringLiteral("更新完成")
-            + (changed ? QStringLiteral("（数据有变化，已刷新日历）") : QStringLiteral("（数据无变化）")));
+            + (changed ? QStringLiteral("（数据有变化，已刷新日历）") : QStringLiteral("（数据无变化）"))
+            + (message.isEmpty() ? QString() : QStringLiteral("：") + message));
         if (changed) {
             try {
                 host_.refresh_calendar();

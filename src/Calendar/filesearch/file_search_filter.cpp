@@ -1,6 +1,7 @@
 // Filter jobs on the resident worker, progressive results, the completion
 // of a query or a refresh pass, and the table operations around them.
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/table_items.h"
 #include "Calendar/filesearch/file_search_constants.h"
@@ -257,7 +258,7 @@ void FileSearchFeature::_stop_filter_worker()
     if (!filter_worker_)
         return;
     try {
-        filter_worker_->stop(3000);
+        filter_worker_->stop(_exit_capped_ms(3000));
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileSearchFeature._stop_filter_worker"));
     }

@@ -1,6 +1,7 @@
 // Starting a search: the box to a query, the readiness check of its roots,
 // the index build with its generation token, and the build watchdog.
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/setting_save.h"
@@ -15,6 +16,7 @@
 #include "search/file_index_store.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -234,7 +236,7 @@ void FileSearchFeature::_cancel_build()
     if (!build_thread_ || !build_thread_->isRunning())
         return;
     build_thread_->request_cancel();
-    build_thread_->wait(QDeadlineTimer(2000));
+    build_thread_->wait(QDeadlineTimer(_exit_capped_ms(2000)));
 }
 
 } // namespace brindle

@@ -3,6 +3,7 @@
 // the shown rows 200 ms after the last batch. A monitor that fails hands
 // its drive's roots to the directory watcher and leaves a line in crash.log.
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
@@ -77,7 +78,7 @@ void FileSearchFeature::_fs_stop_usn_monitors()
             if (!_qt_alive(m))
                 continue;
             m->cancel();
-            if (m->isRunning() && !m->wait(QDeadlineTimer(3000))) {
+            if (m->isRunning() && !m->wait(QDeadlineTimer(_exit_capped_ms(3000)))) {
                 // It deletes itself when it ends; it must not die with its parent first.
                 m->setParent(nullptr);
             }

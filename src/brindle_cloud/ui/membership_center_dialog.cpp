@@ -208,7 +208,8 @@ void MembershipCenterDialog::_refresh()
     run_async(
         this,
         [account]() -> QVariant {
-            const std::optional<Json> member = fetch_member(account);
+            // A failure is told as one; "no record" only when the service says so.
+            const std::optional<Json> member = fetch_member_told(account);
             if (!member || member->empty())
                 return {};
             return QString::fromStdString(member->dump());

@@ -17,6 +17,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/task_manager.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
@@ -615,17 +616,11 @@ TEST_F(CalendarWindow, BackgroundHolidayRefreshRedrawsTheGridOnce)
     w.features().holidays->start_online_refresh();
     w.features().holidays->start_online_refresh(); // one run at a time
     EXPECT_EQ(w.state().holiday_run_no, 1);
-    // Waits on the outcome, not on a time: the poll leaves the queue only once
-    // it has seen the run finish.
-    for (int i = 0; i < 600
-         && !(w.state().holiday_refresh && w.state().holiday_refresh->done_ && cell->has_mark()
-              && !w.defer_queue().contains("holiday_poll"));
-         ++i)
-        QTest::qWait(100);
-    EXPECT_TRUE(cell->has_mark());
+    // Waits on the outcome, not on a time.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.state().holiday_refresh && w.state().holiday_refresh->done_ && cell->has_mark(); }, 60000));
     if (!marked_before)
         EXPECT_EQ(cell->holiday_mark()->text(), "休");
-    EXPECT_FALSE(w.defer_queue().contains("holiday_poll"));
 }
 
 // Sources whose fetch cannot be interrupted: it returns only when released.
@@ -650,6 +645,84 @@ public:
 private:
     std::shared_ptr<Gate> gate_;
 };
+
+// Sources that answer only when the test lets them, however late that is:
+// with a day off on `date`, or with nothing and a noted cause.
+class LateSources : public OneMarkSources {
+public:
+    LateSources(std::shared_ptr<HeldSources::Gate> gate, QString date, QString cause)
+        : OneMarkSources(date), gate_(std::move(gate)), cause_(std::move(cause))
+    {
+    }
+    HolidayYearFetch fetch_year(int year, const QString& source, const HttpGet& get) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(gate_->mutex);
+            gate_->entered = true;
+            gate_->changed.notify_all();
+            gate_->changed.wait(lock, [this] { return gate_->released; });
+        }
+        if (!cause_.isEmpty())
+            FetchFailureCauses::note_failure(QStringLiteral("节假日"), QStringLiteral("test"), cause_);
+        return OneMarkSources::fetch_year(year, source, get);
+    }
+
+private:
+    std::shared_ptr<HeldSources::Gate> gate_;
+    QString cause_;
+};
+
+// A refresh whose sources answer minutes after the start (a hung server
+// that finally gives up, or one that answers late): nothing in the window
+// counts down while it runs, and whenever it ends, its result is read: the
+// grid shows the new mark, or the status area says why it failed.
+TEST_F(CalendarWindow, AHolidayRefreshEndingLateStillShowsItsResult)
+{
+    const QDate today = QDate::currentDate();
+    const QDate marked(today.year(), today.month(), 11);
+    const QDate first(today.year(), today.month(), 1);
+    const int index = int(first.addDays(-(first.dayOfWeek() - 1)).daysTo(marked));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "succeeded");
+        auto gate = std::make_shared<HeldSources::Gate>();
+        BrindleCalendarApp w(window_features());
+        w.set_holiday_manager(std::make_shared<HolidayManager>(
+            HolidayManager::RefreshCallback{},
+            std::make_shared<LateSources>(gate, fails ? QString() : marked.toString("yyyy-MM-dd"),
+                                          fails ? QStringLiteral("连接超时（12 秒无响应）") : QString()),
+            [](const QString&, double, MonotonicDeadline, int, const QString&) -> QString { return {}; }));
+        CalendarCell* cell = w.widgets().calendar_cells[index / 7][index % 7];
+        const bool marked_before = cell->has_mark();
+        w.features().holidays->start_online_refresh();
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->changed.wait(lock, [&] { return gate->entered; });
+        }
+        // Nothing stands in the window's queue that could run out meanwhile.
+        for (int turn = 0; turn < 20; ++turn) {
+            w.defer_queue().fire();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(w.defer_queue().pending_keys().filter(QStringLiteral("holiday")).isEmpty())
+            << w.defer_queue().pending_keys().join(", ").toStdString();
+        {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->released = true;
+            gate->changed.notify_all();
+        }
+        QLabel* note = w.widgets().holiday_note_label;
+        if (fails) {
+            const QString expected = QStringLiteral("节假日更新失败：连接超时（12 秒无响应）");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == expected; }, 60000)) << note->text().toStdString();
+            EXPECT_FALSE(note->isHidden());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cell->has_mark(); }, 60000));
+            if (!marked_before)
+                EXPECT_EQ(cell->holiday_mark()->text(), "休");
+            EXPECT_TRUE(note->isHidden());
+        }
+    }
+}
 
 TEST_F(CalendarWindow, CloseDoesNotWaitOutAHolidayRefreshThatCannotBeInterrupted)
 {

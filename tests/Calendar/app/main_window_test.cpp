@@ -8,6 +8,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "platform/termination_signals.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "recording_features.h"
 #include "support/temp_data_dir.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,9 +25,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <csignal>
 
 namespace brindle {
 namespace {
@@ -205,19 +209,32 @@ const QStringList SHUTDOWN_ORDER = {
     "market.stop_refresh_timer",
     "market.close_chart_window",
     "reminders.stop_reminder_sound",
-    "timetable.stop_engine 3",
+    "timetable.stop_engine 1.8",
     "timetable.stop_course_main",
     "timetable.stop_reminder_timer",
     "fs.stop_verify_timer",
     "fs.cancel_index_work",
     "fs.cancel_verify 1",
     "fs.stop_usn_monitors",
-    "fs.checkpoint_all",
-    "fm.cancel_and_wait_worker 8000",
-    "backtest.stop_run_and_wait 8000",
-    "backtest.wait_minute_worker 8000",
+    "fs.checkpoint_all 1800",
+    "fm.cancel_and_wait_worker 1800",
+    "backtest.stop_run_and_wait 1800",
+    "backtest.wait_minute_worker 1800",
     "backtest.close_minute_popup",
-    "fs.stop_watch_registration 8000",
+    "fs.stop_watch_registration 1800",
+};
+
+// The exit gate's clock held still, so that every bound of the close reads
+// as the budget cuts it (real waits still wait).
+struct StillClock {
+    qint64 now_ms_ = 0;
+    StillClock()
+    {
+        _set_live_thread_gate_hooks({[this] { return now_ms_; }, {}});
+    }
+    ~StillClock() { _set_live_thread_gate_hooks({}); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
 };
 
 TEST(MainWindowCountdown, EndShowsTheBottomRightPopUpAndTheListsStayShort)
@@ -253,6 +270,7 @@ TEST(MainWindowCountdown, EndShowsTheBottomRightPopUpAndTheListsStayShort)
 TEST(MainWindowShutdown, StopsEverythingInOrderSavesAndAccepts)
 {
     test::TempDataDir data;
+    const StillClock clock;
     auto log = std::make_shared<CallLog>();
     auto w = make_window(log);
     GuardedThread* media = w->widgets().media_thread;
@@ -278,6 +296,7 @@ TEST(MainWindowShutdown, StopsEverythingInOrderSavesAndAccepts)
 TEST(MainWindowShutdown, AFailingStepDoesNotStopTheRest)
 {
     test::TempDataDir data;
+    const StillClock clock;
     auto log = std::make_shared<CallLog>();
     auto w = make_window(log);
     log->calls.clear();
@@ -332,6 +351,55 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
     EXPECT_FALSE(spark_interrupted_when_kline_stopped);
     EXPECT_TRUE(spark.isFinished());
     EXPECT_TRUE(kline.isFinished());
+}
+
+// Workers that never end (the file-management, backtest and minute-bar
+// workers, the timetable engine and a market worker) and a SIGTERM: every
+// wait of the close takes what is left of one budget, so the close ends
+// within two seconds on the gate's hand-set clock, where each hung wait
+// spends its whole bound.
+TEST(MainWindowShutdown, HungWorkersAndASigtermCloseWithinTwoSeconds)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    qint64 now_ms = 1000;
+    const QStringList hung = {"timetable.stop_engine", "fm.cancel_and_wait_worker", "backtest.stop_run_and_wait",
+                              "backtest.wait_minute_worker"};
+    log->on_wait = [&](const QString& call, int ms) {
+        if (hung.contains(call))
+            now_ms += ms;
+    };
+    StopFlagThread market; // told to stop, it goes on
+    market.start();
+    log->market_workers = {{&market, [&] { log->calls << "stop market"; }}};
+    _set_live_thread_gate_hooks({[&] { return now_ms; },
+                                 [&](QThread* thread, int ms) {
+                                     if (thread == &market) {
+                                         now_ms += ms;
+                                         return false;
+                                     }
+                                     return thread->wait(QDeadlineTimer(ms)); // the media thread ends at once
+                                 }});
+    auto w = make_window(log);
+    TerminationSignals* term = TerminationSignals::install(QCoreApplication::instance());
+    ASSERT_NE(term, nullptr);
+    QObject::connect(term, &TerminationSignals::terminationRequested, w.get(), [&] { w->close(); });
+    log->calls.clear();
+    const qint64 start_ms = now_ms;
+
+    ::raise(SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->state().closing; }, 20000));
+    // The market worker, first to be waited for, spent the budget; every
+    // later worker is still told to stop, with nothing left to wait.
+    EXPECT_TRUE(in_order(log->calls,
+                         {"stop market", "timetable.stop_engine 0", "fm.cancel_and_wait_worker 0",
+                          "backtest.stop_run_and_wait 0", "backtest.wait_minute_worker 0"}));
+    EXPECT_LE(now_ms - start_ms, 2000);
+    EXPECT_TRUE(QFile::exists(data.file("config.json"))); // saved all the same
+
+    _set_live_thread_gate_hooks({});
+    market.stop_ = true;
+    market.wait();
 }
 
 TEST(DownloadTokenHooks, ForwardToTheEngineAndRegisterOnlyWithBothModules)

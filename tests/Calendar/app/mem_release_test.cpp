@@ -101,7 +101,7 @@ TEST(MemReleasePage, ReleaseNowReportsTheProgramsOwnAndTheMachinesMemoryApart)
     t.layer_->resident_ = {300 * kMiB, 300 * kMiB};
     release_now(w);
     EXPECT_EQ(w.widgets().mem_release_status->text(),
-              QStringLiteral("上次释放：处理 3 个进程，跳过 2 个；本程序释放 0.0 MB；系统可用内存变化 +0.0 MB"));
+              QStringLiteral("上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 +0.0 MB（本程序释放 0.0 MB）"));
     // The machine gained far more than the program gave back: each figure
     // stays with its owner.
     t.layer_->avail_ = {1000 * kMiB, 1000 * kMiB + 247149363u};
@@ -109,7 +109,7 @@ TEST(MemReleasePage, ReleaseNowReportsTheProgramsOwnAndTheMachinesMemoryApart)
     w.widgets().mem_release_excludes->setPlainText(QStringLiteral("notepad"));
     release_now(w);
     EXPECT_EQ(w.widgets().mem_release_status->text(),
-              QStringLiteral("上次释放：处理 2 个进程，跳过 3 个；本程序释放 0.7 MB；系统可用内存变化 +235.7 MB"));
+              QStringLiteral("上次释放：处理 2 个进程，跳过 3 个；系统可用内存变化 +235.7 MB（本程序释放 0.7 MB）"));
     EXPECT_TRUE(stored_config(t).contains(R"("mem_release_excludes": "notepad")"));
 
     t.layer_->list_throws_ = true;
@@ -197,8 +197,9 @@ TEST(MemReleaseRun, ExcludedNamesParse)
     EXPECT_EQ(_mem_critical().size(), 15);
 }
 
-// The status line's figures: the program's own resident size fall and the
-// machine's change of available memory, each named, with its sign.
+// The status line's figures: the usual line whole and first, with the
+// machine's change of available memory, then the program's own resident
+// size fall in parentheses, each with its sign.
 TEST(MemReleaseSummary, NamesWhoseMemoryEachFigureIs)
 {
     struct Case {
@@ -207,12 +208,12 @@ TEST(MemReleaseSummary, NamesWhoseMemoryEachFigureIs)
     };
     const Case cases[] = {
         {300 * kMiB, 300 * kMiB, 1000 * kMiB, 1000 * kMiB,
-         "上次释放：处理 3 个进程，跳过 2 个；本程序释放 0.0 MB；系统可用内存变化 +0.0 MB"},
+         "上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 +0.0 MB（本程序释放 0.0 MB）"},
         {300 * kMiB, 300 * kMiB - 734003u, 1000 * kMiB, 1000 * kMiB + 247149363u,
-         "上次释放：处理 3 个进程，跳过 2 个；本程序释放 0.7 MB；系统可用内存变化 +235.7 MB"},
+         "上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 +235.7 MB（本程序释放 0.7 MB）"},
         // Other programs took memory meanwhile, and the program grew.
         {300 * kMiB, 301 * kMiB, 1000 * kMiB, 1000 * kMiB - 3670016u,
-         "上次释放：处理 3 个进程，跳过 2 个；本程序释放 -1.0 MB；系统可用内存变化 -3.5 MB"},
+         "上次释放：处理 3 个进程，跳过 2 个；系统可用内存变化 -3.5 MB（本程序释放 -1.0 MB）"},
     };
     for (const Case& c : cases) {
         MemReleaseReport r;
@@ -221,7 +222,12 @@ TEST(MemReleaseSummary, NamesWhoseMemoryEachFigureIs)
         r.self_after = c.self_after;
         r.avail_before = c.avail_before;
         r.avail_after = c.avail_after;
-        EXPECT_EQ(mem_release_summary(r), QString::fromUtf8(c.expected));
+        const QString line = mem_release_summary(r);
+        EXPECT_EQ(line, QString::fromUtf8(c.expected));
+        const double machine = (double(c.avail_after) - double(c.avail_before)) / double(kMiB);
+        EXPECT_TRUE(line.startsWith(
+            QString::asprintf("上次释放：处理 %d 个进程，跳过 %d 个；系统可用内存变化 %+.1f MB", 3, 2, machine)))
+            << line.toStdString();
     }
 }
 

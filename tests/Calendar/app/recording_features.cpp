@@ -69,7 +69,11 @@ struct Timetable final : TimetablePort {
         return true;
     }
     void autostart() override { l_->record("timetable.autostart"); }
-    void stop_engine(double timeout_s) override { l_->record(QString("timetable.stop_engine %1").arg(timeout_s)); }
+    void stop_engine(double timeout_s) override
+    {
+        l_->record(QString("timetable.stop_engine %1").arg(timeout_s));
+        l_->waited("timetable.stop_engine", int(timeout_s * 1000));
+    }
     void stop_course_main() override { l_->record("timetable.stop_course_main"); }
     void stop_reminder_timer() override { l_->record("timetable.stop_reminder_timer"); }
 };
@@ -81,14 +85,26 @@ struct FileSearch final : FileSearchPort {
     void cancel_index_work() override { l_->record("fs.cancel_index_work"); }
     void cancel_verify(bool wait) override { l_->record(QString("fs.cancel_verify %1").arg(wait)); }
     void stop_usn_monitors() override { l_->record("fs.stop_usn_monitors"); }
-    void checkpoint_all() override { l_->record("fs.checkpoint_all"); }
-    void stop_watch_registration(int ms) override { l_->record(QString("fs.stop_watch_registration %1").arg(ms)); }
+    void checkpoint_all(int ms) override
+    {
+        l_->record(QString("fs.checkpoint_all %1").arg(ms));
+        l_->waited("fs.checkpoint_all", ms);
+    }
+    void stop_watch_registration(int ms) override
+    {
+        l_->record(QString("fs.stop_watch_registration %1").arg(ms));
+        l_->waited("fs.stop_watch_registration", ms);
+    }
 };
 
 struct FileManagement final : FileManagementPort {
     Log l_;
     explicit FileManagement(Log log) : l_(std::move(log)) { }
-    void cancel_and_wait_worker(int ms) override { l_->record(QString("fm.cancel_and_wait_worker %1").arg(ms)); }
+    void cancel_and_wait_worker(int ms) override
+    {
+        l_->record(QString("fm.cancel_and_wait_worker %1").arg(ms));
+        l_->waited("fm.cancel_and_wait_worker", ms);
+    }
 };
 
 struct Market final : MarketPort {
@@ -122,8 +138,16 @@ struct Backtest final : BacktestPort {
         l_->record("backtest.get_token");
         return "tok";
     }
-    void stop_run_and_wait(int ms) override { l_->record(QString("backtest.stop_run_and_wait %1").arg(ms)); }
-    void wait_minute_worker(int ms) override { l_->record(QString("backtest.wait_minute_worker %1").arg(ms)); }
+    void stop_run_and_wait(int ms) override
+    {
+        l_->record(QString("backtest.stop_run_and_wait %1").arg(ms));
+        l_->waited("backtest.stop_run_and_wait", ms);
+    }
+    void wait_minute_worker(int ms) override
+    {
+        l_->record(QString("backtest.wait_minute_worker %1").arg(ms));
+        l_->waited("backtest.wait_minute_worker", ms);
+    }
     void close_minute_popup() override { l_->record("backtest.close_minute_popup"); }
 };
 

@@ -4,6 +4,7 @@
 #include "Calendar/app/feature_ports.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace brindle::test {
@@ -16,8 +17,16 @@ struct CallLog {
     QString throw_in; // a call that fails with an exception
     std::vector<StoppableWorker> market_workers;
     std::optional<StoppableWorker> chart_worker;
+    // Called by every port that waits for a worker, with the call's name and
+    // its bound in ms: a test's workers that never end spend the whole bound.
+    std::function<void(const QString& call, int ms)> on_wait;
 
     void record(const QString& call);
+    void waited(const QString& call, int ms) const
+    {
+        if (on_wait)
+            on_wait(call, ms);
+    }
 };
 
 // Every port recording into `log` (which must outlive the features).

@@ -13,7 +13,7 @@ struct CountingFileSearch final : FileSearchPort {
     void cancel_index_work() override { }
     void cancel_verify(bool) override { }
     void stop_usn_monitors() override { }
-    void checkpoint_all() override { }
+    void checkpoint_all(int) override { }
     void stop_watch_registration(int) override { }
     bool page_built() override { return c_->page_built; }
     void start_file_search() override

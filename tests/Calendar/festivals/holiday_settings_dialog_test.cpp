@@ -224,6 +224,21 @@ TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringEndsWithoutARedraw)
     EXPECT_EQ(host_.redraws_, 0);
 }
 
+// With the offline source nothing is fetched and nothing fails: the run ends
+// as done, and the line says that nothing was asked of the network.
+TEST_F(HolidaySettingsDialogTest, TheOfflineSourceSaysNothingWasFetched)
+{
+    with_dialog([&](HolidaySettingsDialog& s) {
+        s.widgets().src_combo->setCurrentIndex(s.widgets().src_combo->findData("local"));
+        s.widgets().manual_btn->click();
+        ASSERT_TRUE(wait_for_progress(s, "更新"));
+        EXPECT_EQ(s.widgets().progress->text(), "更新完成（数据无变化）：所选数据源不联网，未获取新数据");
+        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
+    });
+    EXPECT_EQ(net_.requests(), 0u);
+    EXPECT_EQ(host_.redraws_, 0);
+}
+
 TEST_F(HolidaySettingsDialogTest, AFailingRefreshIsReported)
 {
     host_.holidays_.reset();
@@ -284,9 +299,9 @@ TEST(HolidayManualUpdate, AnErrorWithoutTextReadsUnknown)
 {
     HolidayManualUpdate update;
     QSignalSpy spy(&update, &HolidayManualUpdate::finished);
-    const int run = update.start([]() -> bool { throw 42; });
+    const int run = update.start([]() -> HolidayManualUpdate::Outcome { throw 42; });
     EXPECT_EQ(run, 1);
-    EXPECT_EQ(update.start([] { return true; }), 0); // still running
+    EXPECT_EQ(update.start([] { return HolidayManualUpdate::Outcome{true, {}}; }), 0); // still running
     ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
     EXPECT_FALSE(spy.at(0).at(1).toBool());

@@ -27,6 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Calendar/filesearch/qstring_print.h"
@@ -149,6 +152,64 @@ TEST_F(SearchFlow, FirstSearchBuildsTheIndexAndEndsWithTheMeasuredBuildTime)
     EXPECT_EQ(status(), QStringLiteral("搜索完成，共 1 条结果"));
     EXPECT_EQ(table_names(), QStringList({"even_1998.txt"}));
     EXPECT_EQ(feature_->snapshot().build_seq, build_seq);
+}
+
+// The index's side files: the logs and their shared-memory indexes.
+QStringList index_side_files()
+{
+    const QStringList names = QDir(file_index_dir()).entryList(QDir::Files | QDir::Hidden);
+    QStringList side;
+    for (const QString& name : names)
+        if (name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm")))
+            side.append(name);
+    return side;
+}
+
+// The file-search steps of the program's close, nothing stuck but the
+// index's compaction still winding down when the checkpoint comes: when the
+// steps are done, only the database files are left in the index folder,
+// before anything is destroyed (a close cut short elsewhere ends the
+// process there).
+TEST_F(SearchFlow, AClosedSearchLeavesOnlyTheDatabaseFiles)
+{
+    make_page();
+    search_now(QStringLiteral("odd_1 txt"));
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool closing = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    FileIndexStore::set_before_compaction_hook([hold] {
+        std::unique_lock<std::mutex> lock(hold->mutex);
+        hold->entered = true;
+        hold->changed.notify_all();
+        hold->changed.wait(lock, [&] { return hold->closing; });
+    });
+    feature_->file_index()->vacuum_partition_async(root_);
+    {
+        std::unique_lock<std::mutex> lock(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->entered; }));
+    }
+    ASSERT_FALSE(index_side_files().isEmpty()); // open connections hold the logs
+
+    feature_->stop_verify_timer();
+    feature_->_cancel_index_work();
+    feature_->_cancel_verify(true);
+    feature_->_fs_stop_usn_monitors();
+    {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        hold->closing = true; // the compaction sees the stop from here on
+        hold->changed.notify_all();
+    }
+    EXPECT_TRUE(feature_->file_index()->checkpoint_all_at_exit(20000));
+    FileIndexStore::set_before_compaction_hook({});
+
+    EXPECT_EQ(index_side_files(), QStringList());
+    EXPECT_FALSE(QDir(file_index_dir()).entryList({QStringLiteral("fs_*.db")}, QDir::Files).isEmpty());
 }
 
 TEST_F(SearchFlow, RowsStreamFromAPartlyBuiltRootWithTheInterimStatus)

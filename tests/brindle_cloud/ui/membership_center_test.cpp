@@ -28,6 +28,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace brindle;
@@ -146,6 +147,54 @@ TEST_F(MembershipCenterTest, ViewStatesFollowTheClientAndTheLogin)
         EXPECT_EQ(dlg.widgets().status_label->text(),
                   QStringLiteral("云端未找到当前账号（alice）的会员记录，可能已被删除。请重新注册或联系管理员。"));
         EXPECT_TRUE(is_logged_in());
+    }
+}
+
+// The account check of an existing account that does not come back says
+// what happened: cancelled, or why it failed. "No record" is for the service
+// to say.
+TEST_F(MembershipCenterTest, TheAccountCheckTellsCancelAndFailureApartFromNoRecord)
+{
+    register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    const QString not_found =
+        QStringLiteral("云端未找到当前账号（alice）的会员记录，可能已被删除。请重新注册或联系管理员。");
+    {
+        service_.delay_replies("me", 600000);
+        MembershipCenterDialog dlg;
+        ASSERT_TRUE(dlg.busy());
+        settle_until([&] {
+            const auto actions = service_.actions();
+            return std::count(actions.begin(), actions.end(), "me") == 1;
+        });
+        dlg.widgets().cancel_btn->click();
+        settle_idle(dlg);
+        EXPECT_EQ(dlg.widgets().status_label->text(), QStringLiteral("已取消。"));
+        EXPECT_TRUE(is_logged_in());
+        service_.delay_replies("me", 0);
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        QString expected_start;
+    };
+    const std::string served = service_.url();
+    const std::vector<Case> cases = {
+        {"refused connection", [] { cloud_api::set_cloud_api_url("https://127.0.0.1:1/qx/cloud.php"); },
+         QStringLiteral("加载会员信息失败：网络不可用：")},
+        {"server fault", [&] { service_.fail_action("me", "backend_unavailable", 503); },
+         QStringLiteral("加载会员信息失败：服务端暂时无法连接数据库，请稍后再试。")},
+        {"account gone", [&] { service_.fail_action("me", "no_user", 404); }, not_found},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        MembershipCenterDialog dlg;
+        settle_idle(dlg);
+        EXPECT_TRUE(dlg.widgets().status_label->text().startsWith(c.expected_start))
+            << dlg.widgets().status_label->text().toStdString();
+        EXPECT_TRUE(is_logged_in());
+        cloud_api::set_cloud_api_url(served);
+        service_.clear_failures();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "crash_log_reader.h"
@@ -147,6 +148,53 @@ TEST(LiveThreads, SmallPerThreadWaitHoldsAlsoAfterTheBudgetIsSpent)
     EXPECT_EQ(_wait_all_live_threads(60, 100), 4);
     // The 200 ms floor never lengthens a wait past its own bound.
     EXPECT_EQ(gate.waits_, (std::vector<int>{60, 60, 60, 60}));
+}
+
+// Inside a close's budget the gate's 200 ms floor no longer adds time: with
+// 1,000 ms left, four threads that ignore the stop get 600, 400, 0 and 0.
+TEST(LiveThreads, WithinACloseTheFloorStaysInsideTheBudget)
+{
+    StuckSet set(4);
+    ScriptedGate gate;
+    gate.now_ms_ = 5000;
+    const ExitBudget budget(1800);
+    gate.now_ms_ += 800; // spent by earlier steps of the close
+    EXPECT_EQ(_wait_all_live_threads(600, 5000), 4);
+    EXPECT_EQ(gate.waits_, (std::vector<int>{600, 400, 0, 0}));
+    EXPECT_EQ(budget.remaining_ms(), 0);
+}
+
+// Each wait takes its own bound or what is left, whichever is less; the
+// budget binds only the thread that opened it, and only while it lives.
+TEST(ExitBudget, CapsEveryBoundByWhatIsLeft)
+{
+    qint64 now_ms = 100;
+    _set_live_thread_gate_hooks({[&] { return now_ms; }, {}});
+    EXPECT_EQ(_exit_capped_ms(8000), 8000); // no close under way
+    {
+        const ExitBudget budget(1800);
+        EXPECT_EQ(budget.cap(8000), 1800);
+        EXPECT_EQ(_exit_capped_ms(300), 300);
+        now_ms += 1500;
+        EXPECT_EQ(_exit_capped_ms(8000), 300);
+        EXPECT_DOUBLE_EQ(budget.cap_seconds(3.0), 0.3);
+        {
+            const ExitBudget inner(60000); // does not lengthen the open one
+            EXPECT_EQ(_exit_capped_ms(8000), 300);
+        }
+        int other_thread_cap = -1;
+        std::unique_ptr<GuardedThread> t(GuardedThread::create([&] { other_thread_cap = _exit_capped_ms(8000); }));
+        start_thread(t.get());
+        ASSERT_TRUE(t->wait(5000));
+        EXPECT_EQ(other_thread_cap, 8000);
+        now_ms += 1000;
+        EXPECT_EQ(budget.remaining_ms(), 0);
+        EXPECT_EQ(budget.cap(8000), 0);
+        EXPECT_EQ(budget.cap_seconds(3.0), 0.0);
+    }
+    EXPECT_EQ(_exit_capped_ms(8000), 8000);
+    _set_live_thread_gate_hooks({});
+    deliver_finished_signals();
 }
 
 TEST(LiveThreads, EveryThreadIsAskedToStopBeforeTheFirstWait)
