@@ -120,9 +120,10 @@ TEST_F(GridFixture, FestivalLineCombinesTermBuiltInLunarAndCustomNames)
     EXPECT_EQ(cell_of(compose(2027, 1), QDate(2027, 1, 3)).festival_text, "新年聚会");
 }
 
-TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharactersAndAMarkWhenCut)
+TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithTheirFirstEightCharacters)
 {
     tasks_.add_task("第一件事情需要很多字来描述", "2026-12-10");
+    tasks_.add_task("十个字的任务名称写完", "2026-12-12"); // ten characters: the first eight
     tasks_.add_task("二", "2026-12-10");
     tasks_.add_task("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈", "2026-12-10"); // characters outside the BMP count once
     tasks_.add_task("第四件", "2026-12-10");
@@ -131,8 +132,9 @@ TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharactersAndAMarkWhen
     tasks_.add_task("每周四", "2026-12-03", "repeat", "weekly", 3, "2026-12-31");
     const MonthGridContents cells = compose(2026, 12);
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 10)).task_lines,
-              QStringList({"1.第一件事情需要很…", "2.二", "3.𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇…"}));
-    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 11)).task_lines, QStringList({"1.today ta…", "2.12345678"}));
+              QStringList({"1.第一件事情需要很", "2.二", "3.𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇"}));
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 11)).task_lines, QStringList({"1.today ta", "2.12345678"}));
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 12)).task_lines, QStringList({"1.十个字的任务名称"}));
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 17)).task_lines, QStringList({"1.每周四"}));
     EXPECT_TRUE(cell_of(cells, QDate(2026, 12, 18)).task_lines.isEmpty());
 }
