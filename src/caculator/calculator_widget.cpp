@@ -27,11 +27,13 @@ const QString kFontFamily = QStringLiteral("Microsoft YaHei");
 constexpr int kDisplayBorderPx = 1;
 constexpr int kLineEditInnerMarginPx = 2;
 
+// The accent blue #409eff (2.8:1 under white, 2.5:1 on the light keys) and
+// its hover #66b1ff, each a shade deeper, just enough to read at 3:1.
 const QString kEqSheet =
-    QStringLiteral("QPushButton{border:1px solid #1c64c0;border-radius:8px;background:#1c64c0;color:#fff;}"
-                   "QPushButton:hover{background:#1f6fd1;}");
+    QStringLiteral("QPushButton{border:1px solid #3d97f4;border-radius:8px;background:#3d97f4;color:#fff;}"
+                   "QPushButton:hover{background:#5898db;}");
 const QString kOpSheet =
-    QStringLiteral("QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#f4f4f5;color:#1c64c0;}"
+    QStringLiteral("QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#f4f4f5;color:#3788db;}"
                    "QPushButton:hover{background:#e9e9eb;}");
 const QString kPlainSheet =
     QStringLiteral("QPushButton{border:1px solid #dcdfe6;border-radius:8px;background:#fff;color:#303133;}"

@@ -16,13 +16,24 @@ QString rgb3(const TitleInk& ink, int alpha)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(ink.r).arg(ink.g).arg(ink.b).arg(alpha);
 }
 
-// The ground of a drop-down list under the title ink: the light ground for a
-// dark ink, a dark one for a light ink (the dark skins), so the items never
+QColor list_ink(const TitleInk& ink)
+{
+    return ink.list.isValid() ? ink.list : QColor(ink.r, ink.g, ink.b);
+}
+
+QString list_rgb3(const TitleInk& ink, int alpha)
+{
+    const QColor c = list_ink(ink);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+// The ground of a drop-down list under the list's ink: the light ground for
+// a dark ink, a dark one for a light ink (the dark skins), so the items never
 // stand white on white.
 QString list_ground(const TitleInk& ink, int light_alpha)
 {
-    return _is_light_ink(QColor(ink.r, ink.g, ink.b)) ? QStringLiteral("rgba(45, 45, 48, 240)")
-                                                      : QStringLiteral("rgba(255, 255, 255, %1)").arg(light_alpha);
+    return _is_light_ink(list_ink(ink)) ? QStringLiteral("rgba(45, 45, 48, 240)")
+                                        : QStringLiteral("rgba(255, 255, 255, %1)").arg(light_alpha);
 }
 
 } // namespace
@@ -48,7 +59,7 @@ QString month_combo_qss(const TitleInk& ink)
                "QComboBox QAbstractItemView { color: %3; background-color: %6; "
                "selection-background-color: %4; }"
                "QComboBox QAbstractItemView::item:selected { background-color: %5; }")
-        .arg(ink.t, rgb3(ink, 80), rgb3(ink, 200), rgb3(ink, 50), rgb3(ink, 60), list_ground(ink, 150));
+        .arg(ink.t, rgb3(ink, 80), list_rgb3(ink, 200), list_rgb3(ink, 50), list_rgb3(ink, 60), list_ground(ink, 150));
 }
 
 QString month_nav_button_qss(const TitleInk& ink)
@@ -70,14 +81,15 @@ QString countdown_combo_qss(const TitleInk& s)
                           "QComboBox QAbstractItemView { color: %3; background-color: %7; "
                           "selection-background-color: %4; border: 1px solid %5; }"
                           "QComboBox QAbstractItemView::item:selected { background-color: %6; }")
-        .arg(s.t, rgb3(s, 80), rgb3(s, 255), rgb3(s, 50), rgb3(s, 100), rgb3(s, 60), list_ground(s, 200));
+        .arg(s.t, rgb3(s, 80), list_rgb3(s, 255), list_rgb3(s, 50), list_rgb3(s, 100), list_rgb3(s, 60),
+             list_ground(s, 200));
 }
 
 const QString _status_btn_qss =
-    QStringLiteral("QPushButton { color: #ffffff; background-color: #2f68e0; border: 1px solid #2f68e0; "
+    QStringLiteral("QPushButton { color: #ffffff; background-color: #4a86ff; border: 1px solid #4a86ff; "
                    "border-radius: 4px; padding: 2px 8px; }"
-                   "QPushButton:hover { background-color: #2a5fcc; border-color: #2a5fcc; }"
-                   "QPushButton:pressed { background-color: #2454b8; border-color: #2454b8; }");
+                   "QPushButton:hover { background-color: #3a76ef; border-color: #3a76ef; }"
+                   "QPushButton:pressed { background-color: #2f68e0; border-color: #2f68e0; }");
 
 QString tools_cmd_btn_style(const QString& c)
 {

@@ -11,10 +11,14 @@ namespace brindle {
 QString rgba_of(const QColor& c, long long alpha);
 
 // Title-bar text colour {T} = rgba of the colour with title_alpha; r, g, b
-// are its channels for the translucent hover backgrounds.
+// are its channels for the translucent hover backgrounds. On a see-through
+// bar the colour is the setting's nearest shade that reads there; a box's
+// open list, a window of its own, takes `list`, the setting's own colour,
+// under which the list ground is chosen.
 struct TitleInk {
     QString t;
     int r = 0, g = 0, b = 0;
+    QColor list;
 };
 
 class Config;

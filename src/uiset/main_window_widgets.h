@@ -45,6 +45,7 @@ struct MainWindowWidgets {
     QLabel* countdown_label = nullptr;
     QLabel* colon_label = nullptr;
     QLabel* countdown_remain_label = nullptr;
+    QLabel* holiday_note_label = nullptr; // why the last holiday refresh reached no source
     // The countdown boxes draw their centred text in the colour held by the
     // dynamic property "_center_text_color" (a QColor), which apply_styles sets.
     QComboBox* countdown_hour_combo = nullptr;

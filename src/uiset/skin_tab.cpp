@@ -30,7 +30,7 @@ const char* const kUserSkinKeys[] = {
     "today_bg_color",  "today_bg_alpha", "grid_color",     "grid_width",
 };
 
-const QColor kCurrentSkinColor(0, 110, 0); // dark enough to read on white
+const QColor kCurrentSkinColor(0, 150, 0);
 
 } // namespace
 
@@ -44,10 +44,6 @@ SkinTab::SkinTab(const StyleDialogContext& ctx) : ctx_(ctx)
     skin_list_ = new QListWidget;
     skin_list_->setObjectName(QStringLiteral("skin_list"));
     skin_list_->setFixedHeight(200);
-    // The toolkit's light selection blue leaves white text below a readable contrast.
-    set_widget_style_sheet(skin_list_,
-                           QStringLiteral("QListWidget { selection-background-color: #1f5fb0; "
-                                          "selection-color: #ffffff; }"));
     const QString current = QString::fromStdString(ctx_.host.host_config().get_current_skin());
     fill_skin_list(current);
     layout->addWidget(skin_list_);

@@ -37,11 +37,11 @@
 namespace brindle {
 namespace {
 
-// The sound test button in its idle orange or its playing red, in a shade
-// that reads on the group's ground.
+// The sound test button in its idle orange or its playing red, kept where
+// it reads on the group's ground, else in its nearest shade that does.
 QString test_button_style(const QColor& ink, const QString& ground)
 {
-    const QString c = _readable_ink(ink, QColor(ground), 4.5).name();
+    const QString c = _readable_ink(ink, QColor(ground)).name();
     return QStringLiteral(
                "QPushButton { color: %1; border: 1px solid %1; border-radius: 4px; padding: 5px 15px; "
                "background-color: transparent; }QPushButton:hover { background-color: rgba(%2, %3, %4, 0.15); }")
@@ -105,10 +105,9 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     auto* page = new QVBoxLayout(content);
     scroll->setWidget(content);
     outer->addWidget(scroll);
-    const QString hint_css =
-        QStringLiteral("color: %1; font-size: %2px; padding: %3px;")
-            .arg(_readable_ink(QColor(ctx_.th.at("hint")), QColor(ctx_.th.at("box_bg")), 4.5).name())
-            .arg(_spx(12));
+    const QString hint_css = QStringLiteral("color: %1; font-size: %2px; padding: %3px;")
+                                 .arg(_readable_ink(QColor(ctx_.th.at("hint")), QColor(ctx_.th.at("box_bg"))).name())
+                                 .arg(_spx(12));
     auto group = [&](const char* title) {
         auto* g = new QGroupBox(QString::fromUtf8(title));
         set_widget_style_sheet(g, ctx_.groupbox_style);

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/skin_inks.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "uiset/main_window_sheets.h"
@@ -34,23 +35,23 @@ QColor UiSet::_tools_accent_color() const
 
 QColor UiSet::_tools_page_text_color() const
 {
-    const Config& cfg = host_.host_config();
-    QColor bg(json_text(cfg.get("window_bg_color")));
-    bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
-    return QColor(_contrast_text(bg, _tools_accent_color()));
+    return contrast_text_over(window_ground_of(host_.host_config()), _tools_accent_color());
 }
 
 QString UiSet::_mk_icon_color() const
 {
     return _tools_accent_color().name();
 }
+
+// The tools view's buttons stand on the window's ground: the accent in its
+// nearest shade that reads there.
 QString UiSet::_tools_cmd_btn_style() const
 {
-    return tools_cmd_btn_style(_tools_accent_color().name());
+    return tools_cmd_btn_style(_readable_ink(_tools_accent_color(), window_ground_of(host_.host_config())).name());
 }
 QString UiSet::_tools_nav_btn_style() const
 {
-    return tools_nav_btn_style(_tools_accent_color().name());
+    return tools_nav_btn_style(_readable_ink(_tools_accent_color(), window_ground_of(host_.host_config())).name());
 }
 
 std::optional<QString> UiSet::_mk_pct_color(const Json& pct) const

@@ -5,6 +5,8 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/skin_inks.h"
+#include "Calendar/core/widgets/placeholder_ink.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/setting_values.h"
@@ -42,9 +44,10 @@ void style_title_button(QPushButton* btn, const QFont& font, int s, const QIcon&
 
 // A text colour with its stored alpha (a string or a number) as the rgba() the
 // sheets use.
-TitleInk ui_set_ink_of(const QColor& color, const Json& alpha)
+TitleInk ui_set_ink_of(const QColor& color, const Json& alpha, const QColor& list)
 {
     TitleInk ink;
+    ink.list = list;
     ink.r = color.red();
     ink.g = color.green();
     ink.b = color.blue();
@@ -70,7 +73,7 @@ QFont role_font(const Config& cfg, const QString& prefix)
 
 TitleInk title_ink_of(const Config& cfg)
 {
-    return ui_set_ink_of(QColor(json_text(cfg.get("title_text_color"))), cfg.get("title_alpha"));
+    return ui_set_ink_of(title_text_of(cfg), cfg.get("title_alpha"), QColor(json_text(cfg.get("title_text_color"))));
 }
 
 QString month_box_sheet(const Config& cfg)
@@ -80,14 +83,14 @@ QString month_box_sheet(const Config& cfg)
 
 QColor status_text_color_of(const Config& cfg)
 {
-    QColor win_bg(json_text(cfg.get("window_bg_color")));
-    win_bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
-    return QColor(_contrast_text(win_bg, QColor(json_text(cfg.get("status_text_color")))));
+    return status_text_of(cfg);
 }
 
 TitleInk status_ink_of(const Config& cfg)
 {
-    return ui_set_ink_of(status_text_color_of(cfg), cfg.get("status_alpha"));
+    return ui_set_ink_of(
+        status_text_color_of(cfg), cfg.get("status_alpha"),
+        QColor(_contrast_text(window_ground_of(cfg), QColor(json_text(cfg.get("status_text_color"))))));
 }
 
 QString countdown_box_sheet(const Config& cfg)
@@ -100,21 +103,19 @@ void UiSet::apply_styles()
     try {
         Config& cfg = host_.host_config();
         _apply_global_ui_font();
-
-        QColor win_bg(json_text(cfg.get("window_bg_color")));
-        win_bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
+        // A window alpha the pass cannot read ends it here, before anything is restyled.
+        (void)strict_int(cfg.get("window_alpha"), "window_alpha");
 
         const MainWindowWidgets w = host_.main_widgets();
         if (w.title_bar) {
             QColor c(json_text(cfg.get("title_bg_color")));
             c.setAlpha(static_cast<int>(int_value(cfg.get("title_bg_alpha"), "title_bg_alpha")));
-            // The title text keeps its colour; a ground it cannot be read on gives way.
-            c = _readable_ground(c, QColor(json_text(cfg.get("title_text_color"))));
             set_widget_style_sheet(w.title_bar, QStringLiteral("background-color: %1;").arg(rgba_of(c, c.alpha())));
         }
 
         const QFont title_font = role_font(cfg, QStringLiteral("title"));
-        const QColor title_color(json_text(cfg.get("title_text_color")));
+        // The title texts and icons in the nearest shade that reads on the bar as it really is.
+        const QColor title_color = title_text_of(cfg);
         const TitleInk ink = title_ink_of(cfg);
         QLabel* title_label = required(w.title_label, "title_label");
         title_label->setFont(title_font);
@@ -175,7 +176,7 @@ void UiSet::apply_styles()
             QColor c(json_text(cfg.get("week_bg_color")));
             const long long a = int_value(cfg.get("week_bg_alpha"), "week_bg_alpha");
             c.setAlpha(static_cast<int>(a));
-            const QColor week_color(json_text(cfg.get("week_text_color")));
+            const QColor week_color = readable_role_color(cfg, "week", area_ground_of(cfg, "week"));
             const Json week_alpha = cfg.get("week_alpha");
             const QString week_ink =
                 QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -243,10 +244,12 @@ void UiSet::apply_styles()
             combo->setProperty("_center_text_color", centre);
             combo->update();
         }
-        if (w.countdown_remain_label) {
-            w.countdown_remain_label->setFont(status_font);
-            set_widget_style_sheet(w.countdown_remain_label,
-                                   QStringLiteral("color: %1; background-color: transparent;").arg(sink.t));
+        // The holiday refresh's failure line reads like the rest of the status strip.
+        for (QLabel* label : {w.countdown_remain_label, w.holiday_note_label}) {
+            if (!label)
+                continue;
+            label->setFont(status_font);
+            set_widget_style_sheet(label, QStringLiteral("color: %1; background-color: transparent;").arg(sink.t));
         }
 
         if (host_.has_defer()) {
@@ -265,22 +268,11 @@ void UiSet::_apply_tools_styles()
 {
     const ToolPageWidgets t = host_.tool_widgets();
     const Config& cfg = host_.host_config();
-    QColor bg(json_text(cfg.get("window_bg_color")));
-    bg.setAlpha(static_cast<int>(strict_int(cfg.get("window_alpha"), "window_alpha")));
-    // The buttons keep the accent; where it cannot be read on the window they
-    // stand on a ground of their own.
-    const QColor accent = _tools_accent_color();
-    const QColor window_ground = _readable_window_ground(bg, QColor(json_text(cfg.get("status_text_color"))));
-    const QColor button_ground = _readable_ground(window_ground, accent);
-    const QString own_ground = button_ground == window_ground
-        ? QString()
-        : QStringLiteral("QPushButton, QPushButton:hover, QPushButton:checked { background-color: %1; }")
-              .arg(rgba_of(button_ground, button_ground.alpha()));
-    const QString nav = _tools_nav_btn_style() + own_ground;
+    const QString nav = _tools_nav_btn_style();
     for (QPushButton* b : t.tools_tab_btns)
         if (b)
             set_widget_style_sheet(b, nav);
-    const QString cmd = _tools_cmd_btn_style() + own_ground;
+    const QString cmd = _tools_cmd_btn_style();
     for (QPushButton* b : t._tools_cmd_btns)
         if (b)
             set_widget_style_sheet(b, cmd);
@@ -307,8 +299,10 @@ void UiSet::_apply_tools_styles()
         set_widget_style_sheet(t.fm_status, tool_label_qss(a));
     if (t.search_type_combo)
         set_widget_style_sheet(t.search_type_combo, tool_combo_qss(a));
-    if (t.preview_view)
+    if (t.preview_view) {
         set_widget_style_sheet(t.preview_view, tool_preview_qss(a));
+        keep_placeholder_color(t.preview_view, readable_placeholder_color(QColor(a), window_ground_of(cfg)));
+    }
     if (t.file_result_table)
         set_widget_style_sheet(t.file_result_table, tool_result_table_qss(a));
     if (!t.fm_grid)

@@ -1,4 +1,5 @@
 #include "stand_in_window.h"
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
 #include "uiset/main_window_sheets.h"
@@ -56,7 +57,7 @@ TEST(ApplyStyles, DefaultsGiveTheDocumentedLook)
     for (QPushButton* b : {win.w_.notepad_btn, win.w_.countdown_start_btn}) {
         b->ensurePolished();
         EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(0xff, 0xff, 0xff).rgb());
-        EXPECT_EQ(b->palette().color(QPalette::Button).rgb(), QColor(0x2f, 0x68, 0xe0).rgb());
+        EXPECT_EQ(b->palette().color(QPalette::Button).rgb(), QColor(0x4a, 0x86, 0xff).rgb());
     }
     EXPECT_EQ(win.lock_updates_, 1);
     EXPECT_EQ(win.max_updates_, 1);
@@ -168,16 +169,17 @@ TEST(ApplyStyles, SettingsReachTheWidgets)
     EXPECT_EQ(win.w_.min_btn->size(), QSize(16, 16));
     EXPECT_TRUE(sheet(win.w_.status_label).startsWith(QStringLiteral("color: rgba(0, 0, 0, 255);")));
 
-    // The boxes' rules live in their containers' sheets: a new colour still reaches the boxes.
-    c.put("title_text_color", "#ff0000");
+    // The boxes' rules live in their containers' sheets: a new colour still
+    // reaches the boxes (one that reads on the bar, so it is kept as it is).
+    c.put("title_text_color", "#b00000");
     c.put("title_alpha", 255);
     c.put("status_text_color", "#0000ff");
     win.ui_->apply_styles();
     for (QComboBox* box : {win.w_.year_combo, win.w_.month_combo})
-        EXPECT_EQ(box->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
+        EXPECT_EQ(box->palette().color(QPalette::ButtonText).rgb(), QColor(0xb0, 0, 0).rgb());
     EXPECT_EQ(win.w_.countdown_min_combo->palette().color(QPalette::ButtonText).rgb(), QColor(0, 0, 255).rgb());
     for (QPushButton* b : {win.w_.settings_btn, win.w_.close_btn})
-        EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(255, 0, 0).rgb());
+        EXPECT_EQ(b->palette().color(QPalette::ButtonText).rgb(), QColor(0xb0, 0, 0).rgb());
 }
 
 TEST(ApplyStyles, ErrorsEndThePassAtTheirStep)
@@ -229,13 +231,18 @@ TEST(ToolStyles, AccentAndPageColours)
     win.tools_.file_result_table = result;
     win.tools_.preview_view = preview;
 
-    // Black window background with black title text: the pages turn white,
-    // the buttons keep the accent.
+    // Black window background with black title text: the pages turn white
+    // (the contrast rule), the buttons take the accent's nearest shade that
+    // reads on the see-through black over any desktop; the window's own
+    // colour stays.
     win.host_config().put("window_bg_color", "#000000");
     win.ui_->_apply_tools_styles();
     EXPECT_TRUE(sheet(preview).contains(QStringLiteral("color: #ffffff;")));
-    EXPECT_EQ(sheet(win.tools_.tools_tab_btns.first()).left(tools_nav_btn_style(QStringLiteral("#000000")).size()),
-              tools_nav_btn_style(QStringLiteral("#000000")));
+    const QColor on_black = _readable_ink(QColor(0, 0, 0), QColor(0, 0, 0, 200));
+    EXPECT_GE(_worst_contrast_over_desktops(on_black, QColor(0, 0, 0, 200)), 3.0);
+    EXPECT_EQ(sheet(win.tools_.tools_tab_btns.first()).left(tools_nav_btn_style(on_black.name()).size()),
+              tools_nav_btn_style(on_black.name()));
+    EXPECT_EQ(win.host_config().get("window_bg_color"), "#000000");
     EXPECT_TRUE(sheet(fm_label).isEmpty()); // no file-management page yet
 
     win.tools_.fm_grid = grid;
@@ -245,7 +252,14 @@ TEST(ToolStyles, AccentAndPageColours)
     win.host_config().put("title_text_color", "#FF8800");
     win.ui_->_apply_tools_styles();
     EXPECT_EQ(win.ui_->_mk_icon_color(), QStringLiteral("#ff8800"));
-    EXPECT_TRUE(win.ui_->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid #ff8800;")));
+    // Orange reads at 2.1:1 on the light window: a deeper orange.
+    const QColor orange = _readable_ink(QColor(0xff, 0x88, 0x00), QColor(0xf0, 0xf0, 0xf0, 200));
+    EXPECT_NE(orange, QColor(0xff, 0x88, 0x00));
+    EXPECT_TRUE(win.ui_->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid %1;").arg(orange.name())));
+    // A dark accent that reads is kept as it is.
+    win.host_config().put("title_text_color", "#1565c0");
+    EXPECT_TRUE(win.ui_->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid #1565c0;")));
+    win.host_config().put("title_text_color", "#FF8800");
     EXPECT_TRUE(sheet(fm_label).startsWith(QStringLiteral("color: #000000; background-color: transparent;")));
     EXPECT_EQ(win.market_themes_, 1);
     EXPECT_EQ(result->horizontalHeader()->height(), grid->horizontalHeader()->height());

@@ -2,6 +2,7 @@
 #include "stand_in_window.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
 #include "uiset/style_settings_dialog.h"
@@ -333,7 +334,7 @@ TEST_F(StyleDialog, Skins)
     QLabel* preview = find<QLabel>("preview_label");
     ASSERT_GE(list->count(), 6);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("默认皮肤"));
-    EXPECT_EQ(list->item(0)->foreground().color(), QColor(0, 110, 0));
+    EXPECT_EQ(list->item(0)->foreground().color(), QColor(0, 150, 0));
 
     // A click previews only.
     QListWidgetItem* dark = list->findItems(QStringLiteral("暗黑皮肤"), Qt::MatchExactly).first();
@@ -378,7 +379,7 @@ TEST_F(StyleDialog, Skins)
     EXPECT_EQ(skins()["我的皮肤"]["window_bg_color"], dark_bg.toStdString());
     EXPECT_EQ(saved_config()["current_skin"], "我的皮肤");
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("我的皮肤"));
-    EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(0, 110, 0));
+    EXPECT_EQ(list->item(list->count() - 1)->foreground().color(), QColor(0, 150, 0));
 
     // An existing name needs a confirmation; "取消" keeps the old skin.
     const Json builtin = skins()["暖阳皮肤"];
@@ -436,8 +437,17 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(win_->source_clears_, 1);
 
     auto* test_btn = find<QPushButton>("test_music_btn");
+    // On the light group the idle orange #ff9800 reads at 2.0:1 and takes
+    // its nearest shade that reads; the playing red #ff4444 (3.1:1) stays.
+    const QColor group(QStringLiteral("#f5f5f5"));
+    const QString idle = _readable_ink(QColor(QStringLiteral("#ff9800")), group).name();
+    EXPECT_LT(_contrast_ratio(QColor(idle), group), 3.3);
+    EXPECT_TRUE(
+        sheet_of(test_btn).startsWith(QStringLiteral("QPushButton { color: %1; border: 1px solid %1;").arg(idle)));
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("停止播放"));
+    EXPECT_TRUE(
+        sheet_of(test_btn).startsWith(QStringLiteral("QPushButton { color: #ff4444; border: 1px solid #ff4444;")));
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
     EXPECT_EQ(win_->stops_, 1);

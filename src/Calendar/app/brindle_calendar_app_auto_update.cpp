@@ -38,8 +38,11 @@ void BrindleCalendarApp::_start_auto_update()
     if (!watcher) {
         // The frameless window has no status bar of its own: the update's
         // texts float over its bottom edge while they are shown.
-        if (!update_status_bar_)
+        if (!update_status_bar_) {
             update_status_bar_ = new FloatingStatusBar(this);
+            // The holiday refresh's failure line in the status strip stays readable.
+            update_status_bar_->keep_clear_of(ui_.holiday_note_label);
+        }
         watcher = new cloud::AutoUpdateWatcher(this);
         connect(watcher, &cloud::AutoUpdateWatcher::download_ready, this,
                 [this](const QString& path, const QString& ver) { _on_auto_update_ready(path, ver); });

@@ -12,6 +12,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/core/skin_inks.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/account_ops.h"
@@ -110,8 +111,8 @@ void BrindleCalendarApp::_update_login_button()
         }
     }
     cloud_logged_in_ = logged;
-    const LoginButtonLook look =
-        login_button_look(logged, name, config_->get("title_text_color"), config_->get("title_alpha", 255));
+    const LoginButtonLook look = login_button_look(logged, name, title_text_of(*config_),
+                                                   config_->get("title_alpha", 255), area_ground_of(*config_, "title"));
     const int side = _icon_btn_d();
     ui_.login_btn->setFixedSize(side, side);
     ui_.login_btn->setIconSize(QSize(side, side));

@@ -5,9 +5,9 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/core/window_config.h"
 
-#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/skin_inks.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/title_bar_icons.h"
 
@@ -51,20 +51,15 @@ double events_clock_seconds()
 
 QString BrindleCalendarApp::_window_background_sheet() const
 {
-    QColor bg = config_color(config_->get("window_bg_color"), "#f0f0f0");
-    bg.setAlpha(config_alpha(config_->get("window_alpha"), 200));
-    // A see-through skin is thickened just enough that the status text on it
-    // reads over any desktop.
-    const QColor ground = _readable_window_ground(bg, config_color(config_->get("status_text_color"), "#000000"));
-    return rgba_sheet(ground, ground.alpha()) + QStringLiteral("; border-radius: 10px;");
+    // The user's own colour and alpha, as they are: the texts on it take readable shades instead.
+    const QColor bg = config_color(config_->get("window_bg_color"), "#f0f0f0");
+    return rgba_sheet(bg, config_alpha(config_->get("window_alpha"), 200)) + QStringLiteral("; border-radius: 10px;");
 }
 
 QString BrindleCalendarApp::_title_bar_sheet() const
 {
-    QColor title = config_color(config_->get("title_bg_color"), "#d0d0d0");
-    title.setAlpha(config_alpha(config_->get("title_bg_alpha"), 255));
-    const QColor ground = _readable_ground(title, config_color(config_->get("title_text_color"), "#000000"));
-    return rgba_sheet(ground, ground.alpha()) + QStringLiteral(";");
+    const QColor title = config_color(config_->get("title_bg_color"), "#d0d0d0");
+    return rgba_sheet(title, config_alpha(config_->get("title_bg_alpha"), 255)) + QStringLiteral(";");
 }
 
 void BrindleCalendarApp::update_window_background()
@@ -86,7 +81,7 @@ void BrindleCalendarApp::update_maximize_button()
 {
     if (!ui_.max_btn)
         return;
-    const QColor color = config_color(config_->get("title_text_color"), "#000000");
+    const QColor color = title_text_of(*config_);
     const int side = _icon_btn_d();
     ui_.max_btn->setIconSize(QSize(side, side));
     if (isMaximized()) {

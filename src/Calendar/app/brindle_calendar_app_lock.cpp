@@ -10,6 +10,7 @@
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/skin_inks.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/title_bar_icons.h"
@@ -102,11 +103,7 @@ void BrindleCalendarApp::update_lock_button()
     if (!ui_.lock_btn)
         return;
     const bool locked = _window_locked();
-    const Json color_value = config_->get("title_text_color");
-    QColor c(color_value.is_string() ? QString::fromStdString(color_value.get<std::string>())
-                                     : QStringLiteral("#000000"));
-    if (!c.isValid())
-        c = Qt::black;
+    const QColor c = title_text_of(*config_);
     const int side = _icon_btn_d();
     const Json alpha_value = config_->get("title_alpha", 255);
     const int ta = alpha_value.is_number() ? int(std::trunc(alpha_value.get<double>())) : 255;

@@ -35,9 +35,12 @@ QRect CalendarCell::contents_rect() const
 QSize CalendarCell::sizeHint() const
 {
     const QMargins m = grid_->look(today_)->contentsMargins();
-    const QSize own = text_.size_hint() + QSize(m.left() + m.right(), m.top() + m.bottom());
+    // Only the height follows the texts: every cell asks for the same width,
+    // so the seven columns stay equal (and under the weekday names) whatever
+    // a day holds; a line wider than its cell is cut when painted.
+    const int height = text_.size_hint().height() + m.top() + m.bottom();
     // As for a widget, the hint is never below the minimum.
-    return own.expandedTo(minimumSize());
+    return QSize(0, height).expandedTo(minimumSize());
 }
 
 QSize CalendarCell::minimumSize() const

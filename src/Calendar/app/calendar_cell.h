@@ -1,7 +1,8 @@
 #pragma once
 // One day cell of the month grid: a place in the grid's layout, painted by
-// the grid (MonthGridView). The cell asks the layout for what its texts need
-// plus the margins the sheet's border gives, keeps the day's texts and
+// the grid (MonthGridView). The cell asks the layout for the height its texts
+// need plus the margins the sheet's border gives (its width is the same for
+// every cell), keeps the day's texts and
 // today's flag, and keeps its corner mark (a label over the grid) in its
 // top-right corner whenever the layout moves or sizes it. With the texts go
 // the drawn background the grid last painted for the cell and the part of
@@ -41,7 +42,8 @@ public:
     // margins of its border.
     QRect contents_rect() const;
 
-    // What the texts need plus the margins of the sheet's border.
+    // The height the texts need plus the margins of the sheet's border; the
+    // width of the date row's room, the same for every cell.
     QSize sizeHint() const override;
     // A date row's room, the same for every month: a month with longer
     // festival or task lines must not widen the grid and move the splitter

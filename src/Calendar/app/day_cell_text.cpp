@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -270,10 +271,20 @@ bool DayCellText::fits(const Prepared& text, const QRect& box)
 
 QString DayCellText::fitted_text(const Prepared& text, const QRect& box)
 {
-    // A festival or task line wider than its cell ends in "…" at the cell's edge.
+    // A festival or task line wider than its cell is cut at the cell's edge
+    // after its last whole character that fits, with no mark added.
     if (fits(text, box))
         return text.line.text;
-    return QFontMetrics(text.line.font).elidedText(text.line.text, Qt::ElideRight, std::max(0, box.width()));
+    const QString& whole = text.line.text;
+    const QFontMetrics fm(text.line.font);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
+    qsizetype kept = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+        if (fm.horizontalAdvance(whole.left(end)) > box.width())
+            break;
+        kept = end;
+    }
+    return whole.left(kept);
 }
 
 QStringList DayCellText::shown_texts(const QRect& area) const

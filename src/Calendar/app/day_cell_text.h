@@ -6,8 +6,8 @@
 // The placement is the one the cell's former label layout gave: a column
 // with 5 px margins and 2 px spacing centred vertically in the cell, each
 // line centred across the cell's width; the date row with 5/2 px margins and
-// 4 px between day and lunar text. The size hint is that column's size, so
-// the grid sizes its columns and rows as before.
+// 4 px between day and lunar text. The size hint is that column's size; the
+// grid takes its height for the rows.
 // Over a flat part of the cell's background a line shown before is copied
 // from its drawn pixels (LineInk) instead of drawn anew: the same pixels.
 #include "Calendar/app/line_ink.h"
@@ -65,7 +65,7 @@ public:
     // The texts shown, in the order of `boxes`.
     QStringList texts() const;
     // The day, lunar and line texts as painted into `area`: a line wider than
-    // its box is cut to end in "…".
+    // its box is cut after the last whole character that fits.
     QStringList shown_texts(const QRect& area) const;
     // The course text as painted into `area`: whole courses, and how many
     // more there are when not all of them fit.

@@ -33,9 +33,24 @@ FloatingStatusBar::FloatingStatusBar(QWidget* window) : QStatusBar(window)
     });
 }
 
+void FloatingStatusBar::keep_clear_of(QWidget* line)
+{
+    if (clear_of_)
+        clear_of_->removeEventFilter(this);
+    clear_of_ = line;
+    if (line)
+        line->installEventFilter(this);
+    if (isVisible())
+        place();
+}
+
 bool FloatingStatusBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize)
+    const QEvent::Type type = event->type();
+    if (watched == parent() && type == QEvent::Resize)
+        place();
+    else if (watched == clear_of_ && isVisible()
+             && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize))
         place();
     return false;
 }
@@ -45,7 +60,10 @@ void FloatingStatusBar::place()
     const QWidget* window = parentWidget();
     const int height = sizeHint().height();
     const int width = std::min(window->width(), fontMetrics().horizontalAdvance(currentMessage()) + kTextMarginsPx);
-    setGeometry((window->width() - width) / 2, window->height() - height, width, height);
+    int bottom = window->height();
+    if (clear_of_ && clear_of_->isVisible() && window->isAncestorOf(clear_of_))
+        bottom = std::min(bottom, clear_of_->mapTo(window, QPoint(0, 0)).y());
+    setGeometry((window->width() - width) / 2, std::max(0, bottom - height), width, height);
 }
 
 } // namespace brindle

@@ -6,7 +6,6 @@
 #include "Calendar/core/style_values.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace brindle {
@@ -47,9 +46,59 @@ TextRole role(const Config& cfg, const std::string& prefix, const QString& defau
 // over the window's ground, over any desktop), else the nearest shade that does.
 void make_readable(TextRole& r, const GridRenderSettings& s)
 {
-    const double needed = _needed_contrast(r.font);
-    r.today_color = _readable_ink(r.color, _stacked_over(s.today_bg, s.window_ground), needed);
-    r.color = _readable_ink(r.color, _stacked_over(s.calendar_bg, s.window_ground), needed);
+    r.today_color = _readable_ink(r.color, _stacked_over(s.today_bg, s.window_ground));
+    r.color = _readable_ink(r.color, _stacked_over(s.calendar_bg, s.window_ground));
+}
+
+// Whether every day text has a shade that reads at 3:1 on today's `fill`
+// (over the window's ground, over any desktop).
+bool today_texts_read(const GridRenderSettings& s, const QColor& fill)
+{
+    const QColor ground = _stacked_over(fill, s.window_ground);
+    for (const TextRole* r : {&s.current_month, &s.other_month, &s.festival, &s.task})
+        if (_worst_contrast_over_desktops(_readable_ink(r->color, ground), ground) < kReadableContrast)
+            return false;
+    return true;
+}
+
+// Whether today's `fill` stands out at 3:1 from the other days' cells over a
+// black and over a white desktop.
+bool today_stands_out(const GridRenderSettings& s, const QColor& fill)
+{
+    for (const QColor desktop : {QColor(0, 0, 0), QColor(255, 255, 255)}) {
+        const QColor window = _composed_over(s.window_ground, desktop);
+        if (_contrast_ratio(_composed_over(fill, window), _composed_over(s.calendar_bg, window)) < kReadableContrast)
+            return false;
+    }
+    return true;
+}
+
+// Today's fill is the backing of today's texts. Where no shade of them could
+// read on it (a nearly clear fill on a see-through window), that one cell's
+// fill is made denser, then moved toward mid grey, just until they do and the
+// cell still shows as today against the other days.
+QColor readable_today_fill(const GridRenderSettings& s)
+{
+    if (today_texts_read(s, s.today_bg))
+        return s.today_bg;
+    const auto good = [&](const QColor& c) { return today_texts_read(s, c) && today_stands_out(s, c); };
+    for (int alpha = s.today_bg.alpha(); alpha < 255; alpha = std::min(255, alpha + 5)) {
+        QColor denser = s.today_bg;
+        denser.setAlpha(alpha);
+        if (good(denser))
+            return denser;
+    }
+    const QColor mid(119, 119, 119);
+    QColor c = s.today_bg;
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        c = QColor::fromRgbF(float(s.today_bg.redF() + (mid.redF() - s.today_bg.redF()) * t),
+                             float(s.today_bg.greenF() + (mid.greenF() - s.today_bg.greenF()) * t),
+                             float(s.today_bg.blueF() + (mid.blueF() - s.today_bg.blueF()) * t));
+        if (good(c))
+            return c;
+    }
+    return c;
 }
 
 } // namespace
@@ -57,10 +106,8 @@ void make_readable(TextRole& r, const GridRenderSettings& s)
 GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
 {
     GridRenderSettings s;
-    QColor window_bg = color_value(cfg.get("window_bg_color"), QStringLiteral("#f0f0f0"));
-    window_bg.setAlpha(std::clamp(json_int_or(cfg.get("window_alpha"), 200), 0, 255));
-    s.window_ground =
-        _readable_window_ground(window_bg, color_value(cfg.get("status_text_color"), QStringLiteral("#000000")));
+    s.window_ground = color_value(cfg.get("window_bg_color"), QStringLiteral("#f0f0f0"));
+    s.window_ground.setAlpha(std::clamp(json_int_or(cfg.get("window_alpha"), 200), 0, 255));
     s.calendar_bg = color_value(cfg.get("calendar_bg_color"), QStringLiteral("#ffffff"));
     s.calendar_bg.setAlpha(std::clamp(json_int_or(cfg.get("calendar_bg_alpha"), 255), 0, 255));
     s.grid_color = color_value(cfg.get("grid_color"), QStringLiteral("#cccccc"));
@@ -80,20 +127,9 @@ GridRenderSettings GridRenderSettings::from_config(const Config& cfg)
     QColor hover = s.today_bg;
     hover.setAlpha(std::min(120, today_alpha + 20));
     s.hover_color = rgba_text(hover);
-    // A see-through cell is made denser, just until the neighbouring months'
-    // dates, made readable, still look dimmer than this month's.
-    const std::array<TextRole, 4> skin_roles{s.current_month, s.other_month, s.festival, s.task};
-    const double wanted_gap = std::min(1.5, _contrast_ratio(s.current_month.color, s.other_month.color));
-    for (;;) {
-        std::array<TextRole*, 4> roles{&s.current_month, &s.other_month, &s.festival, &s.task};
-        for (size_t i = 0; i < roles.size(); ++i) {
-            *roles[i] = skin_roles[i];
-            make_readable(*roles[i], s);
-        }
-        if (s.calendar_bg.alpha() == 255 || _contrast_ratio(s.current_month.color, s.other_month.color) >= wanted_gap)
-            break;
-        s.calendar_bg.setAlpha(std::min(255, s.calendar_bg.alpha() + 5));
-    }
+    s.today_bg = readable_today_fill(s);
+    for (TextRole* r : {&s.current_month, &s.other_month, &s.festival, &s.task})
+        make_readable(*r, s);
 
     s.mark_size = json_int_or(cfg.get("mark_size"), 24);
     s.mark_bg_alpha = std::clamp(json_int_or(cfg.get("mark_bg_alpha"), 255), 0, 255);

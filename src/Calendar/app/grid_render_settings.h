@@ -40,7 +40,7 @@ public:
     QString hover_color;  // rgba of today's colour, alpha min(120, today alpha + 20)
     QColor window_ground; // what the window paints under the grid
     QColor calendar_bg;
-    QColor today_bg;
+    QColor today_bg; // the skin's, or a denser one where no text could read on it
     QColor grid_color;
     int grid_width = 1;
 

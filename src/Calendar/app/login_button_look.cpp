@@ -1,21 +1,20 @@
 #include "Calendar/app/login_button_look.h"
 
+#include "Calendar/core/color_contrast.h"
+
 #include <cmath>
 
 namespace brindle {
 
-LoginButtonLook login_button_look(bool logged, const QString& name, const Json& title_text_color,
-                                  const Json& title_alpha)
+LoginButtonLook login_button_look(bool logged, const QString& name, const QColor& title_text, const Json& title_alpha,
+                                  const QColor& ground)
 {
     LoginButtonLook look;
     look.fill = logged ? QColor(QStringLiteral("#37b24d")) : QColor(QStringLiteral("#9e9e9e"));
-    QColor c(title_text_color.is_string() ? QString::fromStdString(title_text_color.get<std::string>())
-                                          : QStringLiteral("#000000"));
-    if (!c.isValid())
-        c = Qt::black;
-    // The grey dot alone fades into a grey title bar: its ring is drawn in
-    // the title text colour, which the bar is made readable for.
-    look.border = logged ? QColor(QStringLiteral("#2b8a3e")) : c;
+    // The dot's ring keeps its own colour where it stands out from the bar,
+    // else its nearest shade that does.
+    look.border = _readable_ink(logged ? QColor(QStringLiteral("#2b8a3e")) : QColor(QStringLiteral("#757575")), ground);
+    const QColor c = title_text.isValid() ? title_text : QColor(Qt::black);
     const int ta = title_alpha.is_number() ? int(std::trunc(title_alpha.get<double>())) : 255;
     const QString mixed = QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(ta);
     look.sheet = QStringLiteral("QPushButton { color: %1; background-color: transparent; border: none; "

@@ -16,8 +16,9 @@ struct LoginButtonLook {
 };
 
 // `name` is the account's display name (used while logged in);
-// `title_text_color` and `title_alpha` are the configuration's values.
-LoginButtonLook login_button_look(bool logged, const QString& name, const Json& title_text_color,
-                                  const Json& title_alpha);
+// `title_text` is the title bar's text colour, `title_alpha` the
+// configuration's value, `ground` what lies behind the button.
+LoginButtonLook login_button_look(bool logged, const QString& name, const QColor& title_text, const Json& title_alpha,
+                                  const QColor& ground);
 
 } // namespace brindle

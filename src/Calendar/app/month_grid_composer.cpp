@@ -44,10 +44,8 @@ QString MonthGridComposer::task_line(int position, const QString& name)
 {
     const QList<uint> points = name.toUcs4();
     const QList<uint> head = points.mid(0, 8);
-    // A name cut short says so.
-    const QString more = points.size() > head.size() ? QStringLiteral("…") : QString();
     return QStringLiteral("%1.").arg(position)
-        + QString::fromUcs4(reinterpret_cast<const char32_t*>(head.data()), head.size()) + more;
+        + QString::fromUcs4(reinterpret_cast<const char32_t*>(head.data()), head.size());
 }
 
 MonthGridContents MonthGridComposer::compose(int year, int month, const QDate& today,

@@ -30,7 +30,7 @@ struct DayCellContent {
     bool timetable = false; // the timetable view: course text instead of festival and tasks
     QString course_text;
     QString festival_text;
-    QStringList task_lines; // at most three, "1.<first 8 characters of the name>", "…" when cut
+    QStringList task_lines; // at most three, "1.<first 8 characters of the name>"
 };
 
 using MonthGridContents = std::array<DayCellContent, 42>;
@@ -51,8 +51,7 @@ public:
     // The festival line of a day: the solar term, else the built-in
     // Gregorian festival, else the lunar festival, then the custom names.
     static QString festival_line(const QDate& date, const QString& custom_names);
-    // "1." + the first 8 characters (code points) of the name, then "…"
-    // when the name is longer.
+    // "1." + the first 8 characters (code points) of the name.
     static QString task_line(int position, const QString& name);
 
 private:

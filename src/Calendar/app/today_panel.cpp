@@ -4,8 +4,10 @@
 
 #include "Calendar/app/cached_item_delegate.h"
 #include "Calendar/app/grid_render_settings.h"
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/skin_inks.h"
 #include "Calendar/core/style_values.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/widgets/table_items.h"
@@ -92,10 +94,12 @@ void fill_table(QTableWidget* table, const TableWant& want)
         }
 }
 
-// The panel's text colour with its alpha, as style sheet text.
-QString panel_ink(const Config& config)
+// The panel's text colour, in its nearest shade that reads on `ground` (the
+// panel as it really is: its ground over the window's), with its alpha, as
+// style sheet text.
+QString panel_ink(const Config& config, const QColor& ground)
 {
-    QColor fg(panel_text_value(config.get("right_text_color"), QStringLiteral("#000000")));
+    QColor fg = readable_role_color(config, "right", ground);
     fg.setAlpha(std::clamp(json_int_or(config.get("right_alpha"), 255), 0, 255));
     return rgba_text(fg);
 }
@@ -277,8 +281,11 @@ QColor TodayPanel::panel_background(const Config& config)
 
 void TodayPanel::set_panel_sheet(QWidget* right_widget, const Config& config)
 {
-    const QString ink = panel_ink(config);
+    const QColor panel = area_ground_of(config, "right");
+    const QString ink = panel_ink(config, panel);
     const QString ground = rgba_text(panel_background(config));
+    // The header's sections lay the panel's colour once more over the panel.
+    const QString header_ink = panel_ink(config, _stacked_over(panel_background(config), panel));
     // The header's sections take the panel's own colour: a transparent
     // section on the translucent window shows as a black strip.
     const QString tables =
@@ -286,9 +293,9 @@ void TodayPanel::set_panel_sheet(QWidget* right_widget, const Config& config)
         + QString::fromLatin1(kTableRules).arg(ink, QString(), QLatin1String(kReminderTableName))
         + QStringLiteral("QHeaderView#%3 { background-color: %2; }"
                          "QHeaderView#%3::section { background-color: %2; color: %1; border: none; }")
-              .arg(ink, ground, QLatin1String(kReminderHeaderName));
+              .arg(header_ink, ground, QLatin1String(kReminderHeaderName));
     const int font_size = style_int(config, "right_font_size");
-    const QColor base(panel_text_value(config.get("right_text_color"), QStringLiteral("#000000")));
+    const QColor base = readable_role_color(config, "right", panel);
     const QString rgb = QStringLiteral("%1, %2, %3").arg(base.red()).arg(base.green()).arg(base.blue());
     const QString buttons =
         QStringLiteral("QPushButton#%5 { color: %1; background-color: transparent; border: 1px solid %1; "

@@ -52,7 +52,6 @@ class ThemeCheckBox;
 // is the base.
 struct WindowWidgets : MainWindowWidgets {
     QWidget* central = nullptr;
-    QLabel* holiday_note_label = nullptr; // why the last holiday refresh reached no source
     QFrame* edge_highlight = nullptr;
     QTimer* countdown_timer = nullptr;
 

@@ -9,6 +9,7 @@
 
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_canvas_format.h"
+#include "Calendar/core/color_contrast.h"
 
 namespace brindle {
 
@@ -174,11 +175,13 @@ void BtCanvas::_draw_crosshair(QPainter& p, const QRect& plot, double cx, int gi
             const int th = fm.height() + 2;
             const int x0 = plot.right() - tw + 1;
             const int y0 = std::max(top + 1, std::min(bottom - th - 1, ycur - th / 2));
+            const QColor tag(255, 152, 0, 235);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 152, 0, 235));
+            p.setBrush(tag);
             p.drawRect(x0, y0, tw, th);
             p.setBrush(Qt::NoBrush);
-            p.setPen(QColor(QStringLiteral("#ffffff")));
+            // White reads at 2:1 on the orange: the price takes its nearest shade that reads.
+            p.setPen(_readable_ink(QColor(QStringLiteral("#ffffff")), tag));
             p.drawText(x0 + 5, y0 + th - 3, text);
         }
     }

@@ -79,6 +79,9 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     add_later_tab(ui_.bt_help_text, QStringLiteral("使用说明"));
     ui_.bt_help_text->setReadOnly(true);
     ui_.bt_help_text->setMinimumHeight(420);
+    // The help's colours are fixed for a light page: under them it keeps a
+    // light ground of its own, whatever the skin leaves behind the page.
+    set_widget_style_sheet(ui_.bt_help_text, QStringLiteral("QTextEdit { background-color: #ffffff; }"));
     _bt_fill_help_text();
     connect(ui_.bt_results, &QTabWidget::currentChanged, this,
             [this](int index) { place_pending_tab(ui_.bt_results->widget(index)); });

@@ -27,7 +27,7 @@ void _bt_apply_theme(const BtThemeWidgets& widgets, const QString& accent, const
     // The boxes keep the accent as their text; a white ground it cannot be
     // read on turns dark, as the calendar's lists do.
     const QColor white(255, 255, 255);
-    const bool reads = _contrast_ratio(QColor(accent), white) >= 4.5;
+    const bool reads = _contrast_ratio(QColor(accent), white) >= kReadableContrast;
     const QColor ground = reads || !_is_light_ink(QColor(accent)) ? white : QColor(45, 45, 48);
     const QString combo_css = ground == QColor(255, 255, 255)
         ? QStringLiteral("QComboBox{color:%1;background:#fff;}QComboBox QAbstractItemView{color:%1;}").arg(accent)

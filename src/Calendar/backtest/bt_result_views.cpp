@@ -13,19 +13,20 @@
 #include <limits>
 
 #include "Calendar/backtest/bt_canvas.h"
-#include "Calendar/core/color_contrast.h"
 #include "Calendar/backtest/bt_kline_data.h"
 #include "Calendar/backtest/bt_page_theme.h"
 #include "Calendar/backtest/bt_pool_free.h"
 #include "Calendar/backtest/bt_rank_table.h"
 #include "Calendar/backtest/bt_record_values.h"
 #include "Calendar/backtest/bt_strategy_charts.h"
+#include "Calendar/backtest/bt_table_inks.h"
 #include "Calendar/backtest/bt_trade_col_apply.h"
 #include "Calendar/backtest/bt_trade_col_layout.h"
 #include "Calendar/backtest/bt_trades_fill.h"
 #include "Calendar/backtest/bt_worker.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/skin_inks.h"
 #include "Calendar/core/widgets/table_items.h"
 #include "Calendar/core/safe_slot.h"
 
@@ -532,6 +533,7 @@ void BtResultViews::apply_theme()
 {
     QString accent = QStringLiteral("#000000");
     QString run_ink;
+    QColor page_ground;
     try {
         if (host_.config_get) {
             const auto& get = host_.config_get;
@@ -541,7 +543,8 @@ void BtResultViews::apply_theme()
             QColor bg(bg_name.is_string() ? QString::fromStdString(bg_name.get<std::string>()) : QString());
             if (bg.isValid() && alpha.is_number_integer()) {
                 bg.setAlpha(std::clamp(alpha.get<int>(), 0, 255));
-                run_ink = _contrast_text(bg, QColor(accent));
+                run_ink = contrast_text_over(bg, QColor(accent)).name();
+                page_ground = bg;
             }
         }
     } catch (...) {
@@ -549,6 +552,10 @@ void BtResultViews::apply_theme()
         accent = QStringLiteral("#000000");
     }
     _bt_apply_theme(w_.theme, accent, run_ink);
+    // The tables' red and green figures and their rows read on the page as it is.
+    if (page_ground.isValid())
+        for (QTableWidget* table : {w_.rank, w_.trade_table})
+            bt_apply_table_inks(table, page_ground, QColor(run_ink));
 }
 
 } // namespace brindle

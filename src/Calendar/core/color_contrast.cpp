@@ -1,7 +1,5 @@
 #include "Calendar/core/color_contrast.h"
 
-#include <QFont>
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,13 +12,17 @@ double linear_channel(int c)
     return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
 }
 
+// A colour a mend moves to is judged with this much room above the ratio it
+// needs: the screen lays see-through layers over one another in whole
+// levels, which may take a hair off the ratio worked out here.
+constexpr double kMendRoom = 1.02;
+
+// On whole 8-bit levels, as the colour is drawn.
 QColor mixed(const QColor& from, const QColor& to, double t, int alpha)
 {
-    QColor c = QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
-                                static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
-                                static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
-    c.setAlpha(alpha);
-    return c;
+    const auto level = [t](float a, float b) { return static_cast<int>(std::lround((a + (b - a) * t) * 255.0)); };
+    return QColor(level(from.redF(), to.redF()), level(from.greenF(), to.greenF()), level(from.blueF(), to.blueF()),
+                  alpha);
 }
 
 } // namespace
@@ -34,7 +36,7 @@ double _color_luminance(const QColor& qc)
 
 QString _contrast_text(const QColor& bg, const QColor& preferred)
 {
-    if (_contrast_ratio(bg, preferred) >= 3.0)
+    if (_contrast_ratio(bg, preferred) >= kReadableContrast)
         return preferred.toRgb().name(QColor::HexRgb);
     return _color_luminance(bg) < 0.45 ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
 }
@@ -74,6 +76,7 @@ QColor _readable_ground(const QColor& ground, const QColor& ink, double needed)
 {
     if (_worst_contrast_over_desktops(ink, ground) >= needed)
         return ground;
+    needed *= kMendRoom;
     for (int alpha = ground.alpha(); alpha <= 255; alpha = std::min(255, alpha + 5)) {
         QColor denser = ground;
         denser.setAlpha(alpha);
@@ -104,16 +107,11 @@ QColor _stacked_over(const QColor& top, const QColor& under)
     return c;
 }
 
-double _needed_contrast(const QFont& font)
-{
-    const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
-    return pt >= 18 || (font.bold() && pt >= 14) ? 3.0 : 4.5;
-}
-
 QColor _readable_ink(const QColor& ink, const QColor& ground, double needed)
 {
     if (_worst_contrast_over_desktops(ink, ground) >= needed)
         return ink;
+    needed *= kMendRoom;
     // Judged where it reads worst: on the ground over the darker or the lighter desktop.
     const QColor over_black = _composed_over(ground, QColor(0, 0, 0));
     const QColor over_white = _composed_over(ground, QColor(255, 255, 255));
@@ -128,8 +126,7 @@ QColor _readable_ink(const QColor& ink, const QColor& ground, double needed)
             if (_worst_contrast_over_desktops(c, ground) >= needed)
                 return c;
         }
-    return _worst_contrast_over_desktops(first, ground) >= _worst_contrast_over_desktops(second, ground) ? first
-                                                                                                         : second;
+    return ink;
 }
 
 QColor _readable_mark_ground(const QColor& ground, const QColor& letter)
@@ -141,11 +138,6 @@ QColor _readable_mark_ground(const QColor& ground, const QColor& letter)
     QColor deeper = _readable_ground(solid, letter);
     deeper.setAlpha(ground.alpha());
     return deeper;
-}
-
-QColor _readable_window_ground(const QColor& window_bg, const QColor& status_text)
-{
-    return _readable_ground(window_bg, QColor(_contrast_text(window_bg, status_text)));
 }
 
 } // namespace brindle

@@ -5,6 +5,7 @@
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/placeholder_ink.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/filesearch/edit_opaque_delegate.h"
@@ -46,8 +47,8 @@ const char* const kEditSheet =
     "QLineEdit {  border: 1px solid #a8a8a8;  border-radius: 4px;  padding: 5px 8px;  background-color: #ffffff;  "
     "color: #333333;}QLineEdit:focus { border-color: #4a86ff; }";
 const char* const kPasteSheet =
-    "QPushButton { padding: 6px 0px; border: 1px solid #2f68e0; border-radius: 4px; background-color: #2f68e0; "
-    "color: #fff; } QPushButton:hover { background-color: #2a5fcc; }";
+    "QPushButton { padding: 6px 0px; border: 1px solid #4a86ff; border-radius: 4px; background-color: #4a86ff; "
+    "color: #fff; } QPushButton:hover { background-color: #3a76ef; }";
 const char* const kComboSheet =
     "QComboBox {  border: 1px solid #a8a8a8;  border-radius: 4px;  padding: 4px 6px;  background-color: "
     "transparent;  color: #333333;}QComboBox:focus { border-color: #4a86ff; }QComboBox::drop-down { border: none; "
@@ -199,6 +200,7 @@ void FileSearchFeature::build_search_row(QVBoxLayout* layout)
     ui_.search_edit->setPlaceholderText(QStringLiteral("输入目录地址或关键字（多条件用空格分隔），回车立即搜索"));
     ui_.search_edit->setClearButtonEnabled(true);
     set_widget_style_sheet(ui_.search_edit, QString::fromUtf8(kEditSheet));
+    keep_placeholder_color(ui_.search_edit, readable_placeholder_color(QColor(0x33, 0x33, 0x33), Qt::white));
     search_row_->addWidget(ui_.search_edit);
 
     ui_.search_paste_btn = new QPushButton(QStringLiteral(" 粘贴 "));

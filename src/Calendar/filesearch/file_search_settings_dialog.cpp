@@ -61,7 +61,7 @@ QHBoxLayout* settings_add_del_row(QPushButton* add, QPushButton* del)
 QLabel* settings_hint_label(const QString& text)
 {
     auto* label = new QLabel(text);
-    set_widget_style_sheet(label, QStringLiteral("color: #666666; font-size: %1px;").arg(_spx(11)));
+    set_widget_style_sheet(label, QStringLiteral("color: #888888; font-size: %1px;").arg(_spx(11)));
     return label;
 }
 

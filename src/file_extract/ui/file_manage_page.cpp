@@ -1,5 +1,6 @@
 #include "file_extract/ui/file_manage_page.h"
 
+#include "Calendar/core/widgets/placeholder_ink.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "file_extract/fm_compact_font.h"
@@ -37,12 +38,15 @@ const char* const kFmComboStyle =
     "color: #333333; } QComboBox:focus { border-color: #4a86ff; } QComboBox::drop-down { border: none; width: 0px; "
     "background-color: transparent; } QComboBox::down-arrow { image: none; width: 0px; height: 0px; }";
 const char* const kFmExecStyle =
-    "QPushButton { padding: 6px 0px; border: 1px solid #2f68e0; border-radius: 4px; background-color: #2f68e0; "
-    "color: #fff; } QPushButton:hover { background-color: #2a5fcc; }";
+    "QPushButton { padding: 6px 0px; border: 1px solid #4a86ff; border-radius: 4px; background-color: #4a86ff; "
+    "color: #fff; } QPushButton:hover { background-color: #3a76ef; }";
+// The run button's red is a shade deeper than #ff6b6b (2.8:1 under its
+// white text), just enough to read at 3:1; its hover and pressed reds read as
+// they are.
 const char* const kFmExecRedStyle =
-    "QPushButton { padding: 6px 0px; border: 1px solid #c92a2a; border-radius: 4px; background-color: #c92a2a; "
-    "color: #fff; } QPushButton:hover { background-color: #b02525; border-color: #b02525; } QPushButton:pressed { "
-    "background-color: #9c2020; border-color: #9c2020; } QPushButton:disabled { background-color: #f3c9c9; "
+    "QPushButton { padding: 6px 0px; border: 1px solid #f46666; border-radius: 4px; background-color: #f46666; "
+    "color: #fff; } QPushButton:hover { background-color: #ff4d4d; border-color: #ff4d4d; } QPushButton:pressed { "
+    "background-color: #f03e3e; border-color: #f03e3e; } QPushButton:disabled { background-color: #f3c9c9; "
     "border-color: #e8b4b4; color: #ffffff; }";
 // The cancel button stands out while a run can be stopped and greys out
 // otherwise; without a sheet of its own the page's transparent background
@@ -174,6 +178,7 @@ QWidget* FileManagePage::build_row1()
         auto* edit = new QLineEdit;
         edit->setPlaceholderText(f.placeholder);
         set_widget_style_sheet(edit, QString::fromUtf8(kFmEditStyle));
+        keep_placeholder_color(edit, readable_placeholder_color(QColor(0x33, 0x33, 0x33), Qt::white));
         edit->setContextMenuPolicy(Qt::NoContextMenu);
         edit->setToolTip(f.tip);
         QPushButton* browse = fm_button(QStringLiteral(" 浏览 "), kFmExecStyle);

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include "Calendar/core/color_contrast.h"
+#include "Calendar/core/widgets/placeholder_ink.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 namespace brindle {
@@ -77,6 +78,7 @@ void MarketPage::apply_theme(const QColor& accent_in)
                                           " padding: 5px 8px; background-color: #ffffff; color: #333333; }"
                                           " QLineEdit:focus { border-color: %1; }")
                                .arg(accent.name()));
+    keep_placeholder_color(search_edit_, readable_placeholder_color(QColor(0x33, 0x33, 0x33), Qt::white));
 }
 
 } // namespace brindle

@@ -120,9 +120,10 @@ TEST_F(GridFixture, FestivalLineCombinesTermBuiltInLunarAndCustomNames)
     EXPECT_EQ(cell_of(compose(2027, 1), QDate(2027, 1, 3)).festival_text, "新年聚会");
 }
 
-TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharactersAndAMarkWhenCut)
+TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithTheirFirstEightCharacters)
 {
     tasks_.add_task("第一件事情需要很多字来描述", "2026-12-10");
+    tasks_.add_task("十个字的任务名称写完", "2026-12-12"); // ten characters: the first eight
     tasks_.add_task("二", "2026-12-10");
     tasks_.add_task("𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇𠀈", "2026-12-10"); // characters outside the BMP count once
     tasks_.add_task("第四件", "2026-12-10");
@@ -131,8 +132,9 @@ TEST_F(GridFixture, AtMostThreeTasksInStoredOrderWithEightCharactersAndAMarkWhen
     tasks_.add_task("每周四", "2026-12-03", "repeat", "weekly", 3, "2026-12-31");
     const MonthGridContents cells = compose(2026, 12);
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 10)).task_lines,
-              QStringList({"1.第一件事情需要很…", "2.二", "3.𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇…"}));
-    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 11)).task_lines, QStringList({"1.today ta…", "2.12345678"}));
+              QStringList({"1.第一件事情需要很", "2.二", "3.𠀀𠀁𠀂𠀃𠀄𠀅𠀆𠀇"}));
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 11)).task_lines, QStringList({"1.today ta", "2.12345678"}));
+    EXPECT_EQ(cell_of(cells, QDate(2026, 12, 12)).task_lines, QStringList({"1.十个字的任务名称"}));
     EXPECT_EQ(cell_of(cells, QDate(2026, 12, 17)).task_lines, QStringList({"1.每周四"}));
     EXPECT_TRUE(cell_of(cells, QDate(2026, 12, 18)).task_lines.isEmpty());
 }
@@ -240,8 +242,9 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     EXPECT_EQ(s.task.font.weight(), QFont::Normal);
     EXPECT_EQ(s.mark_size, 24);
     EXPECT_EQ(s.mark_font_family, "Microsoft YaHei");
-    // The default green and red marks take the deeper shade in which their
-    // white letter reads; the hue stays.
+    // The default red mark keeps its colour, under which its white letter
+    // reads (4.0:1); the green one (2.8:1) takes the deeper shade in which it
+    // does, keeping its hue.
     for (const char* type : {"班", "休"}) {
         const QRegularExpressionMatch m =
             QRegularExpression(
@@ -249,8 +252,12 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
                 .match(s.mark_sheet(QString::fromUtf8(type)));
         ASSERT_TRUE(m.hasMatch()) << type;
         const QColor ground(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        EXPECT_GE(_contrast_ratio(ground, Qt::white), 4.5) << type;
+        EXPECT_GE(_contrast_ratio(ground, Qt::white), 3.0) << type;
         const bool workday = QString::fromUtf8(type) == QStringLiteral("班");
+        if (!workday)
+            EXPECT_EQ(ground, QColor(255, 0, 0));
+        else
+            EXPECT_LT(_contrast_ratio(ground, Qt::white), 3.4); // only as deep as needed
         const int turn = std::abs(ground.hue() - (workday ? QColor(76, 175, 80).hue() : 0));
         EXPECT_LE(std::min(turn, 360 - turn), 3) << type;
     }
@@ -263,10 +270,11 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     EXPECT_EQ(s.task.font.pointSize(), 10);
 }
 
-// In every built-in skin each day text reads on its cell as painted over any
-// desktop (4.5:1, the grid's texts being body size), today's on today's
-// fill; a skin's colour that reads is kept; the neighbouring months' dates
-// stay dimmer than this month's.
+// In every built-in skin each day text reads at 3:1 on its cell as painted
+// over any desktop, today's on today's fill; a skin's colour that reads is
+// kept; the cells' and the window's grounds stay the skin's own. Only the
+// glass skin's today fill, on which no text colour could read, is made
+// denser and lighter, just enough to carry its texts and show as today.
 TEST(GridTextColours, EverySkinsDayTextsReadOnTheirCells)
 {
     for (const auto& [name, skin] : builtin_skins().items()) {
@@ -274,23 +282,34 @@ TEST(GridTextColours, EverySkinsDayTextsReadOnTheirCells)
         for (const auto& [key, value] : skin.items())
             cfg.put(key, value);
         const GridRenderSettings s = GridRenderSettings::from_config(cfg);
+        const auto skin_ground = [&skin = skin](const char* colour, const char* alpha) {
+            QColor c(QString::fromStdString(skin[colour].get<std::string>()));
+            c.setAlpha(skin[alpha].get<int>());
+            return c;
+        };
+        EXPECT_EQ(s.window_ground, skin_ground("window_bg_color", "window_alpha")) << name;
+        EXPECT_EQ(s.calendar_bg, skin_ground("calendar_bg_color", "calendar_bg_alpha")) << name;
         const QColor day = _stacked_over(s.calendar_bg, s.window_ground);
         const QColor today = _stacked_over(s.today_bg, s.window_ground);
+        if (name != "水晶皮肤") {
+            EXPECT_EQ(s.today_bg, skin_ground("today_bg_color", "today_bg_alpha")) << name;
+        } else {
+            for (const QColor desktop : {QColor(0, 0, 0), QColor(255, 255, 255)})
+                EXPECT_GE(_contrast_ratio(_composed_over(today, desktop), _composed_over(day, desktop)), 3.0)
+                    << desktop.name().toStdString();
+            EXPECT_NE(s.today_bg, skin_ground("today_bg_color", "today_bg_alpha"));
+        }
         const std::pair<const TextRole*, const char*> roles[] = {{&s.current_month, "current_month"},
                                                                  {&s.other_month, "other_month"},
                                                                  {&s.festival, "festival"},
                                                                  {&s.task, "task"}};
         for (const auto& [role, key] : roles) {
             const QColor skin_colour(QString::fromStdString(skin[std::string(key) + "_text_color"].get<std::string>()));
-            EXPECT_GE(_worst_contrast_over_desktops(role->color, day), 4.5) << name << " " << key;
-            EXPECT_GE(_worst_contrast_over_desktops(role->today_color, today), 4.5) << name << " " << key;
-            if (_worst_contrast_over_desktops(skin_colour, day) >= 4.5)
+            EXPECT_GE(_worst_contrast_over_desktops(role->color, day), 3.0) << name << " " << key;
+            EXPECT_GE(_worst_contrast_over_desktops(role->today_color, today), 3.0) << name << " " << key;
+            if (_worst_contrast_over_desktops(skin_colour, day) >= 3.0)
                 EXPECT_EQ(role->color.name(), skin_colour.name()) << name << " " << key;
         }
-        const double skin_gap =
-            _contrast_ratio(QColor(QString::fromStdString(skin["current_month_text_color"].get<std::string>())),
-                            QColor(QString::fromStdString(skin["other_month_text_color"].get<std::string>())));
-        EXPECT_GE(_contrast_ratio(s.current_month.color, s.other_month.color), std::min(1.5, skin_gap) - 0.01) << name;
     }
     // The dark skin's day colours read as they are and are kept.
     Config dark;

@@ -13,6 +13,7 @@
 #include "Calendar/app/window_lock_ops.h"
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/holiday_manager.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -230,6 +232,58 @@ TEST_F(CalendarWindow, MonthSwitchLeavesTheSplitterAndTheTodayPanelAlone)
         EXPECT_EQ(w.widgets().calendar_grid->minimumSizeHint(), grid_minimum);
         EXPECT_EQ(w.widgets().splitter->sizes(), sizes);
         EXPECT_EQ(w.widgets().task_list->size(), panel);
+    }
+}
+
+// A day with a long custom festival and one with a 60-character task keep
+// the seven columns equal and under the weekday names, at any window width;
+// each long line is cut inside its own cell, with no mark added.
+TEST_F(CalendarWindow, GridColumnsStayEqualWhateverACellHolds)
+{
+    {
+        TaskManager tasks;
+        tasks.add_task(QString(60, QChar(0x957f)), "2026-03-10"); // 长 × 60, a Tuesday
+        CustomFestivalManager festivals;
+        festivals.add_festival(QStringLiteral("结婚纪念日和家人聚餐"), "solar", 3, 12); // the same week's Thursday
+    }
+    BrindleCalendarApp w(window_features());
+    w.show();
+    w.widgets().year_combo->setCurrentText("2026年");
+    w.widgets().month_combo->setCurrentIndex(2);
+    for (const int width : {900, 1200, 1600}) {
+        SCOPED_TRACE(width);
+        w.resize(width, 800);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(cell_texts(w, 2, 1).contains(QStringLiteral("1.") + QString(8, QChar(0x957f))));
+        ASSERT_TRUE(cell_texts(w, 2, 3).join(' ').contains(QStringLiteral("结婚纪念日和家人聚餐")));
+        const QList<QLabel*> names = w.widgets().week_labels;
+        ASSERT_EQ(names.size(), 7);
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 7; ++col) {
+                const QRect cell = w.widgets().calendar_cells[row][col]->geometry();
+                const QRect name(names[col]->mapTo(w.widgets().calendar_grid->parentWidget(), QPoint(0, 0)),
+                                 names[col]->size());
+                const QRect in_view(
+                    w.widgets().calendar_grid->mapTo(w.widgets().calendar_grid->parentWidget(), cell.topLeft()),
+                    cell.size());
+                // The layouts share the spare pixel of an uneven width out: a pixel apart at most.
+                EXPECT_LE(std::abs(in_view.left() - name.left()), 1) << row << "," << col;
+                EXPECT_LE(std::abs(in_view.width() - name.width()), 1) << row << "," << col;
+                EXPECT_LE(std::abs(cell.width() - w.widgets().calendar_cells[0][0]->geometry().width()), 1)
+                    << row << "," << col;
+            }
+        // The long lines are cut to their cells.
+        for (const auto [row, col] : {std::pair{2, 1}, std::pair{2, 3}}) {
+            CalendarCell* cell = w.widgets().calendar_cells[row][col];
+            const QRect area = cell->contents_rect();
+            const QStringList shown = cell->text().shown_texts(area);
+            const QList<QRect> boxes = cell->text().boxes(area);
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                EXPECT_FALSE(shown[i].contains(QStringLiteral("…"))) << shown[i].toStdString();
+                EXPECT_LE(QFontMetrics(cell->text().lines()[i].font).horizontalAdvance(shown[i]), boxes[i].width());
+            }
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/floating_status_bar.h"
 #include "Calendar/app/login_button_look.h"
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
@@ -459,14 +460,24 @@ TEST_F(CloudSyncTest, LoginButtonLooks)
         EXPECT_EQ(window_->widgets().login_btn->size(), QSize(c.edge, c.edge)) << c.setting.dump();
         EXPECT_EQ(window_->widgets().login_btn->iconSize(), QSize(c.edge, c.edge));
     }
-    const LoginButtonLook white = login_button_look(false, QString(), Json("#ffffff"), Json(200));
+    const LoginButtonLook white =
+        login_button_look(false, QString(), QColor(QStringLiteral("#ffffff")), Json(200), QColor("#1e1e1e"));
     EXPECT_EQ(white.sheet,
               QStringLiteral("QPushButton { color: rgba(255, 255, 255, 200); background-color: transparent; "
                              "border: none; border-radius: 5px; }QPushButton:hover { background-color: "
                              "rgba(255, 255, 255, 80); border-color: rgba(255, 255, 255, 200); }"));
     EXPECT_EQ(white.tooltip, QStringLiteral("未登录云端账号\n点击登录"));
     EXPECT_EQ(white.fill, QColor(QStringLiteral("#9e9e9e")));
-    EXPECT_TRUE(login_button_look(true, QStringLiteral("小明"), Json(), Json())
+    // The dot's ring keeps its own grey where it reads on the bar (3.6:1 on
+    // the dark skin's), else the nearest shade that does (2.99:1 on the
+    // default grey bar).
+    EXPECT_EQ(white.border, QColor(QStringLiteral("#757575")));
+    const LoginButtonLook on_grey =
+        login_button_look(false, QString(), QColor(Qt::black), Json(255), QColor(QStringLiteral("#d0d0d0")));
+    EXPECT_GE(_contrast_ratio(on_grey.border, QColor(QStringLiteral("#d0d0d0"))), 3.0);
+    EXPECT_LT(_color_luminance(on_grey.border), _color_luminance(QColor(QStringLiteral("#757575"))));
+    EXPECT_GT(_color_luminance(on_grey.border), _color_luminance(QColor(QStringLiteral("#6a6a6a"))));
+    EXPECT_TRUE(login_button_look(true, QStringLiteral("小明"), QColor(), Json(), QColor(Qt::white))
                     .sheet.startsWith(QStringLiteral("QPushButton { color: rgba(0, 0, 0, 255); ")));
 
     EXPECT_EQ(window_->widgets().login_btn->toolTip(), QStringLiteral("未登录云端账号\n点击登录"));
@@ -520,6 +531,28 @@ TEST_F(CloudSyncTest, TheNotepadOpensAfterALoginThroughTheDot)
     };
     settle_until(notepad_shown);
     EXPECT_TRUE(boxes_.filter(QStringLiteral("需要登录|")).isEmpty());
+}
+
+// The update's float never lies over the holiday refresh's failure line in
+// the status strip: it floats just above it while the line shows.
+TEST_F(CloudSyncTest, TheUpdateFloatLeavesTheHolidayLineInSight)
+{
+    window_->resize(1200, 800);
+    window_->show();
+    QLabel* note = window_->widgets().holiday_note_label;
+    note->setText(QStringLiteral("节假日更新失败：未能连接任何节假日数据源"));
+    note->show();
+    QCoreApplication::processEvents();
+    cloud::set_auto_update_enabled(false);
+    window_->widgets().update_action->trigger();
+    auto* bar = window_->findChild<FloatingStatusBar*>();
+    ASSERT_TRUE(bar);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("自动更新未启用"));
+    const QRect line(note->mapTo(window_.get(), QPoint(0, 0)), note->size());
+    EXPECT_FALSE(bar->geometry().intersects(line));
+    EXPECT_LE(bar->geometry().bottom(), line.top());
 }
 
 TEST_F(CloudSyncTest, ADownloadedInstallerIsOfferedOnceAndInstallsOnRequest)

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QWidget>
@@ -121,16 +122,31 @@ double ContrastProbe::worst(const QColor& ink, const QRect& rect) const
     return ratio;
 }
 
-QColor ContrastProbe::drawn_ink(QWidget* w, const QRect& local)
+namespace {
+
+// Drawn at four times the size, the strokes have solid cores in the ink itself.
+constexpr int kInkScale = 4;
+
+QImage rendered_big(QWidget* w)
 {
-    // Drawn at four times the size, the strokes have solid cores in the ink
-    // itself: the commonest solid colour that is not the section's ground.
-    constexpr int scale = 4;
-    QPixmap big(w->size() * scale);
-    big.setDevicePixelRatio(scale);
+    QPixmap big(w->size() * kInkScale);
+    big.setDevicePixelRatio(kInkScale);
     big.fill(Qt::transparent);
     w->render(&big, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QImage img = big.toImage().convertToFormat(QImage::Format_ARGB32);
+    return big.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+QColor ContrastProbe::drawn_ink(QWidget* w, const QRect& local)
+{
+    return ink_in(rendered_big(w), local);
+}
+
+QColor ContrastProbe::ink_in(const QImage& img, const QRect& local)
+{
+    // The commonest solid colour that is not the box's ground.
+    constexpr int scale = kInkScale;
     const QRect r = QRect(local.topLeft() * scale, local.size() * scale)
                         .adjusted(3 * scale, 2 * scale, -3 * scale, -2 * scale)
                         .intersected(img.rect());
@@ -160,7 +176,7 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
         return;
     const QPoint at = w->mapTo(top_, QPoint(0, 0));
     const QPalette& pal = w->palette();
-    const double text_needed = _needed_contrast(w->font());
+    const double text_needed = kReadableContrast;
     auto report = [&](const QColor& ink, const QRect& local, const QString& text, double needed) {
         const QRect r = local.intersected(seen).translated(at);
         if (r.isEmpty() || !ink.isValid())
@@ -194,12 +210,20 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
         if (!line->text().isEmpty())
             report(pal.color(QPalette::Text), line->rect(), line->text(), text_needed);
+        else if (!line->placeholderText().isEmpty()) // the hint an empty box shows
+            report(pal.color(QPalette::PlaceholderText), line->rect(), line->placeholderText(), text_needed);
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         if (!plain->toPlainText().trimmed().isEmpty())
             report(pal.color(QPalette::Text), plain->viewport()->geometry(), plain->toPlainText(), text_needed);
+        else if (!plain->placeholderText().isEmpty())
+            report(pal.color(QPalette::PlaceholderText), plain->viewport()->geometry(), plain->placeholderText(),
+                   text_needed);
     } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
         if (!rich->toPlainText().trimmed().isEmpty())
             report(pal.color(QPalette::Text), rich->viewport()->geometry(), rich->toPlainText(), text_needed);
+        else if (!rich->placeholderText().isEmpty())
+            report(pal.color(QPalette::PlaceholderText), rich->viewport()->geometry(), rich->placeholderText(),
+                   text_needed);
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
         if (!group->title().isEmpty())
             report(pal.color(QPalette::WindowText), QRect(0, 0, w->width(), w->fontMetrics().height() + 4),
@@ -239,26 +263,30 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
                     if (!lines[i].text.trimmed().isEmpty())
                         report(lines[i].color, boxes[i].translated(cell->geometry().topLeft()),
                                QStringLiteral("%1 %2").arg(cell->text().texts().value(0), lines[i].text),
-                               _needed_contrast(lines[i].font));
+                               kReadableContrast);
             }
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w)) {
         QAbstractItemModel* model = view->model();
         if (!model)
             return;
         const QPoint vp = view->viewport()->mapTo(w, QPoint(0, 0));
+        // Each item's text in the colour its row is really drawn in (a
+        // delegate may draw it in another shade than its data's), read from
+        // the drawn pixels.
+        const QImage drawn = rendered_big(w);
         for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 4); ++row)
             for (int col = 0; col < std::min(model->columnCount(view->rootIndex()), 6); ++col) {
                 const QModelIndex index = model->index(row, col, view->rootIndex());
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (text.trimmed().isEmpty())
                     continue;
-                // A selected row is drawn in the highlight's own text colour.
-                const QVariant fg = index.data(Qt::ForegroundRole);
-                const bool selected = view->selectionModel() && view->selectionModel()->isSelected(index);
-                const QColor ink = selected ? pal.color(QPalette::HighlightedText)
-                    : fg.canConvert<QBrush>() && fg.value<QBrush>().style() != Qt::NoBrush ? fg.value<QBrush>().color()
-                                                                                           : pal.color(QPalette::Text);
-                report(ink, view->visualRect(index).translated(vp), text, text_needed);
+                QRect box = view->visualRect(index).translated(vp);
+                // An item's check box and icon are not its text.
+                if (index.data(Qt::CheckStateRole).isValid())
+                    box.setLeft(box.left() + view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8);
+                if (index.data(Qt::DecorationRole).isValid())
+                    box.setLeft(box.left() + view->iconSize().width() + 6);
+                report(ink_in(drawn, box), box, text, text_needed);
             }
     }
 }

@@ -25,8 +25,7 @@ public:
     explicit ContrastProbe(QWidget* top);
 
     // Every visible text or icon widget under `root` whose worst ratio is
-    // below what its size needs (4.5 for body text, 3 for large text and
-    // icons).
+    // below 3:1.
     std::vector<ContrastFinding> findings_under(QWidget* root) const;
 
 private:
@@ -38,6 +37,8 @@ private:
     // The colour the text in `local` (w's coordinates) is drawn in, read
     // from its pixels: for texts whose colour no palette reports.
     static QColor drawn_ink(QWidget* w, const QRect& local);
+    // The same, read from `big`, the widget drawn at four times its size.
+    static QColor ink_in(const QImage& big, const QRect& local);
     void check(QWidget* w, std::vector<ContrastFinding>& out) const;
 
     QWidget* top_;

@@ -338,9 +338,10 @@ TEST(DayCellText, CoursesThatDoNotFitAreCountedNotCut)
 namespace brindle {
 namespace {
 
-// A festival or task line wider than a narrow cell is cut to end in "…" and
-// fits the cell; lines that fit, and the date row, stay whole.
-TEST(DayCellText, LinesWiderThanTheCellEndInAnEllipsis)
+// A festival or task line wider than a narrow cell is cut after its last
+// whole character that fits, with no mark added; lines that fit, and the
+// date row, stay whole.
+TEST(DayCellText, LinesWiderThanTheCellAreCutAtItsEdge)
 {
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(13);
@@ -348,11 +349,11 @@ TEST(DayCellText, LinesWiderThanTheCellEndInAnEllipsis)
     const DayCellText::Line day{QStringLiteral("28"), font, Qt::black};
     const DayCellText::Line lunar{QStringLiteral("初九"), font, Qt::black};
     const QList<DayCellText::Line> lines{{QStringLiteral("冬至 家庭日 纪念日"), font, Qt::red},
-                                         {QStringLiteral("1.today ta…"), font, Qt::red},
+                                         {QStringLiteral("1.today ta"), font, Qt::red},
                                          {QStringLiteral("2.二"), font, Qt::red}};
     const DayCellText text(day, lunar, lines);
     const QRect wide(0, 0, 400, 200);
-    EXPECT_EQ(text.shown_texts(wide), (QStringList{"28", "初九", "冬至 家庭日 纪念日", "1.today ta…", "2.二"}));
+    EXPECT_EQ(text.shown_texts(wide), (QStringList{"28", "初九", "冬至 家庭日 纪念日", "1.today ta", "2.二"}));
 
     const int narrow_width = fm.horizontalAdvance(QStringLiteral("1.toda")) + 10; // 5 px margins
     const QRect narrow(0, 0, narrow_width, 200);
@@ -363,10 +364,13 @@ TEST(DayCellText, LinesWiderThanTheCellEndInAnEllipsis)
     const QList<QRect> boxes = text.boxes(narrow);
     for (const int i : {2, 3}) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(shown[i].endsWith(QStringLiteral("…"))) << shown[i].toStdString();
+        EXPECT_FALSE(shown[i].contains(QStringLiteral("…"))) << shown[i].toStdString();
+        EXPECT_FALSE(shown[i].isEmpty());
         EXPECT_LT(shown[i].size(), lines[i - 2].text.size());
-        EXPECT_TRUE(lines[i - 2].text.startsWith(shown[i].chopped(1)));
+        EXPECT_TRUE(lines[i - 2].text.startsWith(shown[i]));
         EXPECT_LE(fm.horizontalAdvance(shown[i]), boxes[i].width());
+        // The next character would not have fitted.
+        EXPECT_GT(fm.horizontalAdvance(lines[i - 2].text.left(shown[i].size() + 1)), boxes[i].width());
     }
 
     // What is painted is the cut text: no ink beyond the cell's contents.

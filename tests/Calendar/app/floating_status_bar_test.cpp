@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace brindle {
@@ -40,6 +41,37 @@ TEST(FloatingStatusBar, AMessageLeavesTheLayoutAlone)
     bar->clearMessage();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(window.centralWidget()->geometry().height(), window.height());
+}
+
+// While the line it must keep clear of shows (the holiday refresh's failure
+// line in the status strip), the bar floats just above it, and back on the
+// bottom edge once the line goes.
+TEST(FloatingStatusBar, KeepsClearOfTheLineItMustNotHide)
+{
+    QMainWindow window;
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addStretch(1);
+    auto* line = new QLabel(QStringLiteral("节假日更新失败：未能连接任何节假日数据源"));
+    layout->addWidget(line);
+    window.setCentralWidget(content);
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* bar = new FloatingStatusBar(&window);
+    bar->keep_clear_of(line);
+    bar->showMessage(QStringLiteral("自动更新：检查失败，6 小时后再试"), 8000);
+    QCoreApplication::processEvents();
+    const QRect seen(line->mapTo(&window, QPoint(0, 0)), line->size());
+    EXPECT_FALSE(bar->geometry().intersects(seen));
+    EXPECT_EQ(bar->geometry().bottom(), seen.top() - 1);
+
+    line->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->geometry().bottom(), window.height() - 1);
+    line->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->geometry().intersects(QRect(line->mapTo(&window, QPoint(0, 0)), line->size())));
 }
 
 } // namespace

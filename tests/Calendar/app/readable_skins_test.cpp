@@ -1,11 +1,14 @@
-// Every built-in skin leaves every page readable: the calendar and each tool
-// page are shown in the real window, offscreen, and every visible text and
-// icon is checked against the pixels behind it, see-through grounds laid over
-// a black and a white desktop.
+// Every built-in skin leaves every page readable at 3:1: the calendar (with
+// the holiday refresh's failure line in its status strip) and each tool page
+// and its tabs (the backtest page with a finished run's tables) are shown in
+// the real window, offscreen, with the skins' own alphas, and every visible
+// text, hint and icon is checked against the pixels behind it, see-through
+// grounds laid over a black and a white desktop.
 #include "brindle_cloud/cloud_fixture.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/brindle_cloud_port.h"
 #include "Calendar/app/bt_engine_port.h"
+#include "Calendar/backtest/bt_page.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/skins.h"
@@ -144,6 +147,55 @@ private:
     int read_count_ = 0;
 };
 
+// A grid backtest's result as the engine hands it over: three variants with
+// gains and losses, buys and sells, so that the rank table has alternate
+// rows and coloured figures, and the trades table its red and green rows.
+Json grid_backtest_result()
+{
+    Json bars = Json::array();
+    double close = 10.0;
+    for (const long long day : {20250102LL, 20250103LL, 20250106LL}) {
+        bars.push_back({{"code", "600519"},
+                        {"date", day},
+                        {"open", close},
+                        {"high", close + 0.5},
+                        {"low", close - 0.5},
+                        {"close", close + 0.2},
+                        {"volume", 1000}});
+        close += 0.3;
+    }
+    const Json per_stock = Json::array({Json{
+        {"code", "600519"}, {"bars", bars}, {"chart_bars", bars}, {"trades", Json::array()}, {"no_minute", true}}});
+    const auto strategy = [&](double grid_w, double total, double annual) {
+        const Json trades = Json::array({
+            Json::array({0, "20250102", "600519", "B", 10.0, 100, 1000.0, 5.0, 202501020935, 9000.0, 10000.0, 1000.0}),
+            Json::array({1, "20250103", "600519", "S", 10.5, 100, 1050.0, 5.0, 202501031000, 10050.0, 10000.0, 0.0}),
+            Json::array({2, "20250106", "600519", "B", 10.2, 100, 1020.0, 5.0, 202501061400, 9030.0, 10000.0, 1020.0}),
+        });
+        return Json{{"per_stock", per_stock},
+                    {"dates", {"20250102", "20250103", "20250106"}},
+                    {"equity", {10000.0, 10100.0, 10200.0}},
+                    {"cash_series", {9000.0, 10050.0, 9030.0}},
+                    {"trades", trades},
+                    {"cum_return", {0.0, 1.0, 2.0}},
+                    {"total_return", total},
+                    {"annual_return", annual},
+                    {"sharpe_ratio", -0.5},
+                    {"trade_count", 3},
+                    {"yearly_dd", Json::array({Json::array({2025, 1.5})})},
+                    {"params", {{"grid_w", grid_w}, {"ratio", 50}, {"label", "网格"}}},
+                    {"gran", "1d"}};
+    };
+    return {
+        {"type", "grid"},
+        {"codes", {"600519"}},
+        {"strategies", Json::array({strategy(1.5, 12.3, -3.2), strategy(2.0, -5.0, 4.0), strategy(1.0, 1.0, -1.0)})},
+        {"fetch_ms", 100},
+        {"compute_ms", 200},
+        {"total_ms", 300},
+        {"n_strategies", 3}};
+}
+
 QAction* action_named(QWidget& w, const QString& text)
 {
     for (QAction* a : w.findChildren<QAction*>())
@@ -165,6 +217,12 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     BrindleCalendarApp w(std::move(features));
     w.resize(1600, 1000);
     w.show();
+    settle();
+
+    // The status strip with the holiday refresh's failure line, as a refresh
+    // that reached no source leaves it.
+    w.widgets().holiday_note_label->setText(QStringLiteral("节假日更新失败：未能连接任何节假日数据源"));
+    w.widgets().holiday_note_label->show();
     settle();
 
     QString failures;
@@ -193,6 +251,7 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     settle();
 
     w.widgets().tools_toggle_btn->click();
+    bool read_backtest = false;
     for (int page = 0; page < w.widgets().tools_stack->count(); ++page) {
         test::click_tool_tab(w, page);
         settle();
@@ -211,12 +270,34 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
         // The file management page's folder picker.
         if (QPushButton* browse = button_named(shown, QStringLiteral("浏览")))
             dialogs.open([browse] { browse->click(); });
+        // The backtest page is read with a finished run's results on it.
+        if (auto* backtest = shown->findChild<BacktestPage*>();
+            backtest || (backtest = qobject_cast<BacktestPage*>(shown))) {
+            read_backtest = true;
+            backtest->_bt_on_done(std::make_shared<Json>(grid_backtest_result()));
+            QTableWidget* trades = backtest->widgets().bt_trade_table;
+            const QDeadlineTimer filled(5000);
+            while (!filled.hasExpired()
+                   && (trades->rowCount() < 3 || !trades->item(2, 0) || backtest->widgets().bt_rank->rowCount() < 3))
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_EQ(backtest->widgets().bt_rank->rowCount(), 3);
+            ASSERT_TRUE(trades->item(2, 0));
+        }
         const test::ContrastProbe probe(&w);
         failures += report(skin, QStringLiteral("工具页%1").arg(page), probe.findings_under(shown));
         if (page == 0)
             failures += report(skin, QStringLiteral("工具栏"), probe.findings_under(w.widgets().tools_left_bar));
+        // Each further tab of the page, as the user opens it.
+        for (QTabWidget* tabs : shown->findChildren<QTabWidget*>())
+            for (int i = 1; i < tabs->count() && tabs->isVisible(); ++i) {
+                tabs->setCurrentIndex(i);
+                settle();
+                failures += report(skin, QStringLiteral("工具页%1/%2").arg(page).arg(tabs->tabText(i)),
+                                   test::ContrastProbe(&w).findings_under(tabs->currentWidget()));
+            }
     }
     w.close();
+    EXPECT_TRUE(read_backtest);
     // Each of these was really opened and read.
     for (const char* title : {"任务管理", "样式设置", "快捷键设置", "新增任务", "新增提醒", "法定假日更新设置",
                               "新增节日", "课表设置", "会员中心", "选择原文件夹"})

@@ -3,6 +3,7 @@
 // band, the crosshair read-out and its panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 
 #include "Calendar/backtest/bt_canvas.h"
+#include "Calendar/core/color_contrast.h"
 
 namespace brindle {
 namespace {
@@ -310,6 +312,38 @@ TEST(BtCanvasPaint, HoverDrawsThePanelInsideTheCanvas)
         EXPECT_TRUE(canvas.rect().contains(panel)) << at.x() << "," << at.y();
         EXPECT_FALSE(panel.contains(at)) << at.x() << "," << at.y();
     }
+}
+
+// The crosshair's price tag keeps its orange; the price on it reads at 3:1
+// (white, the drawing's own colour, reads at 2:1 there).
+TEST(BtCanvasPaint, CrosshairPriceReadsOnItsOrangeTag)
+{
+    BtCanvas canvas;
+    canvas.resize(652, 466);
+    bt::BarList bars;
+    for (int i = 0; i < 80; ++i)
+        bars.push_back(candle(20240101 + i, 10, 11, 9, 10.5));
+    canvas.set_candle_bars(bars, {});
+    render_canvas(canvas);
+    hover_at(canvas, QPoint(100, 100));
+    const QImage img = render_canvas(canvas);
+    const QColor orange = _composed_over(QColor(255, 152, 0, 235), Qt::white);
+    const auto is_tag = [&](QRgb px) {
+        return std::abs(qRed(px) - orange.red()) <= 2 && std::abs(qGreen(px) - orange.green()) <= 2
+            && std::abs(qBlue(px) - orange.blue()) <= 2;
+    };
+    QRect tag;
+    for (int y = 80; y < 120; ++y)
+        for (int x = img.width() / 2; x < img.width(); ++x)
+            if (is_tag(img.pixel(x, y)))
+                tag |= QRect(x, y, 1, 1);
+    ASSERT_GT(tag.width(), 20);
+    ASSERT_GT(tag.height(), 8);
+    double best = 0;
+    for (int y = tag.top(); y <= tag.bottom(); ++y)
+        for (int x = tag.left(); x <= tag.right(); ++x)
+            best = std::max(best, _contrast_ratio(QColor(img.pixel(x, y)), orange));
+    EXPECT_GE(best, 3.0);
 }
 
 TEST(BtCanvasPaint, LineChartWithShortDatesStillDraws)

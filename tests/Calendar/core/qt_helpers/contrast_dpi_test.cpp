@@ -40,6 +40,13 @@ TEST(ContrastText, KeepsPreferredAtRatioThreeElseWhiteOrBlackByLuminance)
         {grey(51), QColor(0, 0, 0), "#ffffff"}, // default preferred fails on dark
         {grey(255), QColor(QStringLiteral("#1A2B3C")), "#1a2b3c"},
         {grey(255), QColor(0x11, 0x22, 0x33, 0x80), "#112233"},
+        // The background's alpha is not counted either: a see-through skin's
+        // colour is judged as if opaque.
+        {QColor(0, 0, 0, 5), QColor(255, 255, 255), "#ffffff"},
+        {QColor(0xe8, 0xf5, 0xe9, 40), QColor(0, 0, 0), "#000000"},
+        {QColor(0x60, 0x60, 0x60, 255), QColor(0, 0, 0), "#000000"}, // 3.34:1 is enough
+        {QColor(0x60, 0x60, 0x60, 20), QColor(0, 0, 0), "#000000"},
+        {QColor(0x80, 0x80, 0x80, 0), grey(119), "#ffffff"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(_contrast_text(c.bg, c.preferred), QString::fromLatin1(c.expected))
@@ -85,9 +92,9 @@ QColor with_alpha(const char* name, int alpha)
     return c;
 }
 
-// The skins' own grounds: kept where their text reads over any desktop,
-// thickened where it does not, and moved toward dark or light by the text's
-// luma where no thickness is enough.
+// A backing laid under one text: the ground kept where its text reads at
+// 3:1 over any desktop, thickened where it does not, and moved toward dark or
+// light by the text's luma where no thickness is enough.
 TEST(ReadableGround, KeepsThickensOrTurnsByTheInksLuma)
 {
     struct Case {
@@ -109,13 +116,14 @@ TEST(ReadableGround, KeepsThickensOrTurnsByTheInksLuma)
         const double before = _worst_contrast_over_desktops(c.ink, c.ground);
         const QColor got = _readable_ground(c.ground, c.ink);
         EXPECT_EQ(got == c.ground, c.kept) << got.name(QColor::HexArgb).toStdString();
-        EXPECT_EQ(before >= 4.5, c.kept) << before;
-        EXPECT_GE(_worst_contrast_over_desktops(c.ink, got), 4.5);
+        EXPECT_EQ(before >= 3.0, c.kept) << before;
+        EXPECT_GE(_worst_contrast_over_desktops(c.ink, got), 3.0);
         if (!c.kept && c.ground.alpha() < 255 && got.alpha() < 255) {
-            // Only as much thicker as needed: a step less does not read.
+            // Only about as much thicker as needed: a step less does not
+            // read with the room the mend leaves for the screen's rounding.
             QColor thinner = got;
             thinner.setAlpha(got.alpha() - 5);
-            EXPECT_LT(_worst_contrast_over_desktops(c.ink, thinner), 4.5);
+            EXPECT_LT(_worst_contrast_over_desktops(c.ink, thinner), 3.1);
             EXPECT_EQ(got.rgb(), c.ground.rgb());
         }
     }
@@ -141,12 +149,16 @@ TEST(ReadableInk, KeepsOrMovesTowardThePoleThatReads)
         bool darker;
     };
     const Case cases[] = {
-        {"black on white", QColor(0, 0, 0), QColor(255, 255, 255), 4.5, true, false},
-        {"other-month grey on white", QColor("#a0a0a0"), QColor(255, 255, 255), 4.5, false, true},
-        {"festival red on white, large", QColor("#ff0000"), QColor(255, 255, 255), 3.0, true, false},
-        {"grey on a dark see-through ground", QColor("#555555"), with_alpha("#2d2d2d", 230), 4.5, false, false},
-        {"white on orange today", QColor(255, 255, 255), QColor("#d58309"), 4.5, false, true},
-        {"grey on a thin white over any desktop", QColor("#aaaaaa"), with_alpha("#ffffff", 150), 4.5, false, true},
+        {"black on white", QColor(0, 0, 0), QColor(255, 255, 255), 3.0, true, false},
+        {"other-month grey on white", QColor("#a0a0a0"), QColor(255, 255, 255), 3.0, false, true},
+        {"festival red on white", QColor("#ff0000"), QColor(255, 255, 255), 3.0, true, false},
+        {"hint grey on the light group", QColor("#888888"), QColor("#f5f5f5"), 3.0, true, false},
+        {"grey on a dark see-through ground", QColor("#555555"), with_alpha("#2d2d2d", 230), 3.0, false, false},
+        {"white on orange today", QColor(255, 255, 255), QColor("#ff9800"), 3.0, false, true},
+        {"grey on a thin white over any desktop", QColor("#aaaaaa"), with_alpha("#ffffff", 150), 3.0, false, true},
+        {"white on the glass skin over any desktop", QColor(255, 255, 255), with_alpha("#000000", 5), 3.0, false, true},
+        {"black on the fresh green window over any desktop", QColor(0, 0, 0), with_alpha("#e8f5e9", 40), 3.0, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,9 +168,8 @@ TEST(ReadableInk, KeepsOrMovesTowardThePoleThatReads)
         if (!c.kept)
             EXPECT_EQ(_color_luminance(got) < _color_luminance(c.ink), c.darker) << got.name().toStdString();
     }
-    // Only as far as needed: the default grey on white stops near the 4.5 line.
-    EXPECT_LT(_contrast_ratio(_readable_ink(QColor("#a0a0a0"), QColor(255, 255, 255), 4.5), QColor(255, 255, 255)),
-              5.0);
+    // Only as far as needed: the default grey on white stops near the 3:1 line.
+    EXPECT_LT(_contrast_ratio(_readable_ink(QColor("#a0a0a0"), QColor(255, 255, 255)), QColor(255, 255, 255)), 3.3);
 }
 
 } // namespace
