@@ -54,7 +54,8 @@ public:
     bool set_reminder_music(const QString& path) override;
     bool play_reminder_sound() override;
     void stop_reminder_sound() override;
-    void watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output) override;
+    void watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output,
+                              std::function<void(const QString&)> failed) override;
     void clear_reminder_player_source() override;
     void show_preview_popup() override;
     bool set_app_icon(const QString& path) override;

@@ -54,6 +54,8 @@ public:
     // Playback's write-back: the progress cell of `row` and the track list's
     // selection follow the playing file. Starts no save and no track switch.
     void show_progress(int row, const QString& file_rel, int pos, int duration);
+    // The progress cell of `row` says its file cannot be played, and why.
+    void show_unplayable(int row, const QString& reason);
     // The engine saved a resume point of a row: take it into the window's
     // configuration (the table is not rebuilt).
     ScheduleConfig& config_for_merge() { return cfg_; }

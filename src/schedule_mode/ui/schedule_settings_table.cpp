@@ -289,4 +289,13 @@ void ScheduleSettingsDialog::show_progress(int row, const QString& file_rel, int
     }
 }
 
+void ScheduleSettingsDialog::show_unplayable(int row, const QString& reason)
+{
+    if (row < 0 || row >= table_->rowCount())
+        return;
+    QScopedValueRollback<bool> quiet(writing_progress_, true);
+    if (QTableWidgetItem* item = table_->item(row, COL_PROGRESS))
+        item->setText(QStringLiteral("无法播放：") + reason);
+}
+
 } // namespace brindle::schedule_mode
