@@ -15,6 +15,7 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QObject;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;

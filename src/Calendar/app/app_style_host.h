@@ -6,6 +6,7 @@
 #include "Calendar/app/style_window_host.h"
 #include "uiset/ui_set_host.h"
 
+#include <QColor>
 #include <memory>
 
 namespace brindle {

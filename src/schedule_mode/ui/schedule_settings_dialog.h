@@ -101,6 +101,8 @@ private:
     void _fill_row(int r, const ScheduleRow& row);
     CenterCombo* _music_combo(const QString& current) const;
     CenterCombo* _make_ring_combo(const QString& current) const;
+    // "（无）" and the music folder's files, read now, as a music combo's items.
+    static void _fill_music_items(QComboBox* combo);
     CenterCombo* _make_track_combo(int r, const QString& course_dir, const QString& current);
     int _fill_track_model(QComboBox* fc, int r, const QString& course_dir, const QString& current,
                           const std::optional<QString>& start_file = std::nullopt) const;
