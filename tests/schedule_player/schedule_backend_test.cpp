@@ -385,6 +385,23 @@ TEST_F(ScheduleBackendExternal, ThePlayerGetsTheCoursePathAsItsOneArgument)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// A course name that is not UTF-8 reaches the player as the disk's bytes.
+TEST_F(ScheduleBackendExternal, ThePlayerGetsACourseNameThatIsNotUtf8ByteForByte)
+{
+    const QString out = dir_.filePath("arg.bin");
+    const QString player =
+        make_script(dir_.filePath("arg.sh"), "printf '%s' \"$1\" > '" + out.toUtf8() + "'\nexec sleep 60\n");
+    backend_->reload(players(player));
+    const QString course = dir_.filePath(fs_decode("bad\xff.mp3"));
+    ASSERT_EQ(backend_->open_course(course, 0, false), QString());
+    const auto written = [&] {
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    EXPECT_TRUE(eventually([&] { return written() == fs_encode(course); })) << written().toHex().constData();
+}
+
 TEST_F(ScheduleBackendExternal, ANonExecutablePlayerFallsBackToTheBuiltInPlayer)
 {
     const QString plain = make_script(dir_.filePath("plain.sh"), "exit 0\n", false);

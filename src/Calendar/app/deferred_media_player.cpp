@@ -87,7 +87,7 @@ QString backend_error_reason(const QByteArray& key)
     if (key == "ResourceError")
         return QStringLiteral("无法解码，文件已损坏或格式不受支持");
     if (key == "FormatError")
-        return QStringLiteral("格式不受支持");
+        return QStringLiteral("格式不受支持或文件已损坏");
     if (key == "AccessDeniedError")
         return QStringLiteral("没有权限");
     if (key == "NetworkError")

@@ -9,9 +9,9 @@ void MediaFailureLog::note(const QString& path, const QString& reason, const QSt
     QString line = QStringLiteral("无法播放 %1：%2").arg(path, reason);
     if (!detail.isEmpty())
         line += QStringLiteral("（%1）").arg(detail);
-    if (line == last_)
+    if (written_.contains(line))
         return;
-    last_ = line;
+    written_.insert(line);
     _log_note(line);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // crash.log lines for files the players could not play: "无法播放 <path>：
-// <reason>", with the back end's own text after it. A file that fails again
-// and again (a timetable looping over it) is written once until another
-// failure comes between. GUI thread.
+// <reason>", with the back end's own text after it. Each file and reason is
+// written once a run: a timetable looping over files that cannot play would
+// otherwise add a line every second. GUI thread.
+#include <QSet>
 #include <QString>
 
 namespace brindle {
@@ -12,7 +13,7 @@ public:
     void note(const QString& path, const QString& reason, const QString& detail);
 
 private:
-    QString last_;
+    QSet<QString> written_;
 };
 
 } // namespace brindle

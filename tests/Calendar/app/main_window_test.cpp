@@ -239,8 +239,8 @@ TEST(MainWindowConstruction, ATaskDueAtStartUpPopsUpOnceAfterTheWindowIsShown)
     }
 }
 
-// What a player could not play reaches crash.log (a file failing again and
-// again once), and the reminder player's failures the sound's watch.
+// What a player could not play reaches crash.log (once for files that fail
+// again and again), and the reminder player's failures the sound's watch.
 TEST(MainWindowConstruction, APlayersFailureIsLoggedAndTheReminderSoundsFailureTold)
 {
     test::TempDataDir data;
@@ -256,10 +256,11 @@ TEST(MainWindowConstruction, APlayersFailureIsLoggedAndTheReminderSoundsFailureT
 
     const QString music = data.file(QStringLiteral("提醒音.wav"));
     const QString course = data.file(fs_decode("课\xff.wav"));
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         emit w.widgets().player->playbackFailed(fs_local_file_url(music), QStringLiteral("文件或文件夹不存在"), {});
-    emit w.widgets().sch_player->playbackFailed(fs_local_file_url(course), QStringLiteral("无法解码"),
-                                                QStringLiteral("Could not open file"));
+        emit w.widgets().sch_player->playbackFailed(fs_local_file_url(course), QStringLiteral("无法解码"),
+                                                    QStringLiteral("Could not open file"));
+    }
     ASSERT_EQ(told.count(), 2);
     EXPECT_EQ(told.at(0).at(0).toString(), QStringLiteral("提醒音.wav：文件或文件夹不存在"));
     const QString log = QString::fromUtf8(test::read_bytes(data.file("crash.log")));
