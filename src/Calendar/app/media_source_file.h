@@ -1,10 +1,10 @@
 #pragma once
 // The file a player's local-file source names, opened by the bytes the disk
-// holds, for the player to read as a device. Qt's ffmpeg back end hands
-// ffmpeg a file URL's percent-encoded spelling, which ffmpeg cannot open:
-// every name outside ASCII would stay silent. A device reaches the file
-// whatever its name, one that is not UTF-8 included (the URL spelled by
-// fs_local_file_url).
+// holds, for the player to read as a device. Qt's ffmpeg back end passes a
+// file URL on to ffmpeg as Latin-1 text (01_第一课.wav is opened as
+// "01_???.wav"): every name outside it would stay silent. A device reaches
+// the file whatever its name, one that is not UTF-8 included (the URL
+// spelled by fs_local_file_url).
 #include <QFile>
 #include <QString>
 
