@@ -82,6 +82,12 @@ bool path_is_dir(const QString& path)
     return stat_path(path, &st) && S_ISDIR(st.st_mode);
 }
 
+bool path_is_file(const QString& path)
+{
+    struct stat st { };
+    return stat_path(path, &st) && S_ISREG(st.st_mode);
+}
+
 int open_path(const QString& path, int flags)
 {
     int fd = -1;

@@ -40,6 +40,8 @@ bool statx_path(const QString& path, unsigned mask, struct statx* out); // links
 bool path_exists(const QString& path);
 // A folder at `path`, links followed.
 bool path_is_dir(const QString& path);
+// A regular file at `path`, links followed.
+bool path_is_file(const QString& path);
 // open(2) of the entry; the descriptor or -1.
 int open_path(const QString& path, int flags);
 // The whole content of a regular file, at most `limit` bytes; false with

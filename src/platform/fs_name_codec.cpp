@@ -147,6 +147,16 @@ QUrl fs_local_file_url(const QString& path)
     return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@"), QUrl::StrictMode);
 }
 
+QString fs_path_of_local_url(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    if (!url.host().isEmpty()) // a share's name: as Qt spells it
+        return url.toLocalFile();
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return fs_decode(bytes.constData(), std::size_t(bytes.size()));
+}
+
 QString utf8_text_keeping_bom(const char* bytes, qsizetype n)
 {
     qsizetype boms = 0;

@@ -22,6 +22,11 @@ QString fs_decode(const char* zero_ended);
 QByteArray fs_encode(const QString& name);
 // A file: URL naming the same bytes as fs_encode(path).
 QUrl fs_local_file_url(const QString& path);
+// The path a local file URL names, spelled as fs_decode spells its bytes: the
+// inverse of fs_local_file_url. QUrl::toLocalFile turns bytes that are not
+// UTF-8 into U+FFFD, so a name made with fs_local_file_url comes back only
+// through this.
+QString fs_path_of_local_url(const QUrl& url);
 // UTF-8 text a store wrote, a leading U+FEFF kept (QString::fromUtf8 drops
 // it); malformed bytes become U+FFFD.
 QString utf8_text_keeping_bom(const char* bytes, qsizetype n);

@@ -3,8 +3,10 @@
 #include "schedule_mode/schedule_constants.h"
 #include "schedule_mode/schedule_file.h"
 #include "Calendar/core/json_values.h"
+#include "platform/byte_paths.h"
+#include "platform/dir_listing.h"
+#include "platform/fs_name_codec.h"
 
-#include <QDir>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -43,7 +45,9 @@ void walk_folder(const fs::path& folder, const QString& prefix, QStringList& fou
     std::vector<std::pair<NaturalKey, fs::path>> subfolders;
     for (const fs::directory_entry& entry : it) {
         std::error_code kind_ec;
-        const QString name = QString::fromStdString(entry.path().filename().string());
+        // The disk's bytes, spelled whole: a name that is not UTF-8 still plays.
+        const std::string bytes = entry.path().filename().native();
+        const QString name = fs_decode(bytes.data(), bytes.size());
         if (entry.is_symlink(kind_ec) && entry.is_directory(kind_ec))
             continue; // a link to a folder is neither entered nor a file
         if (entry.is_directory(kind_ec))
@@ -53,8 +57,10 @@ void walk_folder(const fs::path& folder, const QString& prefix, QStringList& fou
     }
     std::stable_sort(subfolders.begin(), subfolders.end(),
                      [](const auto& a, const auto& b) { return natural_less(a.first, b.first); });
-    for (const auto& [key, path] : subfolders)
-        walk_folder(path, prefix + QString::fromStdString(path.filename().string()) + QLatin1Char('/'), found);
+    for (const auto& [key, path] : subfolders) {
+        const std::string bytes = path.filename().native();
+        walk_folder(path, prefix + fs_decode(bytes.data(), bytes.size()) + QLatin1Char('/'), found);
+    }
 }
 
 } // namespace course_files_detail
@@ -123,10 +129,10 @@ bool natural_less(const NaturalKey& a, const NaturalKey& b)
 
 QStringList scan_course_files(const QString& root)
 {
-    if (root.isEmpty() || !QFileInfo(root).isDir())
+    if (root.isEmpty() || !path_is_dir(root))
         return {};
     QStringList found;
-    course_files_detail::walk_folder(course_files_detail::fs::path(root.toStdString()), QString(), found);
+    course_files_detail::walk_folder(course_files_detail::fs::path(fs_encode(root).toStdString()), QString(), found);
     struct Keyed {
         NaturalKey folder;
         NaturalKey file;
@@ -155,14 +161,14 @@ QStringList scan_course_files(const QString& root)
 
 QStringList list_music_files()
 {
-    const QDir folder(music_dir());
-    if (!folder.exists())
+    // Listed by the disk's bytes: a name that is not UTF-8 is offered whole.
+    const auto entries = list_dir_in_name_order(music_dir());
+    if (!entries)
         return {};
     std::vector<std::pair<NaturalKey, QString>> names;
-    for (const QString& name :
-         folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (course_files_detail::has_extension_in(name, audio_exts()))
-            names.emplace_back(_sort_name(name), name);
+    for (const DirEntry& entry : *entries) {
+        if (course_files_detail::has_extension_in(entry.name, audio_exts()))
+            names.emplace_back(_sort_name(entry.name), entry.name);
     }
     std::stable_sort(names.begin(), names.end(),
                      [](const auto& a, const auto& b) { return natural_less(a.first, b.first); });

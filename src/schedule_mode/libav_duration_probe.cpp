@@ -1,7 +1,9 @@
 #include "schedule_mode/media_duration.h"
 
-#include <QFile>
+#include "platform/fs_name_codec.h"
 #include "platform/lazy_library.h"
+
+#include <QByteArray>
 #include <memory>
 
 extern "C" {
@@ -64,7 +66,7 @@ std::optional<double> libav_duration_probe(const QString& path)
     av.dict_set(&options, "probesize", kProbeBytes, 0);
     av.dict_set(&options, "analyzeduration", kAnalyzeMicroseconds, 0);
     AVFormatContext* raw = nullptr;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = fs_encode(path);
     const int opened = av.open_input(&raw, name.constData(), nullptr, &options);
     av.dict_free(&options);
     if (opened < 0)

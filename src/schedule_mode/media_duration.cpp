@@ -1,6 +1,7 @@
 #include "schedule_mode/media_duration.h"
 
-#include <QFileInfo>
+#include "platform/byte_paths.h"
+
 #include <mutex>
 
 namespace brindle::schedule_mode {
@@ -38,8 +39,7 @@ double media_duration_sec(const QString& path)
 {
     if (path.isEmpty())
         return 0.0;
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    if (!path_is_file(path))
         return 0.0;
     const DurationProbe probe = media_duration_detail::current_probe();
     std::optional<double> seconds;

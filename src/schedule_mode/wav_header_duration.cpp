@@ -1,7 +1,11 @@
 #include "schedule_mode/media_duration.h"
 
+#include "platform/byte_paths.h"
+
 #include <QFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace brindle::schedule_mode {
 
@@ -56,9 +60,15 @@ std::optional<WavFormat> read_format(const QByteArray& body)
 std::optional<double> wav_header_duration(const QString& path)
 {
     using namespace wav_header_detail;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // By the disk's bytes: Qt would spell a name that is not UTF-8 otherwise.
+    const int fd = open_path(path, O_RDONLY | O_NONBLOCK);
+    QFile file;
+    if (fd < 0)
         return std::nullopt;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const QByteArray riff = file.read(12);
     if (riff.size() < 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
         return std::nullopt;

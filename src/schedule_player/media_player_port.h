@@ -3,6 +3,7 @@
 // on the media thread, so calls reach it queued from the GUI thread and keep
 // their order. The program wraps a QMediaPlayer; tests use a recording fake.
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 namespace brindle::schedule_player {
@@ -23,6 +24,8 @@ public slots:
 signals:
     void position_changed(qint64 ms);
     void duration_changed(qint64 ms);
+    // A play of `url` found it unplayable; `reason` says why, in Chinese.
+    void failed(const QUrl& url, const QString& reason);
 };
 
 } // namespace brindle::schedule_player

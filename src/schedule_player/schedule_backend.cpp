@@ -1,9 +1,9 @@
 #include "schedule_player/schedule_backend.h"
 
 #include "Calendar/core/crash_log.h"
+#include "platform/byte_paths.h"
+#include "platform/fs_name_codec.h"
 #include "schedule_player/media_player_port.h"
-
-#include <QFileInfo>
 
 #include <chrono>
 #include <cmath>
@@ -24,10 +24,7 @@ QString existing_program(const schedule_mode::ScheduleConfig& cfg, const char* k
     if (!cfg.is_object() || !cfg.contains(key) || !cfg[key].is_string())
         return {};
     const QString path = QString::fromStdString(cfg[key].get<std::string>()).trimmed();
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    return info.exists() && info.isFile() ? path : QString();
+    return !path.isEmpty() && path_is_file(path) ? path : QString();
 }
 
 } // namespace schedule_backend_detail
@@ -58,6 +55,10 @@ void ScheduleBackend::play_reminder(const QString& filename, int seconds, const 
 
 void ScheduleBackend::play_course(const QString& path, int start_sec, bool is_video)
 {
+    {
+        std::lock_guard guard(lock_);
+        played_path_ = path;
+    }
     emit sig_play_course(path, start_sec, is_video);
 }
 
@@ -74,7 +75,15 @@ void ScheduleBackend::clear_finished()
 
 void ScheduleBackend::on_progress(int row_idx, const QString& file_rel, int pos, int duration)
 {
+    QString unplayable;
+    {
+        std::lock_guard guard(lock_);
+        if (!played_path_.isEmpty() && played_path_ == failed_path_)
+            unplayable = failed_reason_;
+    }
     emit sig_progress(row_idx, file_rel, pos, duration);
+    if (!unplayable.isEmpty())
+        emit sig_course_unplayable(row_idx, unplayable);
 }
 
 void ScheduleBackend::on_status(const QString& text)
@@ -150,14 +159,17 @@ QString ScheduleBackend::open_course(const QString& path, int start_sec, bool is
         duration_ = 0;
         player = is_video ? video_player_ : audio_player_;
         mode_ = player.isEmpty() ? QStringLiteral("internal") : QStringLiteral("external");
+        failed_path_.clear();
+        failed_reason_.clear();
         if (player.isEmpty())
             ext_started_ = true;
     }
     QString failure;
     if (!player.isEmpty()) {
         try {
-            auto child =
-                std::make_shared<ChildProcess>(ChildProcess::start(player.toStdString(), {path.toStdString()}));
+            // The disk's bytes of both names: a name that is not UTF-8 reaches the player whole.
+            auto child = std::make_shared<ChildProcess>(
+                ChildProcess::start(fs_encode(player).toStdString(), {fs_encode(path).toStdString()}));
             const double base = options_.cpu_seconds(child->pid());
             std::lock_guard guard(lock_);
             proc_ = std::move(child);
@@ -172,7 +184,9 @@ QString ScheduleBackend::open_course(const QString& path, int start_sec, bool is
             failure = QString::fromLocal8Bit(e.what());
         }
     }
-    const QUrl url = QUrl::fromLocalFile(path);
+    const QUrl url = fs_local_file_url(path);
+    course_url_ = url;
+    course_path_ = path;
     if (mode_ == QLatin1String("external")) {
         // The built-in player only loads the file, to learn its duration.
         emit sig_stop_internal();
@@ -196,6 +210,8 @@ void ScheduleBackend::close_course()
         mode_ = QStringLiteral("idle");
         ext_started_ = true;
     }
+    course_url_.clear();
+    course_path_.clear();
     _close_proc();
     emit sig_stop_internal();
 }
@@ -220,11 +236,15 @@ void ScheduleBackend::attach_players(MediaPlayerPort* course, MediaPlayerPort* t
         connect(this, &ScheduleBackend::sig_stop_internal, course, &MediaPlayerPort::stop);
         connect(course, &MediaPlayerPort::position_changed, this, &ScheduleBackend::_on_sched_position);
         connect(course, &MediaPlayerPort::duration_changed, this, &ScheduleBackend::_on_sched_duration);
+        connect(course, &MediaPlayerPort::failed, this, &ScheduleBackend::_on_sched_failed);
     }
     if (tip) {
         connect(this, &ScheduleBackend::sig_tip_source, tip, &MediaPlayerPort::set_source);
         connect(this, &ScheduleBackend::sig_tip_play, tip, &MediaPlayerPort::play);
         connect(this, &ScheduleBackend::sig_tip_stop, tip, &MediaPlayerPort::stop);
+        connect(tip, &MediaPlayerPort::failed, this, [this](const QUrl& url, const QString& reason) {
+            emit sig_tip_failed(fs_path_of_local_url(url), reason);
+        });
     }
 }
 
@@ -246,6 +266,23 @@ void ScheduleBackend::_on_sched_position(qint64 ms)
     position_ = static_cast<int>(std::max<qint64>(0, ms / 1000));
     if (duration_ > 0 && position_ >= duration_)
         finished_ = true;
+}
+
+void ScheduleBackend::_on_sched_failed(const QUrl& url, const QString& reason)
+{
+    // A report about a file played before is late news: the course has changed.
+    if (url != course_url_)
+        return;
+    const QString path = course_path_;
+    {
+        std::lock_guard guard(lock_);
+        if (mode_ != QLatin1String("internal"))
+            return;
+        finished_ = true;
+        failed_path_ = path;
+        failed_reason_ = reason;
+    }
+    emit sig_course_failed(path, reason);
 }
 
 void ScheduleBackend::_on_sched_duration(qint64 ms)

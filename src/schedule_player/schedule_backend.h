@@ -10,6 +10,11 @@
 // the latest, 30 s after the launch on the injected monotonic clock.
 // The lock is never held while a signal is emitted or a process is started
 // or killed; the backend never calls into the engine.
+//
+// A course the built-in player cannot play counts as ended (poll reports it
+// finished), so the engine goes on as after any end of a file; the backend
+// tells why (sig_course_failed), and every progress report of that file
+// afterwards comes with the reason (sig_course_unplayable).
 #include "platform/child_process.h"
 #include "schedule_player/schedule_media_backend.h"
 #include "schedule_mode/schedule_file.h"
@@ -83,10 +88,16 @@ signals:
     void sig_tip_source(const QUrl& url);
     void sig_tip_play();
     void sig_tip_stop();
+    // The built-in players found a file unplayable (GUI thread).
+    void sig_course_failed(const QString& path, const QString& reason);
+    void sig_tip_failed(const QString& path, const QString& reason);
+    // Follows sig_progress when the file reported is one that could not play.
+    void sig_course_unplayable(int row_idx, const QString& reason);
 
 public slots:
     void _on_sched_position(qint64 ms);
     void _on_sched_duration(qint64 ms);
+    void _on_sched_failed(const QUrl& url, const QString& reason);
 
 private:
     double now_mono() const;
@@ -103,6 +114,11 @@ private:
     bool ext_started_ = true;
     double ext_cpu_base_ = 0.0;
     double ext_t0_ = 0.0;
+    QString played_path_; // the engine's last play_course
+    QString failed_path_; // the course the built-in player could not play
+    QString failed_reason_;
+    QUrl course_url_;     // GUI thread: what the built-in player was given,
+    QString course_path_; // and the course's path
 };
 
 } // namespace brindle::schedule_player

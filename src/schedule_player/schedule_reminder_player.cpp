@@ -2,11 +2,12 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/safe_slot.h"
+#include "platform/byte_paths.h"
+#include "platform/fs_name_codec.h"
 #include "schedule_mode/media_duration.h"
 #include "schedule_player/schedule_backend.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,8 +25,7 @@ QString ScheduleReminderPlayer::music_path(const QString& name) const
 {
     // An absolute name stands for itself, as path joining does.
     const QString path = QDir(music_folder_).filePath(name);
-    const QFileInfo info(path);
-    return info.exists() && info.isFile() ? path : QString();
+    return path_is_file(path) ? path : QString();
 }
 
 void ScheduleReminderPlayer::_schedule_play_reminder_main(const QString& filename, int seconds, const QString& pre_ring)
@@ -40,7 +40,7 @@ void ScheduleReminderPlayer::_schedule_play_reminder_main(const QString& filenam
         }
         _schedule_stop_reminder_timer();
         pending_ = std::make_pair(filename, std::max(0, seconds));
-        emit backend_->sig_tip_source(QUrl::fromLocalFile(ring));
+        emit backend_->sig_tip_source(fs_local_file_url(ring));
         emit backend_->sig_tip_play();
         int ring_sec = RING_LENGTH_UNKNOWN_SEC;
         const double length = schedule_mode::media_duration_sec(ring);
@@ -64,7 +64,7 @@ void ScheduleReminderPlayer::_schedule_play_reminder_now(const QString& filename
         _schedule_stop_reminder_timer();
         // This request wins over a ring still waiting for its reminder.
         pending_.reset();
-        emit backend_->sig_tip_source(QUrl::fromLocalFile(path));
+        emit backend_->sig_tip_source(fs_local_file_url(path));
         emit backend_->sig_tip_play();
         if (seconds > 0)
             start_timer(tip_timer_, seconds, &ScheduleReminderPlayer::_schedule_stop_reminder_timer,

@@ -9,6 +9,7 @@
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "platform/dir_listing.h"
 #include "uiset/cloud_sync_port.h"
 #include "uiset/setting_values.h"
 #include "uiset/style_settings_theme.h"
@@ -169,7 +170,14 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     connect(test_music_btn_, &QPushButton::clicked, this, [this] { toggle_test_music(); });
     ctx_.host.watch_reminder_sound(
         test_music_btn_, [this] { show_test_idle(QStringLiteral("测试播放")); },
-        [this] { show_test_idle(QStringLiteral("无可用音频设备")); });
+        [this] { show_test_idle(QStringLiteral("无可用音频设备")); },
+        [this](const QString& why) {
+            if (test_music_btn_->text() != QStringLiteral("停止播放"))
+                return; // another sound's news
+            show_test_idle(QStringLiteral("测试播放"));
+            ZhMessageBox::warning(ctx_.dialog, QStringLiteral("提示"),
+                                  QStringLiteral("播放音乐失败，请检查音乐文件是否有效（%1）").arg(why));
+        });
     music_form->addRow(
         QString(),
         hint(QStringLiteral("💡 支持格式：WAV、MP3、M4A、FLAC\n将音乐文件放入 CData/music 目录即可自动识别"), 5));
@@ -271,12 +279,12 @@ void SystemTab::fill_music_combo()
 {
     music_combo_->clear();
     music_combo_->addItem(QStringLiteral("系统默认提示音"), QString());
+    // Listed by the disk's bytes: a name that is not UTF-8 is offered whole.
     const QDir dir(music_dir());
-    if (dir.exists()) {
-        const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
-        for (const QString& name : names)
-            if (has_ext(name, REMINDER_MUSIC_EXTS))
-                music_combo_->addItem(name, dir.filePath(name));
+    if (const auto entries = list_dir_in_name_order(music_dir())) {
+        for (const DirEntry& entry : *entries)
+            if (has_ext(entry.name, REMINDER_MUSIC_EXTS))
+                music_combo_->addItem(entry.name, dir.filePath(entry.name));
     }
     const QString current = json_text(ctx_.host.host_config().get("reminder_music_file"));
     if (!current.isEmpty()) {

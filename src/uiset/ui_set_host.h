@@ -15,6 +15,7 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QObject;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -115,10 +116,11 @@ public:
     virtual bool set_reminder_music(const QString& path) = 0;
     virtual bool play_reminder_sound() = 0;
     virtual void stop_reminder_sound() = 0;
-    // Calls `ended` when a reminder sound stops by itself and `no_output`
-    // when a play found no audio output, for as long as `context` lives.
-    virtual void watch_reminder_sound(QObject* context, std::function<void()> ended,
-                                      std::function<void()> no_output) = 0;
+    // Calls `ended` when a reminder sound stops by itself, `no_output` when a
+    // play found no audio output and `failed` with the file's name and the
+    // cause when the file cannot be played, for as long as `context` lives.
+    virtual void watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output,
+                                      std::function<void(const QString&)> failed) = 0;
     virtual void clear_reminder_player_source() = 0;
     virtual void show_preview_popup() = 0;
     // As set_reminder_music.

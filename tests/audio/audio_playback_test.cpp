@@ -12,6 +12,7 @@
 #include "Calendar/reminders/reminder_sound_player.h"
 #include "audio/private_sound_server.h"
 #include "audio/tone_files.h"
+#include "platform/fs_name_codec.h"
 #include "schedule_mode/schedule_file.h"
 #include "schedule_mode/schedule_store.h"
 #include "schedule_player/schedule_backend.h"
@@ -192,6 +193,39 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
         record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); }, heard(880, 4));
     EXPECT_GE(windows_with(fallback, 880), 4) << describe(fallback);
     EXPECT_EQ(windows_with(fallback, 440), 0);
+}
+
+// Names as the disk holds them: not ASCII, with spaces and quotes, and bytes
+// that are not UTF-8, as reminder music and as course files.
+TEST_F(AudioThroughServer, AFileOfAnyNameReachesTheSink)
+{
+    ASSERT_TRUE(g_server->start()) << g_server->failure().toStdString();
+    const QString music = data_.file(QStringLiteral("提醒音.wav"));
+    write_tone_wav(music, {{523, 1.5}});
+    Config config;
+    DeferredMediaPlayer* player = media_.make_player().first;
+    QueuedPlayerPort port([player] { return player; }, [this] { return media_.thread(); });
+    ReminderSoundPlayer sound(
+        config, port, [] { return false; }, data_.file(QStringLiteral("program")));
+    config.put("reminder_music_file", music.toStdString());
+    const auto rung =
+        record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); }, heard(523, 4));
+    EXPECT_GE(windows_with(rung, 523), 4) << describe(rung);
+
+    schedule_player::ScheduleBackend backend;
+    backend.attach_players(media_.make_player().second, media_.make_player().second);
+    test::SignalCounter failed(&backend, &schedule_player::ScheduleBackend::sig_course_failed);
+    const std::pair<QString, double> courses[] = {
+        {QStringLiteral("01_第一课.wav"), 660}, {fs_decode("bad\xff.wav"), 770}, {QStringLiteral("a b 'c'.wav"), 880}};
+    for (const auto& [name, hertz] : courses) {
+        const QString course = data_.file(name);
+        write_tone_wav(course, {{hertz, 1.5}});
+        const auto played =
+            record_until([&] { EXPECT_TRUE(backend.open_course(course, 0, false).isEmpty()); }, heard(hertz, 4));
+        EXPECT_GE(windows_with(played, hertz), 4) << name.toStdString() << " " << describe(played);
+        backend.close_course();
+    }
+    EXPECT_EQ(failed.count(), 0);
 }
 
 TEST_F(AudioThroughServer, ACourseFilePlaysToItsEndAndItsPositionMoves)

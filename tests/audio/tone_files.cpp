@@ -1,6 +1,9 @@
 #include "audio/tone_files.h"
 
-#include <QFile>
+#include "platform/fs_name_codec.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <numbers>
@@ -33,8 +36,12 @@ void write_tone_wav(const QString& path, const std::vector<ToneSegment>& segment
     wav += "data";
     le(pcm.size(), 4);
     wav += pcm;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+    // By the name's bytes (fs_encode): a test name need not be UTF-8.
+    const int fd = ::open(fs_encode(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, wav.constData(), size_t(wav.size())) == wav.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 

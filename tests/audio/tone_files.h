@@ -12,7 +12,8 @@ struct ToneSegment {
     double seconds;
 };
 
-// 16-bit mono PCM at 44.1 kHz, the segments one after another.
+// 16-bit mono PCM at 44.1 kHz, the segments one after another; `path` is
+// spelled as fs_decode spells the name's bytes.
 void write_tone_wav(const QString& path, const std::vector<ToneSegment>& segments);
 
 struct SoundWindow {

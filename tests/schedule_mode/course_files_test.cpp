@@ -1,3 +1,4 @@
+#include "platform/fs_name_codec.h"
 #include "schedule_mode/course_files.h"
 #include "schedule_mode/schedule_file.h"
 #include "support/temp_data_dir.h"
@@ -7,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brindle;
 using namespace brindle::schedule_mode;
@@ -25,6 +29,17 @@ void touch(const QString& path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+// Creates the file `path` by its bytes (fs_encode), and its folders.
+void write_raw(const QString& path)
+{
+    const QByteArray bytes = fs_encode(path);
+    for (qsizetype at = bytes.indexOf('/', 1); at > 0; at = bytes.indexOf('/', at + 1))
+        ::mkdir(bytes.left(at).constData(), 0755);
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << bytes.toHex().constData();
+    ::close(fd);
 }
 
 } // namespace
@@ -59,6 +74,27 @@ TEST(CourseFiles, WalkOrderExtensionsAndFolderLinks)
     EXPECT_TRUE(scan_course_files("").isEmpty());
     EXPECT_TRUE(scan_course_files(root.filePath("root.mp3")).isEmpty());
     EXPECT_TRUE(scan_course_files(root.filePath("missing")).isEmpty());
+}
+
+// Names as the disk holds them: not ASCII, with spaces and quotes, and bytes
+// that are not UTF-8, in a folder whose own name is not ASCII.
+TEST(CourseFiles, EveryNameTheDiskHoldsIsListedWhole)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("课程 'a'"));
+    const QString not_utf8 = fs_decode("bad\xff.wav");
+    const QStringList names{QStringLiteral("01_第一课.wav"), QStringLiteral("02 \"引号\" 'x'.mp3"), not_utf8};
+    QDir().mkpath(folder);
+    for (const QString& name : names)
+        write_raw(folder + QLatin1Char('/') + name);
+    write_raw(folder + QLatin1Char('/') + fs_decode("sub\xfe/03.mp3"));
+    EXPECT_EQ(scan_course_files(folder), names + QStringList(fs_decode("sub\xfe/03.mp3")));
+
+    test::TempDataDir data;
+    QDir().mkpath(music_dir());
+    for (const QString& name : names)
+        write_raw(QDir(music_dir()).filePath(name));
+    EXPECT_EQ(list_music_files(), names);
 }
 
 TEST(CourseFiles, MusicFolderLists)

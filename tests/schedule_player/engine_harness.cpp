@@ -1,9 +1,12 @@
 #include "schedule_player/engine_harness.h"
 
+#include "platform/fs_name_codec.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace brindle::schedule_player::test {
 
@@ -11,11 +14,15 @@ namespace engine_harness_detail {
 
 const QDate kMonday(2024, 3, 4);
 
+// By the name's bytes (fs_encode): a test name need not be UTF-8.
 void write_file(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    const int fd = ::open(fs_encode(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 

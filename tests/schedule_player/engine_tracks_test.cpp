@@ -1,6 +1,7 @@
 // One course file from start to end: lengths and positions from the player
 // or the engine's clock, the kinds of end, the play modes and the guard
 // against a player that keeps exiting at once.
+#include "platform/fs_name_codec.h"
 #include "schedule_player/engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +276,23 @@ TEST(EngineTracks, AClosedFileOfUnknownLengthShowsWhereItStopped)
     p.h_.backend_->clear();
     p.h_.steps(3);
     EXPECT_TRUE(p.h_.backend_->calls().isEmpty());
+}
+
+// Names the way the disk holds them: Chinese, spaces and quotes, and bytes
+// that are not UTF-8, from the folder's scan to the backend.
+TEST(EngineTracks, EveryFileNameOfTheFolderReachesTheBackend)
+{
+    EngineHarness h;
+    const QString not_utf8 = fs_decode("bad\xff.wav");
+    h.add_files({QStringLiteral("01_第一课.wav"), QStringLiteral("02 a 'b'.wav"), not_utf8});
+    h.make_engine(h.config());
+    h.tick_at(8, 0);
+    for (int i = 0; i < 3; ++i)
+        h.backend_->queue_reports({report(true)});
+    h.steps(3);
+    const QStringList plays = h.actions().filter("play_course");
+    ASSERT_EQ(plays.size(), 3) << h.actions().join("\n").toStdString();
+    EXPECT_TRUE(plays[0].contains(QStringLiteral("01_第一课.wav")));
+    EXPECT_TRUE(plays[1].contains(QStringLiteral("02 a 'b'.wav")));
+    EXPECT_TRUE(plays[2].contains(not_utf8));
 }

@@ -4,6 +4,7 @@
 #include "schedule_player/schedule_backend.h"
 
 #include "fake_media_player.h"
+#include "platform/fs_name_codec.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,47 @@ TEST_F(ScheduleBackendMedia, TheBuiltInPlayerGetsStopSourceSeekPlayAndItsNotific
     EXPECT_TRUE(eventually([&] {
         return (course_->calls().mid(5)) == ((QStringList{"stop", "source /m/2.mp3", "play"}));
     }));
+}
+
+// A course the built-in player cannot play ends at once, with its reason;
+// news about a course played before changes nothing.
+TEST_F(ScheduleBackendMedia, ACourseThePlayerCannotPlayEndsAndSaysWhy)
+{
+    ScheduleBackend backend;
+    backend.attach_players(course_, tip_);
+    QStringList told;
+    QObject::connect(&backend, &ScheduleBackend::sig_course_failed, &backend,
+                     [&](const QString& path, const QString& why) { told << "course " + path + " " + why; });
+    QObject::connect(&backend, &ScheduleBackend::sig_tip_failed, &backend,
+                     [&](const QString& path, const QString& why) { told << "tip " + path + " " + why; });
+    QObject::connect(&backend, &ScheduleBackend::sig_course_unplayable, &backend,
+                     [&](int row, const QString& why) { told << QString("unplayable %1 %2").arg(row).arg(why); });
+    const auto fail = [](FakeMediaPlayer* player, const QString& path) {
+        QMetaObject::invokeMethod(player,
+                                  [player, url = fs_local_file_url(path)] { emit player->failed(url, "没有权限"); });
+    };
+
+    const QString first = QStringLiteral("/m/第1课 'a'.mp3");
+    backend.play_course(first, 0, false); // the engine's call; the window opens it
+    backend.open_course(first, 0, false);
+    fail(course_, first);
+    ASSERT_TRUE(eventually([&] { return backend.poll()->finished; }));
+    EXPECT_EQ(told, QStringList{"course " + first + " 没有权限"});
+    backend.on_progress(0, QStringLiteral("第1课 'a'.mp3"), 30, 30);
+    ASSERT_TRUE(eventually([&] { return told.size() == 2; }));
+    EXPECT_EQ(told.last(), "unplayable 0 没有权限");
+    backend.clear_finished();
+
+    // The next course plays: late news of the first is no news of it.
+    const QString second = QStringLiteral("/m/2.mp3");
+    backend.play_course(second, 0, false);
+    backend.open_course(second, 0, false);
+    fail(course_, first);
+    backend.on_progress(0, QStringLiteral("2.mp3"), 0, 30);
+    fail(tip_, QStringLiteral("/music/铃.wav"));
+    ASSERT_TRUE(eventually([&] { return told.size() == 3; }));
+    EXPECT_EQ(told.last(), "tip /music/铃.wav 没有权限");
+    EXPECT_FALSE(backend.poll()->finished);
 }
 
 TEST(ScheduleBackend, PositionsWithoutADurationNeverFinishAndNegativesCountAsZero)
@@ -341,6 +383,23 @@ TEST_F(ScheduleBackendExternal, ThePlayerGetsTheCoursePathAsItsOneArgument)
             == ("1\n" + course + "\n");
     }));
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+// A course name that is not UTF-8 reaches the player as the disk's bytes.
+TEST_F(ScheduleBackendExternal, ThePlayerGetsACourseNameThatIsNotUtf8ByteForByte)
+{
+    const QString out = dir_.filePath("arg.bin");
+    const QString player =
+        make_script(dir_.filePath("arg.sh"), "printf '%s' \"$1\" > '" + out.toUtf8() + "'\nexec sleep 60\n");
+    backend_->reload(players(player));
+    const QString course = dir_.filePath(fs_decode("bad\xff.mp3"));
+    ASSERT_EQ(backend_->open_course(course, 0, false), QString());
+    const auto written = [&] {
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    EXPECT_TRUE(eventually([&] { return written() == fs_encode(course); })) << written().toHex().constData();
 }
 
 TEST_F(ScheduleBackendExternal, ANonExecutablePlayerFallsBackToTheBuiltInPlayer)

@@ -74,10 +74,12 @@ public:
         return play_ok_;
     }
     void stop_reminder_sound() override { ++stops_; }
-    void watch_reminder_sound(QObject*, std::function<void()> ended, std::function<void()> no_output) override
+    void watch_reminder_sound(QObject*, std::function<void()> ended, std::function<void()> no_output,
+                              std::function<void(const QString&)> failed) override
     {
         sound_ended_ = std::move(ended);
         sound_without_output_ = std::move(no_output);
+        sound_failed_ = std::move(failed);
     }
     void clear_reminder_player_source() override { ++source_clears_; }
     void show_preview_popup() override { ++preview_popups_; }
@@ -86,6 +88,7 @@ public:
 
     std::function<void()> sound_ended_;
     std::function<void()> sound_without_output_;
+    std::function<void(const QString&)> sound_failed_;
 
     // Runs queued work until none is left; returns the keys run, in order.
     QStringList run_deferred();

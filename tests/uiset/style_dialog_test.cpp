@@ -464,6 +464,17 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(test_btn->text(), QStringLiteral("无可用音频设备"));
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
+    // A file that cannot be played puts the button back and says why; news
+    // of it while no test plays (a reminder's ring) is not the test's.
+    ASSERT_TRUE(win_->sound_failed_);
+    const int boxes_before_failure = answers.boxes_.size();
+    win_->sound_failed_(QStringLiteral("提醒音.wav：没有权限"));
+    EXPECT_EQ(answers.boxes_.size(), boxes_before_failure);
+    click("test_music_btn");
+    win_->sound_failed_(QStringLiteral("提醒音.wav：没有权限"));
+    EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));
+    EXPECT_EQ(answers.boxes_.last(),
+              QStringLiteral("提示|播放音乐失败，请检查音乐文件是否有效（提醒音.wav：没有权限）"));
     win_->play_ok_ = false;
     click("test_music_btn");
     EXPECT_EQ(test_btn->text(), QStringLiteral("测试播放"));

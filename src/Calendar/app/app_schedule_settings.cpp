@@ -53,6 +53,12 @@ void AppScheduleSettings::show_progress(int row, const QString& file_rel, int po
         dialog_->show_progress(row, file_rel, pos, duration);
 }
 
+void AppScheduleSettings::show_unplayable(int row, const QString& reason)
+{
+    if (dialog_)
+        dialog_->show_unplayable(row, reason);
+}
+
 void AppScheduleSettings::merge_row_change(const schedule_player::ScheduleRowChange& change)
 {
     if (dialog_ && schedule_player::merge_row_change(dialog_->config_for_merge(), change))

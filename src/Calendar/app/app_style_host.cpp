@@ -235,11 +235,13 @@ void AppStyleHost::stop_reminder_sound()
     reminders_.sound().stop_reminder_sound();
 }
 
-void AppStyleHost::watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output)
+void AppStyleHost::watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output,
+                                        std::function<void(const QString&)> failed)
 {
     ReminderSoundWatch* watch = &reminders_.sound_watch();
     QObject::connect(watch, &ReminderSoundWatch::sound_ended, context, std::move(ended));
     QObject::connect(watch, &ReminderSoundWatch::no_audio_output, context, std::move(no_output));
+    QObject::connect(watch, &ReminderSoundWatch::sound_failed, context, std::move(failed));
 }
 
 void AppStyleHost::clear_reminder_player_source()

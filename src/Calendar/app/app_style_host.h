@@ -6,6 +6,7 @@
 #include "Calendar/app/style_window_host.h"
 #include "uiset/ui_set_host.h"
 
+#include <QColor>
 #include <memory>
 
 namespace brindle {
@@ -54,7 +55,8 @@ public:
     bool set_reminder_music(const QString& path) override;
     bool play_reminder_sound() override;
     void stop_reminder_sound() override;
-    void watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output) override;
+    void watch_reminder_sound(QObject* context, std::function<void()> ended, std::function<void()> no_output,
+                              std::function<void(const QString&)> failed) override;
     void clear_reminder_player_source() override;
     void show_preview_popup() override;
     bool set_app_icon(const QString& path) override;

@@ -8,6 +8,8 @@
 #include "schedule_player/schedule_engine.h"
 #include "schedule_player/schedule_reminder_player.h"
 
+#include <QFileInfo>
+
 namespace brindle {
 
 using schedule_player::ScheduleBackend;
@@ -25,6 +27,9 @@ AppTimetable::AppTimetable(TimetableWindowHost& host) : QObject(nullptr), host_(
     connect(b, &ScheduleBackend::sig_status, this, &AppTimetable::_schedule_status_main);
     connect(b, &ScheduleBackend::sig_progress, this, &AppTimetable::_schedule_progress_main);
     connect(b, &ScheduleBackend::sig_config_changed, this, &AppTimetable::_schedule_config_changed_main);
+    connect(b, &ScheduleBackend::sig_course_failed, this, &AppTimetable::_schedule_course_failed_main);
+    connect(b, &ScheduleBackend::sig_tip_failed, this, &AppTimetable::_schedule_tip_failed_main);
+    connect(b, &ScheduleBackend::sig_course_unplayable, this, &AppTimetable::_schedule_unplayable_main);
     settings_ = std::make_unique<AppScheduleSettings>(host_, *this);
 }
 
@@ -196,6 +201,27 @@ void AppTimetable::_schedule_config_changed_main(const ScheduleRowChange& change
         settings_->merge_row_change(change);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("AppTimetable._schedule_config_changed_main"));
+    }
+}
+
+void AppTimetable::_schedule_course_failed_main(const QString& path, const QString& reason)
+{
+    _schedule_status_main(QStringLiteral("课表：无法播放 %1（%2）").arg(QFileInfo(path).fileName(), reason));
+}
+
+void AppTimetable::_schedule_tip_failed_main(const QString& path, const QString& reason)
+{
+    _schedule_status_main(QStringLiteral("课表：提醒音无法播放 %1（%2）").arg(QFileInfo(path).fileName(), reason));
+}
+
+void AppTimetable::_schedule_unplayable_main(int row, const QString& reason)
+{
+    if (!settings_)
+        return;
+    try {
+        settings_->show_unplayable(row, reason);
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._schedule_unplayable_main"));
     }
 }
 

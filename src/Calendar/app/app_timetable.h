@@ -31,6 +31,8 @@ public:
     // Raises a window still shown or builds a new one.
     virtual void open() = 0;
     virtual void show_progress(int row, const QString& file_rel, int pos, int duration) = 0;
+    // The row's file reported last cannot be played.
+    virtual void show_unplayable(int row, const QString& reason) = 0;
     // Merges a saved resume point into the window's own configuration.
     virtual void merge_row_change(const schedule_player::ScheduleRowChange& change) = 0;
 };
@@ -64,6 +66,10 @@ public:
     void _schedule_status_main(const QString& text);
     void _schedule_progress_main(int row, const QString& file_rel, int pos, int duration);
     void _schedule_config_changed_main(const schedule_player::ScheduleRowChange& change);
+    // A course or a reminder the built-in players could not play.
+    void _schedule_course_failed_main(const QString& path, const QString& reason);
+    void _schedule_tip_failed_main(const QString& path, const QString& reason);
+    void _schedule_unplayable_main(int row, const QString& reason);
 
     void set_settings_view(std::unique_ptr<ScheduleSettingsView> view);
     ScheduleSettingsView* settings_view() const { return settings_.get(); }

@@ -203,7 +203,8 @@ BrindleCalendarApp::BrindleCalendarApp(AppFeatures features) : QMainWindow(nullp
     features_.grid->refresh_calendar();
     features_.reminders->start_reminder_checker();
     features_.reminders->update_clock();
-    features_.reminders->check_reminders_on_startup();
+    // The start-up check comes after the first frame (after_first_frame): its
+    // pop-up is modal and would hold the window back until dismissed.
 
     const QDate now = QDate::currentDate();
     if (ui_.month_combo)

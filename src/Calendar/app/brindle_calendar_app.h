@@ -6,6 +6,7 @@
 // narrow hosts of their own. Its state is private.
 #include "Calendar/app/cloud_sync_job.h"
 #include "Calendar/app/feature_ports.h"
+#include "Calendar/app/media_failure_log.h"
 #include "Calendar/app/reminder_services_host.h"
 #include "Calendar/app/style_window_host.h"
 #include "Calendar/app/task_windows_host.h"
@@ -129,7 +130,8 @@ public:
 
     // --- start-up, once the window is shown (startup_sequence.cpp) ---
     // Start-up work the first frame does not need, queued by the start-up
-    // right after that frame: the media thread and its players.
+    // right after that frame: the media thread and its players, and the
+    // reminders due at start-up.
     void after_first_frame();
     // Hands freed start-up memory back to the system.
     void startup_ws_trim();
@@ -479,6 +481,7 @@ private:
     bool selector_burst_ = false;
     bool media_pending_ = true; // until the players exist (after the first frame)
     bool is_music_playing_ = false;
+    MediaFailureLog media_failures_;
 
     std::map<QString, CloudSyncJob> cloud_sync_jobs_;
     QPointer<QObject> auto_update_watcher_;         // the cloud module's AutoUpdateWatcher

@@ -1,6 +1,6 @@
-// The media thread: a plain event-loop thread that owns the reminder player
-// and the two timetable players, so slow media start and stop calls never
-// block the GUI thread. The GUI reaches them only through queued calls. Each
+// The first frame's follow-up work, and the media thread: a plain event-loop
+// thread that owns the reminder player and the two timetable players, so
+// slow media start and stop calls never block the GUI thread. The GUI reaches them only through queued calls. Each
 // player loads the media back end (plug-in, codecs, audio client) at its
 // first play, not when it is made.
 #include "Calendar/app/brindle_calendar_app.h"
@@ -14,6 +14,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/reminders/reminder_sound_watch.h"
+#include "platform/fs_name_codec.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,6 +34,9 @@ void BrindleCalendarApp::after_first_frame()
     // first sound played.
     _defer(
         0, [this] { _start_media(); }, QStringLiteral("media_init"));
+    // A reminder due at start-up pops up over the window, now on screen.
+    _defer(
+        0, [this] { features_.reminders->check_reminders_on_startup(); }, QStringLiteral("startup_reminders"));
     first_frame_shown_ = true;
     for (auto& [key, write] : std::exchange(writes_after_first_frame_, {}))
         _defer(0, std::move(write), key);
@@ -92,9 +96,18 @@ void BrindleCalendarApp::_create_media_players()
     is_music_playing_ = false;
     connect(ui_.player, &DeferredMediaPlayer::playingChanged, this,
             [this](bool playing) { is_music_playing_ = playing; });
+    for (DeferredMediaPlayer* p : {ui_.player, ui_.sch_player, ui_.sch_tip_player})
+        connect(p, &DeferredMediaPlayer::playbackFailed, this,
+                [this](const QUrl& source, const QString& reason, const QString& detail) {
+                    media_failures_.note(fs_path_of_local_url(source), reason, detail);
+                });
     if (reminder_services_) {
         ReminderSoundWatch* watch = &reminder_services_->sound_watch();
         connect(ui_.player, &DeferredMediaPlayer::playingChanged, watch, &ReminderSoundWatch::playing_changed);
+        connect(ui_.player, &DeferredMediaPlayer::playbackFailed, watch,
+                [watch](const QUrl& source, const QString& reason) {
+                    watch->playback_failed(fs_path_of_local_url(source), reason);
+                });
         for (DeferredMediaPlayer* p : {ui_.player, ui_.sch_player, ui_.sch_tip_player})
             connect(p, &DeferredMediaPlayer::audioOutputMissing, watch, &ReminderSoundWatch::output_missing);
     }
@@ -106,7 +119,7 @@ void BrindleCalendarApp::_make_media_players_here()
     try {
         const QString wav = QCoreApplication::applicationDirPath() + QStringLiteral("/reminder.wav");
         if (QFileInfo::exists(wav))
-            ui_.player->setSource(QUrl::fromLocalFile(wav));
+            ui_.player->setSource(fs_local_file_url(wav));
     } catch (const std::exception& e) {
         print_diagnostic_line(QStringLiteral("加载提醒音乐失败: ") + QString::fromUtf8(e.what()));
     }

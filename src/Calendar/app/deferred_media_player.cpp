@@ -1,13 +1,17 @@
 #include "Calendar/app/deferred_media_player.h"
 
+#include "Calendar/app/media_source_file.h"
 #include "Calendar/media_backend/media_backend.h"
 #include "platform/lazy_library.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QMetaEnum>
 #include <QMetaProperty>
 
 #include <string>
+#include <utility>
 
 namespace brindle {
 
@@ -68,6 +72,38 @@ void follow_default_output(QObject* backend)
     MediaBackendLibrary::instance().follow_default_output(backend);
 }
 
+// The name of the back end's enum value of `property` ("NoError", "InvalidMedia", ...).
+QByteArray enum_key(const QObject* backend, const char* property)
+{
+    const QMetaObject* type = backend->metaObject();
+    const QMetaProperty p = type->property(type->indexOfProperty(property));
+    return p.isEnumType() ? QByteArray(p.enumerator().valueToKey(p.read(backend).toInt())) : QByteArray();
+}
+
+// The back end's error in words. Its file is one this player opened, so a
+// resource error means content it cannot read.
+QString backend_error_reason(const QByteArray& key)
+{
+    if (key == "ResourceError")
+        return QStringLiteral("无法解码，文件已损坏或格式不受支持");
+    if (key == "FormatError")
+        return QStringLiteral("格式不受支持或文件已损坏");
+    if (key == "AccessDeniedError")
+        return QStringLiteral("没有权限");
+    if (key == "NetworkError")
+        return QStringLiteral("网络错误");
+    return QStringLiteral("播放器出错");
+}
+
+void connect_by_name(QObject* backend, const char* signal, QObject* receiver, const char* slot)
+{
+    const QMetaObject* from = backend->metaObject();
+    const QMetaObject* to = receiver->metaObject();
+    const int s = from->indexOfSignal(signal);
+    if (s >= 0)
+        QObject::connect(backend, from->method(s), receiver, to->method(to->indexOfSlot(slot)));
+}
+
 } // namespace
 
 DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, OutputCheck has_audio_output, QObject* parent)
@@ -80,17 +116,81 @@ DeferredMediaPlayer::DeferredMediaPlayer(BackendMaker make_backend, OutputCheck 
         before_play_ = follow_default_output;
 }
 
-DeferredMediaPlayer::~DeferredMediaPlayer() = default;
+DeferredMediaPlayer::~DeferredMediaPlayer()
+{
+    // The back end reads the device until it is gone.
+    delete std::exchange(backend_, nullptr);
+}
 
 void DeferredMediaPlayer::setSource(const QUrl& url)
 {
+    source_ = url;
+    ++source_serial_;
+    failure_.clear();
+    failure_detail_.clear();
+    play_asked_ = false;
     if (backend_) {
-        QMetaObject::invokeMethod(backend_, "setSource", Qt::DirectConnection, Q_ARG(QUrl, url));
+        hand_source();
         return;
     }
     // A new source starts at its beginning, as the player's would.
-    source_ = url;
     position_ms_ = 0;
+}
+
+void DeferredMediaPlayer::hand_source()
+{
+    QFile* previous = std::exchange(device_, nullptr);
+    if (!source_.isLocalFile()) {
+        QMetaObject::invokeMethod(backend_, "setSource", Qt::DirectConnection, Q_ARG(QUrl, source_));
+    } else if (MediaSourceFile opened = open_media_source_file(source_); opened.file) {
+        device_ = opened.file.release();
+        device_->setParent(this);
+        QMetaObject::invokeMethod(backend_, "setSourceDevice", Qt::DirectConnection, Q_ARG(QIODevice*, device_),
+                                  Q_ARG(QUrl, source_));
+    } else {
+        // Whatever played before stops, as with any new source.
+        QMetaObject::invokeMethod(backend_, "setSource", Qt::DirectConnection, Q_ARG(QUrl, QUrl()));
+        source_failed(opened.failure, QString());
+    }
+    // Only now has the back end let go of the previous file.
+    if (previous)
+        previous->deleteLater();
+}
+
+void DeferredMediaPlayer::source_failed(const QString& reason, const QString& detail)
+{
+    if (!failure_.isEmpty())
+        return; // told once per source
+    failure_ = reason;
+    failure_detail_ = detail;
+    if (!play_asked_)
+        return; // the play that asks for it tells it
+    play_asked_ = false;
+    emit playbackFailed(source_, failure_, failure_detail_);
+    // The back end stays "playing" after an error: stopped, it says the sound is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial = source_serial_] {
+            if (backend_ && serial == source_serial_)
+                QMetaObject::invokeMethod(backend_, "stop", Qt::DirectConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void DeferredMediaPlayer::backend_error()
+{
+    if (!backend_)
+        return;
+    const QByteArray key = enum_key(backend_, "error");
+    if (key.isEmpty() || key == "NoError")
+        return;
+    source_failed(backend_error_reason(key), backend_->property("errorString").toString());
+}
+
+void DeferredMediaPlayer::backend_status_changed()
+{
+    if (backend_ && enum_key(backend_, "mediaStatus") == "InvalidMedia")
+        source_failed(backend_error_reason("ResourceError"), QString());
 }
 
 void DeferredMediaPlayer::setPosition(qint64 ms)
@@ -111,6 +211,11 @@ void DeferredMediaPlayer::play()
         load_backend();
     if (!backend_)
         return;
+    if (!failure_.isEmpty()) {
+        emit playbackFailed(source_, failure_, failure_detail_);
+        return;
+    }
+    play_asked_ = true;
     if (before_play_)
         before_play_(backend_);
     QMetaObject::invokeMethod(backend_, "play", Qt::DirectConnection);
@@ -120,6 +225,7 @@ void DeferredMediaPlayer::stop()
 {
     // Nothing has played before the back end exists; stop rewinds, as the
     // player's does.
+    play_asked_ = false;
     if (backend_)
         QMetaObject::invokeMethod(backend_, "stop", Qt::DirectConnection);
     else
@@ -145,9 +251,11 @@ void DeferredMediaPlayer::load_backend()
     playing_state_ = state.enumerator().keyToValue("PlayingState");
     connect(backend_, state.notifySignal(), this,
             metaObject()->method(metaObject()->indexOfSlot("backend_state_changed()")));
+    connect_by_name(backend_, "errorOccurred(QMediaPlayer::Error,QString)", this, "backend_error()");
+    connect_by_name(backend_, "mediaStatusChanged(QMediaPlayer::MediaStatus)", this, "backend_status_changed()");
     // The same calls, in the same order, the player would have had.
     if (!source_.isEmpty())
-        setSource(source_);
+        hand_source();
     if (position_ms_ > 0)
         setPosition(position_ms_);
 }

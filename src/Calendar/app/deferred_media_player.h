@@ -8,6 +8,12 @@
 // them the kept source and position, and from then on forwards every call
 // by name.
 //
+// A local file reaches the back end as a device opened by the bytes the disk
+// holds (media_source_file.h), so every name plays. A source that cannot be
+// played - the file cannot be opened, or the back end cannot read it - is
+// reported by playbackFailed() at the play that meets it, or when the back
+// end finds it while playing; the back end is not asked to play it.
+//
 // A play while the system has no audio output is dropped and reported by
 // audioOutputMissing(): the ffmpeg back end's render thread would write to a
 // device that does not exist and take the program down. Before each play the
@@ -17,9 +23,12 @@
 // Lives on the media thread; calls arrive queued. The slots carry
 // QMediaPlayer's own names, so a caller can address either by name.
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
+
+class QFile;
 
 namespace brindle {
 
@@ -50,15 +59,24 @@ public slots:
 signals:
     // A play was dropped: the system has no audio output.
     void audioOutputMissing();
+    // `source` cannot be played: `reason` says why in Chinese, `detail` is
+    // the back end's own text (empty when the file could not be opened).
+    void playbackFailed(const QUrl& source, const QString& reason, const QString& detail);
     void positionChanged(qint64 ms);
     void durationChanged(qint64 ms);
     void playingChanged(bool playing);
 
 private slots:
     void backend_state_changed();
+    void backend_error();
+    void backend_status_changed();
 
 private:
     void load_backend();
+    // Hands source_ to the back end: a local file as a device.
+    void hand_source();
+    // The current source cannot be played; told now when a play asked for it.
+    void source_failed(const QString& reason, const QString& detail);
 
     BackendMaker make_backend_;
     OutputCheck has_audio_output_;
@@ -67,6 +85,11 @@ private:
     int playing_state_ = -1; // the back end's PlayingState
     QUrl source_;
     qint64 position_ms_ = 0;
+    QFile* device_ = nullptr; // the open file of source_, a child
+    QString failure_;         // why source_ cannot play; empty while it may
+    QString failure_detail_;
+    bool play_asked_ = false; // a play of source_ went to the back end
+    quint64 source_serial_ = 0;
 };
 
 } // namespace brindle

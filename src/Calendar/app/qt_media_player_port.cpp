@@ -8,6 +8,8 @@ QtMediaPlayerPort::QtMediaPlayerPort(DeferredMediaPlayer* player) : MediaPlayerP
 {
     connect(player_, &DeferredMediaPlayer::positionChanged, this, &MediaPlayerPort::position_changed);
     connect(player_, &DeferredMediaPlayer::durationChanged, this, &MediaPlayerPort::duration_changed);
+    connect(player_, &DeferredMediaPlayer::playbackFailed, this,
+            [this](const QUrl& url, const QString& reason) { emit failed(url, reason); });
 }
 
 void QtMediaPlayerPort::stop()

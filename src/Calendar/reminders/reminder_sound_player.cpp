@@ -3,10 +3,13 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/reminders/reminder_media_port.h"
+#include "platform/byte_paths.h"
+#include "platform/fs_name_codec.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -15,6 +18,14 @@ namespace {
 QString error_text(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// QFileInfo::exists, by the disk's bytes: a stored name that is not UTF-8
+// (spelled as fs_decode spells it) is found too.
+bool exists(const QString& path)
+{
+    struct stat st { };
+    return stat_path(path, &st);
 }
 
 } // namespace
@@ -33,8 +44,8 @@ bool ReminderSoundPlayer::play_reminder_sound(const QString& /*sound_type*/)
         stop_reminder_sound();
         const Json music = config_.get("reminder_music_file", "");
         const QString music_file = music.is_string() ? QString::fromStdString(music.get<std::string>()) : QString();
-        if (!music_file.isEmpty() && QFileInfo::exists(music_file)) {
-            media_._media_set_source(QUrl::fromLocalFile(music_file));
+        if (!music_file.isEmpty() && exists(music_file)) {
+            media_._media_set_source(fs_local_file_url(music_file));
             media_._media_play();
             return true;
         }
@@ -49,8 +60,8 @@ bool ReminderSoundPlayer::play_reminder_sound(const QString& /*sound_type*/)
             return true;
         }
         const QString wav = program_dir_ + QStringLiteral("/reminder.wav");
-        if (QFileInfo::exists(wav)) {
-            media_._media_set_source(QUrl::fromLocalFile(wav));
+        if (exists(wav)) {
+            media_._media_set_source(fs_local_file_url(wav));
             media_._media_play();
             return true;
         }
@@ -73,9 +84,9 @@ void ReminderSoundPlayer::stop_reminder_sound()
 
 bool ReminderSoundPlayer::set_reminder_music(const QString& music_file)
 {
-    if (music_file.isEmpty() || !QFileInfo::exists(music_file))
+    if (music_file.isEmpty() || !exists(music_file))
         return false;
-    media_._media_set_source(QUrl::fromLocalFile(music_file));
+    media_._media_set_source(fs_local_file_url(music_file));
     config_.set("reminder_music_file", music_file.toStdString());
     return true;
 }

@@ -3,6 +3,8 @@
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
 
+#include <QFileInfo>
+
 namespace brindle {
 
 QString ReminderSoundWatch::missing_output_text()
@@ -26,6 +28,11 @@ void ReminderSoundWatch::output_missing()
         _log_note(missing_output_text());
     }
     emit no_audio_output();
+}
+
+void ReminderSoundWatch::playback_failed(const QString& file, const QString& reason)
+{
+    emit sound_failed(QFileInfo(file).fileName() + QStringLiteral("：") + reason);
 }
 
 } // namespace brindle

@@ -54,6 +54,8 @@ public:
     // Playback's write-back: the progress cell of `row` and the track list's
     // selection follow the playing file. Starts no save and no track switch.
     void show_progress(int row, const QString& file_rel, int pos, int duration);
+    // The progress cell of `row` says its file cannot be played, and why.
+    void show_unplayable(int row, const QString& reason);
     // The engine saved a resume point of a row: take it into the window's
     // configuration (the table is not rebuilt).
     ScheduleConfig& config_for_merge() { return cfg_; }
@@ -99,6 +101,8 @@ private:
     void _fill_row(int r, const ScheduleRow& row);
     CenterCombo* _music_combo(const QString& current) const;
     CenterCombo* _make_ring_combo(const QString& current) const;
+    // "（无）" and the music folder's files, read now, as a music combo's items.
+    static void _fill_music_items(QComboBox* combo);
     CenterCombo* _make_track_combo(int r, const QString& course_dir, const QString& current);
     int _fill_track_model(QComboBox* fc, int r, const QString& course_dir, const QString& current,
                           const std::optional<QString>& start_file = std::nullopt) const;

@@ -4,6 +4,7 @@
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "schedule_mode/ui/center_combo.h"
 #include "schedule_mode/course_files.h"

@@ -119,12 +119,18 @@ void ScheduleSettingsDialog::_fill_row(int r, const ScheduleRow& row)
     _apply_mode_flags(r, mode);
 }
 
-CenterCombo* ScheduleSettingsDialog::_music_combo(const QString& current) const
+void ScheduleSettingsDialog::_fill_music_items(QComboBox* combo)
 {
-    auto* combo = (new CenterCombo)->setup_center();
+    combo->clear();
     combo->addItem(QStringLiteral("（无）"), QString());
     for (const QString& name : list_music_files())
         combo->addItem(name, name);
+}
+
+CenterCombo* ScheduleSettingsDialog::_music_combo(const QString& current) const
+{
+    auto* combo = (new CenterCombo)->setup_center();
+    _fill_music_items(combo);
     const int found = current.isEmpty() ? 0 : combo->findData(current);
     combo->setCurrentIndex(found < 0 ? 0 : found);
     _pin_combo_popup(combo);
@@ -287,6 +293,15 @@ void ScheduleSettingsDialog::show_progress(int row, const QString& file_rel, int
         QScopedValueRollback<bool> syncing(syncing_track_, true);
         combo->setCurrentIndex(i);
     }
+}
+
+void ScheduleSettingsDialog::show_unplayable(int row, const QString& reason)
+{
+    if (row < 0 || row >= table_->rowCount())
+        return;
+    QScopedValueRollback<bool> quiet(writing_progress_, true);
+    if (QTableWidgetItem* item = table_->item(row, COL_PROGRESS))
+        item->setText(QStringLiteral("无法播放：") + reason);
 }
 
 } // namespace brindle::schedule_mode

@@ -46,6 +46,10 @@ public:
     {
         calls_ << QString("progress %1 %2 %3 %4").arg(row).arg(file).arg(pos).arg(duration);
     }
+    void show_unplayable(int row, const QString& reason) override
+    {
+        calls_ << QString("unplayable %1 %2").arg(row).arg(reason);
+    }
     void merge_row_change(const schedule_player::ScheduleRowChange& c) override
     {
         calls_ << QString("merge %1 %2 %3 %4").arg(c.row).arg(c.course_dir, c.file, c.pos);
@@ -100,6 +104,24 @@ TEST(AppTimetable, TheWindowPlaysThroughTheRealBackendAndEngine)
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen->calls_.size() == 3; }, 5000));
     EXPECT_EQ(w.widgets().status_label->text(), "课表：语文 进行中");
     EXPECT_EQ(seen->calls_.mid(1), (QStringList{"progress 1 a/1.mp3 65 300", "merge 1 /c/yw a/1.mp3 00:01"}));
+}
+
+TEST(AppTimetable, AFileThePlayersCannotPlayIsToldInTheStatusBarAndTheProgressCell)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(playing_features());
+    auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
+    ASSERT_NE(timetable, nullptr);
+    auto view = std::make_unique<RecordingSettingsView>();
+    RecordingSettingsView* seen = view.get();
+    timetable->set_settings_view(std::move(view));
+
+    emit timetable->backend()->sig_course_failed(QStringLiteral("/课程/01_第一课.wav"), QStringLiteral("没有权限"));
+    EXPECT_EQ(w.widgets().status_label->text(), QStringLiteral("课表：无法播放 01_第一课.wav（没有权限）"));
+    emit timetable->backend()->sig_tip_failed(QStringLiteral("/music/铃.wav"), QStringLiteral("格式不受支持"));
+    EXPECT_EQ(w.widgets().status_label->text(), QStringLiteral("课表：提醒音无法播放 铃.wav（格式不受支持）"));
+    emit timetable->backend()->sig_course_unplayable(2, QStringLiteral("没有权限"));
+    EXPECT_EQ(seen->calls_, QStringList{"unplayable 2 没有权限"});
 }
 
 TEST(AppTimetable, APlayerThatCannotStartShowsTheFallbackTextAndPlaysBuiltIn)

@@ -1,23 +1,30 @@
 // The main window built in-process with recording feature ports: the order
 // of construction and shutdown, the media thread, and what construction
 // leaves behind.
+#include "Calendar/app/app_reminder_services.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/deferred_media_player.h"
 #include "Calendar/reminders/countdown.h"
+#include "Calendar/reminders/reminder_sound_watch.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "platform/termination_signals.h"
 #include "cloud_guard/cloud_rate_limiter.h"
+#include "platform/fs_name_codec.h"
 #include "recording_features.h"
+#include "support/signal_counter.h"
 #include "support/temp_data_dir.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,7 +78,6 @@ TEST(MainWindowConstruction, CallsTheFeaturesInTheFixedOrder)
                              "grid.refresh_calendar",
                              "reminders.start_reminder_checker",
                              "reminders.update_clock",
-                             "reminders.check_reminders_on_startup",
                              "styles.apply_styles",
                              "grid.update_window_background",
                              "grid.update_lock_button",
@@ -178,6 +184,92 @@ TEST(MainWindowConstruction, AFirstStartWritesItsFilesAfterTheFirstFrame)
     w->defer_queue().fire();
     EXPECT_EQ(test::read_bytes(data.file("reminders.json")), QByteArray("[]"));
     EXPECT_EQ(Config().get("notepad_btn_v102_migrated"), true);
+}
+
+TEST(MainWindowConstruction, TheStartUpReminderCheckWaitsForTheFirstFrame)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    auto w = make_window(log);
+    EXPECT_FALSE(log->calls.contains("reminders.check_reminders_on_startup"));
+    w->after_first_frame();
+    EXPECT_TRUE(w->defer_queue().contains("startup_reminders"));
+    w->defer_queue().fire();
+    EXPECT_EQ(log->calls.count("reminders.check_reminders_on_startup"), 1);
+}
+
+// The real reminder services: a task due at start-up pops up once, over the
+// window already on screen, and a check later in the minute shows it no more.
+TEST(MainWindowConstruction, ATaskDueAtStartUpPopsUpOnceAfterTheWindowIsShown)
+{
+    for (int attempt = 0;; ++attempt) {
+        test::TempDataDir data;
+        const QDateTime now = QDateTime::currentDateTime();
+        test::write_bytes(data.file("tasks.json"),
+                          QStringLiteral(R"([{"id": 1, "name": "买菜", "date": "%1", "task_type": "once",
+                                             "remind_time": "%2"}])")
+                              .arg(now.toString("yyyy-MM-dd"), now.toString("HH:mm"))
+                              .toUtf8());
+        AppFeatures features = AppFeatures::null_features();
+        features.reminders.reset(); // the window's own
+        BrindleCalendarApp* window = nullptr;
+        QStringList popups;
+        bool window_shown = true;
+        set_dialog_answer_hook([&](QDialog& d) {
+            if (auto* text = d.findChild<QLabel*>("msg_label")) {
+                popups << text->text().section('\n', 0, 0);
+                window_shown = window_shown && window && window->isVisible();
+            }
+            d.reject();
+        });
+        {
+            BrindleCalendarApp w(std::move(features));
+            window = &w;
+            EXPECT_TRUE(popups.isEmpty()); // nothing inside construction
+            w.show();
+            w.after_first_frame();
+            w.defer_queue().fire();
+            w.features().reminders->check_reminders_on_startup(); // a later check in the same minute
+            w.defer_queue().fire();
+            window = nullptr;
+        }
+        set_dialog_answer_hook({});
+        // A minute that turned during the start tells nothing: the task was due in the one before.
+        if (QDateTime::currentDateTime().toString("HH:mm") != now.toString("HH:mm") && attempt < 2)
+            continue;
+        EXPECT_EQ(popups, QStringList{QStringLiteral("任务：买菜")});
+        EXPECT_TRUE(window_shown);
+        break;
+    }
+}
+
+// What a player could not play reaches crash.log (once for files that fail
+// again and again), and the reminder player's failures the sound's watch.
+TEST(MainWindowConstruction, APlayersFailureIsLoggedAndTheReminderSoundsFailureTold)
+{
+    test::TempDataDir data;
+    AppFeatures features = AppFeatures::null_features();
+    features.reminders.reset(); // the window's own
+    BrindleCalendarApp w(std::move(features));
+    w.after_first_frame();
+    w.defer_queue().fire();
+    auto* services = dynamic_cast<AppReminderServices*>(w.features().reminders.get());
+    ASSERT_NE(services, nullptr);
+    ASSERT_NE(w.widgets().player, nullptr);
+    test::SignalCounter told(&services->sound_watch(), &ReminderSoundWatch::sound_failed);
+
+    const QString music = data.file(QStringLiteral("提醒音.wav"));
+    const QString course = data.file(fs_decode("课\xff.wav"));
+    for (int i = 0; i < 2; ++i) {
+        emit w.widgets().player->playbackFailed(fs_local_file_url(music), QStringLiteral("文件或文件夹不存在"), {});
+        emit w.widgets().sch_player->playbackFailed(fs_local_file_url(course), QStringLiteral("无法解码"),
+                                                    QStringLiteral("Could not open file"));
+    }
+    ASSERT_EQ(told.count(), 2);
+    EXPECT_EQ(told.at(0).at(0).toString(), QStringLiteral("提醒音.wav：文件或文件夹不存在"));
+    const QString log = QString::fromUtf8(test::read_bytes(data.file("crash.log")));
+    EXPECT_EQ(log.count(QStringLiteral("无法播放 %1：文件或文件夹不存在").arg(music)), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("无法播放 %1：无法解码（Could not open file）").arg(course)), 1);
 }
 
 TEST(MainWindowConstruction, MediaThreadOwnsThePlayersAndEndsWithTheWindow)

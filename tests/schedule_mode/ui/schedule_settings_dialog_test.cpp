@@ -229,6 +229,19 @@ TEST_F(TrackPicks, PlaybackProgressFollowsWithoutSavingOrSwitching)
     EXPECT_TRUE(d_->auto_save_timer()->isActive());
 }
 
+TEST_F(TrackPicks, AFileThatCannotPlaySaysWhyInItsProgressCell)
+{
+    d_->show_progress(0, "04.mp3", 300, 300);
+    d_->show_unplayable(0, QStringLiteral("没有权限"));
+    d_->show_unplayable(7, QStringLiteral("没有权限"));
+    EXPECT_EQ(d_->table()->item(0, COL_PROGRESS)->text(), QStringLiteral("无法播放：没有权限"));
+    EXPECT_FALSE(d_->auto_save_timer()->isActive());
+    EXPECT_TRUE(host_.calls_.isEmpty());
+    // The next file's progress takes the cell again.
+    d_->show_progress(0, "05.mp3", 1, 300);
+    EXPECT_EQ(d_->table()->item(0, COL_PROGRESS)->text(), "00:01/05:00");
+}
+
 TEST_F(SettingsWindow, RingsAndPlayModes)
 {
     QDir(data_.path()).mkpath("music");

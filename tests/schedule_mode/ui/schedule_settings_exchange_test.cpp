@@ -2,11 +2,15 @@
 // as an independent reader of the workbook.
 #include "schedule_mode/ui/schedule_settings_dialog.h"
 
+#include "schedule_mode/schedule_constants.h"
 #include "schedule_mode/schedule_store.h"
+#include "schedule_mode/schedule_workbook.h"
 #include "schedule_mode/settings_table_layout.h"
 #include "settings_dialog_fixture.h"
 #include "support/required_tool.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -122,6 +126,52 @@ TEST(SettingsExchange, AFailedOrDeclinedImportChangesNothing)
     EXPECT_EQ(d.table()->rowCount(), 2);
     EXPECT_FALSE(QFile::exists(data.file("schedule.json")));
     EXPECT_TRUE(host.reloads_.empty());
+}
+
+// A workbook naming rings that came into the music folder after the window
+// opened, and one that is not there at all: the window shows each imported
+// name and "确定" writes back what was imported.
+TEST(SettingsExchange, AnImportKeepsItsRingsAndRemindersThroughOk)
+{
+    test::TempDataDir data;
+    QDir().mkpath(music_dir());
+    test::write_bytes(QDir(music_dir()).filePath("ding.mp3"), "x");
+    RecordingHost host;
+    ScheduleSettingsDialog d(host, sample_config());
+    d.video_edit()->setText("");
+    ASSERT_EQ(d.ring_pre_start_combo()->count(), 2); // （无） and ding.mp3
+
+    test::write_bytes(QDir(music_dir()).filePath("start_ring.wav"), "x");
+    ScheduleConfig cfg = sample_config();
+    cfg[PRE_START_RING_KEY] = "start_ring.wav";
+    cfg[PRE_END_RING_KEY] = "gone.wav";
+    cfg["rows"][0]["start_reminder"] = "start_ring.wav";
+    cfg["rows"][0]["end_reminder"] = "gone.wav";
+    const QString workbook = data.file("rings.xlsx");
+    export_config(cfg, workbook);
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::file(workbook));
+    dialogs.then(ScriptedDialogs::yes());
+    d._on_import();
+    ASSERT_EQ(dialogs.titles(), (QStringList{"导入课表配置", "确认导入", "导入成功"}));
+    ASSERT_EQ(load_config()[PRE_START_RING_KEY], "start_ring.wav");
+
+    EXPECT_EQ(d.ring_pre_start_combo()->currentText(), "start_ring.wav");
+    EXPECT_EQ(d.ring_pre_end_combo()->currentText(), "gone.wav");
+    const auto* start = qobject_cast<QComboBox*>(d.table()->cellWidget(0, COL_START_REMINDER));
+    const auto* end = qobject_cast<QComboBox*>(d.table()->cellWidget(0, COL_END_REMINDER));
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->currentText(), "start_ring.wav");
+    EXPECT_EQ(end->currentText(), "gone.wav");
+    // The list read again also offers the other files of the folder.
+    EXPECT_GE(d.ring_pre_end_combo()->findData("start_ring.wav"), 0);
+
+    d._save_and_close();
+    const ScheduleConfig saved = load_config();
+    EXPECT_EQ(saved[PRE_START_RING_KEY], "start_ring.wav");
+    EXPECT_EQ(saved[PRE_END_RING_KEY], "gone.wav");
+    EXPECT_EQ(saved["rows"][0]["start_reminder"], "start_ring.wav");
+    EXPECT_EQ(saved["rows"][0]["end_reminder"], "gone.wav");
 }
 
 // An import with fewer rows: while "导入成功" is open the table shows only
