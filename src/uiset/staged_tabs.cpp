@@ -1,0 +1,130 @@
+#include "uiset/staged_tabs.h"
+
+#include "Calendar/core/crash_log.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace brindle {
+namespace {
+
+QWidget* failure_page(const QString& text)
+{
+    auto* failure = new QLabel(text);
+    failure->setObjectName(QStringLiteral("staged_page_failure"));
+    failure->setWordWrap(true);
+    failure->setAlignment(Qt::AlignCenter);
+    return failure;
+}
+
+} // namespace
+
+StagedTabs::StagedTabs(QTabWidget* tabs, QString failure_text)
+    : QObject(tabs), tabs_(tabs), failure_text_(std::move(failure_text))
+{
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (started_)
+            build(index, true);
+    });
+}
+
+void StagedTabs::add(const QString& title, Builder build)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    slots_.push_back({std::move(build), holder, nullptr});
+    tabs_->addTab(holder, title);
+}
+
+void StagedTabs::start()
+{
+    started_ = true;
+    build(tabs_->currentIndex(), true);
+    if (pending() > 0)
+        QTimer::singleShot(0, this, [this] { build_next(); });
+}
+
+void StagedTabs::build_all()
+{
+    for (int i = 0; i < int(slots_.size()); ++i)
+        build(i, true);
+}
+
+int StagedTabs::pending() const
+{
+    int waiting = 0;
+    for (const Slot& slot : slots_)
+        waiting += slot.page && !slot.parts ? 0 : 1;
+    return waiting;
+}
+
+QWidget* StagedTabs::page(int index) const
+{
+    return index >= 0 && index < int(slots_.size()) ? slots_[size_t(index)].page : nullptr;
+}
+
+void StagedTabs::build(int index, bool whole)
+{
+    if (index < 0 || index >= int(slots_.size()))
+        return;
+    Slot& slot = slots_[size_t(index)];
+    if (!slot.page) {
+        QWidget* page = nullptr;
+        try {
+            page = slot.build();
+        } catch (const std::exception& e) {
+            _log_exc(QStringLiteral("StagedTabs.build:") + tabs_->tabText(index));
+            page = failure_page(failure_text_ + QString::fromUtf8(e.what()));
+        } catch (...) {
+            _log_exc(QStringLiteral("StagedTabs.build:") + tabs_->tabText(index));
+            page = failure_page(failure_text_ + QStringLiteral("未知错误"));
+        }
+        slot.page = page;
+        slot.parts = dynamic_cast<StagedPage*>(page);
+        slot.holder->layout()->addWidget(page);
+        if (!whole) {
+            // Its style is worked out now, not when the user first shows it.
+            page->ensurePolished();
+            return;
+        }
+    }
+    while (slot.parts) {
+        bool more = false;
+        try {
+            more = slot.parts->build_step();
+        } catch (const std::exception& e) {
+            _log_exc(QStringLiteral("StagedTabs.build_step:") + tabs_->tabText(index));
+            slot.holder->layout()->addWidget(failure_page(failure_text_ + QString::fromUtf8(e.what())));
+        } catch (...) {
+            _log_exc(QStringLiteral("StagedTabs.build_step:") + tabs_->tabText(index));
+            slot.holder->layout()->addWidget(failure_page(failure_text_ + QStringLiteral("未知错误")));
+        }
+        if (!more)
+            slot.parts = nullptr;
+        if (!whole)
+            break;
+    }
+    slot.page->ensurePolished();
+}
+
+void StagedTabs::build_next()
+{
+    for (int i = 0; i < int(slots_.size()); ++i) {
+        const Slot& slot = slots_[size_t(i)];
+        if (!slot.page || slot.parts) {
+            build(i, false);
+            break;
+        }
+    }
+    if (pending() > 0)
+        QTimer::singleShot(0, this, [this] { build_next(); });
+}
+
+} // namespace brindle
+
+#include "moc_staged_tabs.cpp"
