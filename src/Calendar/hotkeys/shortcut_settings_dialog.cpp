@@ -192,8 +192,7 @@ void ShortcutSettingsDialog::_on_save()
             continue;
         }
         if (takes_bare_esc(text)) {
-            errors << QStringLiteral("「%1」不能绑定 Esc（%2）：Esc 为固定键，不参与自定义，请换一个按键。")
-                          .arg(action, text);
+            errors << QStringLiteral("「%1」不能绑定 %2：Esc 为固定键，不参与自定义，请换一个按键。").arg(action, text);
             continue;
         }
         const auto used = first_user.find(text);

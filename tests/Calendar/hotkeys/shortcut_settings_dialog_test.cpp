@@ -142,7 +142,7 @@ TEST(ShortcutSettingsDialog, RefusesTheFixedEscWithTheReason)
         if (c.refused) {
             ASSERT_EQ(script.warnings_.size(), 1);
             EXPECT_EQ(script.warnings_[0],
-                      QStringLiteral("「打开文件搜索」不能绑定 Esc（%1）：Esc 为固定键，"
+                      QStringLiteral("「打开文件搜索」不能绑定 %1：Esc 为固定键，"
                                      "不参与自定义，请换一个按键。")
                           .arg(QString::fromLatin1(c.binding)));
         } else {
