@@ -59,7 +59,7 @@ int StagedTabs::pending() const
 {
     int waiting = 0;
     for (const Slot& slot : slots_)
-        waiting += slot.page && !slot.parts ? 0 : 1;
+        waiting += slot.polished ? 0 : 1;
     return waiting;
 }
 
@@ -87,11 +87,8 @@ void StagedTabs::build(int index, bool whole)
         slot.page = page;
         slot.parts = dynamic_cast<StagedPage*>(page);
         slot.holder->layout()->addWidget(page);
-        if (!whole) {
-            // Its style is worked out now, not when the user first shows it.
-            page->ensurePolished();
+        if (!whole)
             return;
-        }
     }
     while (slot.parts) {
         bool more = false;
@@ -107,16 +104,19 @@ void StagedTabs::build(int index, bool whole)
         if (!more)
             slot.parts = nullptr;
         if (!whole)
-            break;
+            return;
     }
-    slot.page->ensurePolished();
+    if (!slot.polished) {
+        // Its style is worked out now, not when the user first shows it.
+        slot.page->ensurePolished();
+        slot.polished = true;
+    }
 }
 
 void StagedTabs::build_next()
 {
     for (int i = 0; i < int(slots_.size()); ++i) {
-        const Slot& slot = slots_[size_t(i)];
-        if (!slot.page || slot.parts) {
+        if (!slots_[size_t(i)].polished) {
             build(i, false);
             break;
         }

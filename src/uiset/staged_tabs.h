@@ -44,7 +44,7 @@ public:
     // Builds every page still waiting, now.
     void build_all();
 
-    // Pages not built yet, or not whole yet.
+    // Pages not built yet, or not whole and styled yet.
     int pending() const;
     // The page of tab `index`: nullptr while it waits.
     QWidget* page(int index) const;
@@ -55,9 +55,11 @@ private:
         QWidget* holder = nullptr;
         QWidget* page = nullptr;
         StagedPage* parts = nullptr; // the page while parts of it remain
+        bool polished = false;
     };
 
-    // Makes page `index` if it waits; its remaining parts too when `whole`.
+    // Makes page `index` whole now, or (`whole` false) takes its next step:
+    // making it, a further part, or working out its style.
     void build(int index, bool whole);
     void build_next();
 
