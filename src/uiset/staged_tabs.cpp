@@ -45,8 +45,10 @@ void StagedTabs::start()
 {
     started_ = true;
     build(tabs_->currentIndex(), true);
+    // The first step waits a turn more: the turn that shows the window then
+    // ends before any step, and the window answers in between.
     if (pending() > 0)
-        QTimer::singleShot(0, this, [this] { build_next(); });
+        QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { build_next(); }); });
 }
 
 void StagedTabs::build_all()
