@@ -21,6 +21,18 @@ QWidget* failure_page(const QString& text)
     return failure;
 }
 
+// The message of the failure being handled.
+QString current_failure()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
 } // namespace
 
 StagedTabs::StagedTabs(QTabWidget* tabs, QString failure_text)
@@ -79,12 +91,9 @@ void StagedTabs::build(int index, bool whole)
         QWidget* page = nullptr;
         try {
             page = slot.build();
-        } catch (const std::exception& e) {
-            _log_exc(QStringLiteral("StagedTabs.build:") + tabs_->tabText(index));
-            page = failure_page(failure_text_ + QString::fromUtf8(e.what()));
         } catch (...) {
             _log_exc(QStringLiteral("StagedTabs.build:") + tabs_->tabText(index));
-            page = failure_page(failure_text_ + QStringLiteral("未知错误"));
+            page = failure_page(failure_text_ + current_failure());
         }
         slot.page = page;
         slot.parts = dynamic_cast<StagedPage*>(page);
@@ -96,12 +105,9 @@ void StagedTabs::build(int index, bool whole)
         bool more = false;
         try {
             more = slot.parts->build_step();
-        } catch (const std::exception& e) {
-            _log_exc(QStringLiteral("StagedTabs.build_step:") + tabs_->tabText(index));
-            slot.holder->layout()->addWidget(failure_page(failure_text_ + QString::fromUtf8(e.what())));
         } catch (...) {
             _log_exc(QStringLiteral("StagedTabs.build_step:") + tabs_->tabText(index));
-            slot.holder->layout()->addWidget(failure_page(failure_text_ + QStringLiteral("未知错误")));
+            slot.holder->layout()->addWidget(failure_page(failure_text_ + current_failure()));
         }
         if (!more)
             slot.parts = nullptr;
