@@ -6,8 +6,8 @@
 #include "uiset/ui_set.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QFontComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
