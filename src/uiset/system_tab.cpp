@@ -5,6 +5,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/dpi_scale.h"
+#include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,7 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
+#include <filesystem>
+#include <system_error>
 
 namespace brindle {
 namespace {
@@ -144,8 +147,6 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     sys_form->addRow(QString(), hint(QStringLiteral("💡 提示：开启后，程序将在开机时自动运行"), 2));
 
     // 提醒音乐设置
-    if (!QDir().mkpath(music_dir()))
-        throw std::runtime_error("无法创建音乐目录: " + music_dir().toStdString());
     auto* music_form = new QFormLayout(group("提醒音乐设置"));
     auto* music_row = new QHBoxLayout;
     music_row->addWidget(new QLabel(QStringLiteral("选择音乐:")));
@@ -163,6 +164,10 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     music_path_label_ = new QLabel;
     music_path_label_->setObjectName(QStringLiteral("music_path_label"));
     music_form->addRow(QString(), music_path_label_);
+    music_dir_note_ = hint(QString(), 3);
+    music_dir_note_->setObjectName(QStringLiteral("music_dir_note"));
+    music_form->addRow(QString(), music_dir_note_);
+    make_music_dir();
     show_music_name(json_text(ctx_.host.host_config().get("reminder_music_file")));
     fill_music_combo();
     connect(music_combo_, &QComboBox::currentIndexChanged, this, [this](int i) { on_music_selected(i); });
@@ -321,8 +326,21 @@ void SystemTab::on_music_selected(int index)
         ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已恢复默认提示音"));
 }
 
+void SystemTab::make_music_dir()
+{
+    // A data folder that cannot be written still lets the tab open: the
+    // list then holds the default sound, and the note says why.
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(music_dir()).toStdString(), error);
+    music_dir_note_->setVisible(static_cast<bool>(error));
+    if (error)
+        music_dir_note_->setText(QStringLiteral("⚠ 无法创建音乐目录：%1（%2）")
+                                     .arg(QDir::toNativeSeparators(music_dir()), write_error_cause(error.value())));
+}
+
 void SystemTab::refresh_music_list()
 {
+    make_music_dir();
     const QSignalBlocker block(music_combo_);
     fill_music_combo();
 }

@@ -40,6 +40,9 @@ public:
     void _open_icon_dir();
 
 private:
+    // Makes the music folder when it is missing; the note under the list
+    // tells a folder that cannot be made.
+    void make_music_dir();
     void fill_music_combo();
     void show_music_name(const QString& path);
     // The test button at rest, with `text` ("测试播放", or why nothing plays).
@@ -49,6 +52,7 @@ private:
     QCheckBox* auto_start_check_ = nullptr;
     QComboBox* music_combo_ = nullptr;
     QLabel* music_path_label_ = nullptr;
+    QLabel* music_dir_note_ = nullptr;
     QPushButton* test_music_btn_ = nullptr;
     QComboBox* icon_combo_ = nullptr;
     QLabel* icon_preview_ = nullptr;

@@ -49,6 +49,16 @@ ToolCustomTab::ToolCustomTab(const StyleDialogContext& ctx) : ctx_(ctx)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
     header->setDefaultAlignment(Qt::AlignCenter);
     tool_table_->verticalHeader()->setVisible(false);
+    // The table's rules before its cells exist: each cell is styled once.
+    set_widget_style_sheet(
+        tool_table_,
+        QStringLiteral("QTableWidget { border: 1px solid %1; gridline-color: %2; background-color: %3; "
+                       "alternate-background-color: %4; color: %5; }"
+                       "QTableWidget::item { border-bottom: 1px solid %6; color: %5; }"
+                       "QHeaderView::section { border: 1px solid %1; background-color: %7; "
+                       "color: %5; padding: 4px; }")
+            .arg(th.at("box_border"), th.at("line"), th.at("table_bg"), th.at("table_alt"), th.at("text"),
+                 th.at("row_line"), th.at("head_bg")));
 
     const Config& cfg = ctx_.host.host_config();
     const Json enabled = stored_map(cfg, "tool_enabled");
@@ -83,15 +93,6 @@ ToolCustomTab::ToolCustomTab(const StyleDialogContext& ctx) : ctx_(ctx)
         connect(edit, &QLineEdit::textChanged, this, [this](const QString&) { _commit_tool_cfg(); });
         connect(combo, &QComboBox::currentTextChanged, this, [this](const QString&) { _commit_tool_cfg(); });
     }
-    set_widget_style_sheet(
-        tool_table_,
-        QStringLiteral("QTableWidget { border: 1px solid %1; gridline-color: %2; background-color: %3; "
-                       "alternate-background-color: %4; color: %5; }"
-                       "QTableWidget::item { border-bottom: 1px solid %6; color: %5; }"
-                       "QHeaderView::section { border: 1px solid %1; background-color: %7; "
-                       "color: %5; padding: 4px; }")
-            .arg(th.at("box_border"), th.at("line"), th.at("table_bg"), th.at("table_alt"), th.at("text"),
-                 th.at("row_line"), th.at("head_bg")));
     tool_table_->setFixedHeight(400);
     layout->addWidget(tool_table_);
     layout->addStretch();

@@ -178,6 +178,21 @@ void UiSet::_on_mark_text_color_changed()
     host_.refresh_calendar();
 }
 
+void UiSet::_on_popup_font_changed(const QString& font_family)
+{
+    host_.host_config().set("popup_font_family", font_family.toStdString());
+}
+
+void UiSet::_on_popup_text_color_changed(QPushButton* btn)
+{
+    const QColor chosen = _zh_get_color(QColor(Qt::white));
+    if (!chosen.isValid())
+        return;
+    host_.host_config().set("popup_text_color", chosen.name().toStdString());
+    if (btn)
+        set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
+}
+
 // ---------------------------------------------------------------- icons
 
 double UiSet::_icon_dpr() const

@@ -63,6 +63,11 @@ public:
     void _on_mark_font_size_changed(int size);
     void _on_mark_font_weight_changed(const QString& weight);
     void _on_mark_text_color_changed();
+    // The reminder pop-up's font and text colour. No control calls them (the
+    // text tab's pop-up row uses _on_font_changed and _choose_text_color);
+    // they store the setting only, and the pop-up shows it when it next opens.
+    void _on_popup_font_changed(const QString& font_family);
+    void _on_popup_text_color_changed(QPushButton* btn);
 
     // --- title-bar icons and button sizes ---
     double _icon_dpr() const;

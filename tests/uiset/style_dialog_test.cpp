@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
@@ -60,6 +63,7 @@ protected:
     void open()
     {
         dlg_ = build_style_settings_dialog(*win_->ui_);
+        finish_style_settings_dialog(dlg_);
         dlg_->show();
     }
     template <class T> T* find(const char* name)
@@ -106,6 +110,51 @@ TEST_F(StyleDialog, OpeningAndClosingWritesNothing)
     EXPECT_FALSE(QFile::exists(config_file()));
     EXPECT_EQ(win_->icons_set_.size(), 0);
     EXPECT_TRUE(answers.boxes_.isEmpty());
+}
+
+TEST_F(StyleDialog, TheFirstTabComesWithTheDialogAndTheOthersOnTheNextTurns)
+{
+    dlg_ = build_style_settings_dialog(*win_->ui_);
+    EXPECT_NE(dlg_->findChild<QListWidget*>(QStringLiteral("skin_list")), nullptr);
+    EXPECT_EQ(dlg_->findChild<QComboBox*>(QStringLiteral("music_combo")), nullptr);
+    EXPECT_EQ(dlg_->findChild<QTableWidget*>(QStringLiteral("tool_table")), nullptr);
+    dlg_->show();
+    const QDeadlineTimer bound(5000);
+    while (!dlg_->findChild<QComboBox*>(QStringLiteral("music_combo")) && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(dlg_->findChild<QComboBox*>(QStringLiteral("music_combo")), nullptr);
+    EXPECT_NE(dlg_->findChild<QTableWidget*>(QStringLiteral("tool_table")), nullptr);
+    EXPECT_EQ(dlg_->findChildren<QFontComboBox*>().size(), 10); // nine text roles and the marks
+}
+
+TEST_F(StyleDialog, FontBoxesShowWholeNames)
+{
+    // A long family name, as a Chinese font's fallback often is.
+    const QString long_name = QStringLiteral("Noto Sans Mono CJK SC");
+    if (!QFontDatabase::families().contains(long_name))
+        GTEST_SKIP() << "font not installed: " << long_name.toStdString();
+    win_->host_config().set("week_font_family", long_name.toStdString());
+    open();
+    dlg_->findChild<QTabWidget*>()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    const auto whole = [](QFontComboBox* box) {
+        QLineEdit* edit = box->lineEdit();
+        return edit->contentsRect().width() >= edit->fontMetrics().horizontalAdvance(box->currentText());
+    };
+    auto* week = find<QFontComboBox>("week_font_combo");
+    ASSERT_EQ(week->currentText(), long_name);
+    EXPECT_TRUE(whole(week)) << week->width();
+    // The boxes stay one column of one width, never below the laid-out 120.
+    for (QFontComboBox* box : dlg_->findChild<QTabWidget*>()->widget(2)->findChildren<QFontComboBox*>()) {
+        EXPECT_EQ(box->width(), week->width()) << box->objectName().toStdString();
+        EXPECT_GE(box->width(), 120);
+    }
+    // A longer name chosen later widens them too.
+    auto* status = find<QFontComboBox>("status_font_combo");
+    status->setCurrentFont(QFont(QStringLiteral("Noto Serif CJK SC")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(whole(status));
+    EXPECT_EQ(week->width(), status->width());
 }
 
 TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
@@ -528,6 +577,7 @@ TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)
     QApplication::setPalette(dark);
     StandInWindow win;
     std::unique_ptr<QDialog> dlg(build_style_settings_dialog(*win.ui_));
+    finish_style_settings_dialog(dlg.get());
     QApplication::setPalette(saved);
     const auto groups = dlg->findChildren<QGroupBox*>();
     ASSERT_FALSE(groups.isEmpty());
@@ -537,20 +587,39 @@ TEST(StyleDialogTheme, DarkPaletteGivesDarkGroupBoxes)
         dlg->findChild<QTableWidget*>(QStringLiteral("tool_table"))->styleSheet().contains(QStringLiteral("#252528")));
 }
 
-TEST(StyleDialogEntry, ABuildFailureIsReportedAndNothingIsShown)
+TEST(StyleDialogEntry, OpensWhenTheMusicFolderCannotBeMadeAndSaysWhy)
 {
+    // As on a read-only data folder: the folder cannot be made (here a file
+    // holds its name, which no rights can get past).
     StandInWindow win(false);
-    write_bytes(data_file(QStringLiteral("music")), "a file where the music folder belongs");
+    const QString music = data_file(QStringLiteral("music"));
+    write_bytes(music, "a file where the music folder belongs");
     DialogAnswers answers;
-    int dialogs = 0;
+    QStringList notes;
+    QStringList entries;
     answers.other_ = [&](QDialog& d) {
-        ++dialogs;
+        finish_style_settings_dialog(&d);
+        auto* note = d.findChild<QLabel*>(QStringLiteral("music_dir_note"));
+        ASSERT_NE(note, nullptr);
+        notes << (note->isHidden() ? QString() : note->text());
+        auto* combo = d.findChild<QComboBox*>(QStringLiteral("music_combo"));
+        for (int i = 0; i < combo->count(); ++i)
+            entries << combo->itemText(i);
+        // Once the folder can be made, 刷新 makes it and the note goes.
+        QFile::remove(music);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("music_refresh_btn")), Qt::LeftButton);
+        notes << (note->isHidden() ? QString() : note->text());
         d.reject();
     };
     win.ui_->open_style_settings(); // no deferral queue: at once
-    EXPECT_EQ(dialogs, 0);
-    ASSERT_EQ(answers.boxes_.size(), 1);
-    EXPECT_TRUE(answers.boxes_.first().startsWith(QStringLiteral("错误|打开样式设置失败: ")));
+    EXPECT_TRUE(answers.boxes_.isEmpty()) << answers.boxes_.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_TRUE(notes[0].startsWith(QStringLiteral("⚠ 无法创建音乐目录：") + QDir::toNativeSeparators(music)
+                                    + QStringLiteral("（")))
+        << notes[0].toStdString();
+    EXPECT_EQ(entries, QStringList{QStringLiteral("系统默认提示音")});
+    EXPECT_EQ(notes[1], QString());
+    EXPECT_TRUE(QFileInfo(music).isDir());
 }
 
 // A change made while config.json cannot be written: the change is seen at

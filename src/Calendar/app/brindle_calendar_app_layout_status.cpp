@@ -47,6 +47,8 @@ void BrindleCalendarApp::_build_status_bar()
 
     ui_.status_label = new SingleLayoutLabel(QStringLiteral("就绪"), status_widget);
     ui_.status_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long line is cut at the window's edge; it never widens the window.
+    ui_.status_label->setMinimumWidth(1);
     status_layout->addWidget(ui_.status_label);
     status_layout->addSpacing(20);
 

@@ -1,5 +1,7 @@
 #include "Calendar/app/lazy_list_combo_box.h"
 
+#include "Calendar/core/widgets/widget_style_sheet.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QChildEvent>
@@ -91,6 +93,11 @@ void LazyListComboBox::finish_list()
     QEvent font_change(QEvent::FontChange);
     SingleMeasureComboBox::changeEvent(&font_change);
     setSizeAdjustPolicy(sizing_);
+    // The list opens in a frame of its own, a window: a corner radius it
+    // takes from the window's rounded ground would leave its corners
+    // unpainted, black over any desktop.
+    if (QWidget* frame = view()->parentWidget())
+        set_widget_style_sheet(frame, QStringLiteral("QFrame { border-radius: 0px; }"));
     if (setup_)
         setup_(view());
 }

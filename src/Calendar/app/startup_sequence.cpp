@@ -20,6 +20,7 @@
 #include "Calendar/core/hang_watchdog.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/widgets/safe_app.h"
+#include "Calendar/core/widgets/screen_fit.h"
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
 #include "platform/activation_server.h"
@@ -100,6 +101,7 @@ int run_brindle_calendar(int argc, char** argv)
 
     prefer_chinese_system_dates();
     SafeApp app(argc, argv);
+    install_screen_fit(&app);
     restore_c_library_locale();
     // The shared font tables fill on another core while the window is built.
     const FontWarmup font_warmup;

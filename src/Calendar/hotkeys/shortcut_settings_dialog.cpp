@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +51,19 @@ QString start_text(const Json& value)
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>()).trimmed();
     return QString::fromStdString(value.dump()).trimmed();
+}
+
+// Esc is the program's fixed key (it closes what is open): a binding that
+// holds it without a modifier, alone or as a step of a sequence, would
+// never reach its action.
+bool takes_bare_esc(const QString& text)
+{
+    const QKeySequence sequence(text, QKeySequence::PortableText);
+    for (int i = 0; i < sequence.count(); ++i) {
+        if (sequence[i].key() == Qt::Key_Escape && sequence[i].keyboardModifiers() == Qt::NoModifier)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -175,6 +189,10 @@ void ShortcutSettingsDialog::_on_save()
                                                [&](const char* m) { return text == QLatin1String(m); });
         if (modifier_only) {
             errors << QStringLiteral("「%1」不能只绑定修饰键（%2），请加上字母/功能键。").arg(action, text);
+            continue;
+        }
+        if (takes_bare_esc(text)) {
+            errors << QStringLiteral("「%1」不能绑定 %2：Esc 为固定键，不参与自定义，请换一个按键。").arg(action, text);
             continue;
         }
         const auto used = first_user.find(text);

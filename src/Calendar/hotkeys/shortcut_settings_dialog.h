@@ -1,8 +1,8 @@
 #pragma once
 // The modal dialog "快捷键设置": one key-sequence editor per rebindable
-// action. Saving refuses modifier-only and duplicate keys; a passed save
-// leaves the bindings in result_values() and accepts. Nothing is stored by
-// the dialog itself.
+// action. Saving refuses modifier-only keys, the fixed Esc and duplicate
+// keys; a passed save leaves the bindings in result_values() and accepts.
+// Nothing is stored by the dialog itself.
 #include "Calendar/core/json_io.h"
 
 #include <QDialog>

@@ -6,8 +6,10 @@
 #include "Calendar/app/app_style_host.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/brindle_cloud_port.h"
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/hotkeys/shortcut_settings_dialog.h"
 #include "Calendar/reminders/reminder_checker.h"
 #include "support/temp_data_dir.h"
 
@@ -15,11 +17,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace brindle {
 namespace {
@@ -118,6 +123,43 @@ TEST_F(FeatureWiringTest, TodayPanelButtonsOpenTheTaskAndReminderWindows)
     EXPECT_EQ(open_through([&] { manage_tasks->click(); }), QStringLiteral("任务管理"));
     EXPECT_EQ(open_through([&] { add_reminder->click(); }), QStringLiteral("新增提醒"));
     EXPECT_EQ(open_through([&] { manage_reminders->click(); }), QStringLiteral("提醒管理"));
+}
+
+TEST_F(FeatureWiringTest, AShortcutSaveFailureIsToldInABoxAndTheWindowKeepsItsWidth)
+{
+    window_->resize(1200, 700);
+    window_->show();
+    QCoreApplication::processEvents();
+    const int width = window_->width();
+    QStringList boxes;
+    set_dialog_answer_hook([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes << box->windowTitle() + QStringLiteral("|") + box->text();
+            box->buttons().first()->click();
+            return;
+        }
+        opened_ << dialog.windowTitle();
+        auto& shortcuts = static_cast<ShortcutSettingsDialog&>(dialog);
+        shortcuts.editor("toggle_lock")->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        shortcuts.widgets().btn_ok->click();
+    });
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EACCES : 0; });
+    EXPECT_EQ(open_through([&] { window_->widgets().shortcuts_settings_action->trigger(); }),
+              QStringLiteral("快捷键设置"));
+    _set_atomic_write_fault({});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("设置未保存|「快捷键」的更改未能保存到 config.json：")))
+        << boxes[0].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->width(), width);
+
+    // Whatever the status line is given, it is cut at the window's edge
+    // rather than widening the window.
+    window_->widgets().status_label->setText(QString(300, QChar(0x5b57)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->width(), width);
+    // Nor does the least width the window asks for.
+    EXPECT_LE(window_->minimumSizeHint().width(), width);
 }
 
 TEST_F(FeatureWiringTest, NotepadEntriesReachTheNotepadLoginGate)

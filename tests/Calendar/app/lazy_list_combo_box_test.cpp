@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFont>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,43 @@ TEST(LazyListComboBox, AListAskedForIsFinishedOnTheNextTurn)
     bool late = false;
     box->set_list_setup([&late](QAbstractItemView*) { late = true; });
     EXPECT_TRUE(late);
+}
+
+} // namespace
+} // namespace brindle
+
+namespace brindle {
+namespace {
+
+// The window's rounded ground reaches the list's frame too: a frame drawn
+// with its corners rounded leaves them unpainted, black over any desktop.
+TEST(LazyListComboBox, TheOpenListIsPaintedToItsCorners)
+{
+    QWidget ground;
+    set_widget_style_sheet(&ground, QStringLiteral("background-color: rgba(240, 240, 240, 200); border-radius: 10px;"));
+    auto* box = new LazyListComboBox(QComboBox::AdjustToContents, &ground);
+    set_widget_style_sheet(box,
+                           QStringLiteral("QComboBox { combobox-popup: 0; }"
+                                          "QComboBox QAbstractItemView { background-color: #c8c8c8; }"));
+    for (int y = 1950; y <= 2050; ++y)
+        box->addItem(QStringLiteral("%1年").arg(y));
+    box->setMaxVisibleItems(12);
+    ground.show();
+    box->showPopup();
+    QApplication::processEvents();
+    QWidget* frame = box->view()->window();
+    ASSERT_NE(frame, &ground);
+    const QColor unpainted(255, 0, 255);
+    QImage shot(frame->size(), QImage::Format_ARGB32);
+    shot.fill(unpainted);
+    frame->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int r = shot.width() - 1;
+    const int b = shot.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)}) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        EXPECT_NE(shot.pixelColor(corner), unpainted);
+    }
+    box->hidePopup();
 }
 
 } // namespace

@@ -155,7 +155,8 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
         // The state a user leaves behind, made by the same window class.
         test::TempDataDir scratch;
         BrindleCalendarApp w(AppFeatures::null_features());
-        w.setGeometry(60, 70, 900, 700);
+        // Within the offscreen screen (800 × 800): a larger window is kept on it.
+        w.setGeometry(0, 40, 800, 700);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         w.widgets().splitter->setSizes({380, 250});
@@ -181,7 +182,7 @@ TEST_F(Program, GeometryAndSplitterStateSurviveARestart)
     QWidget probe;
     probe.setWindowFlags(Qt::FramelessWindowHint);
     ASSERT_TRUE(probe.restoreGeometry(saved_geometry));
-    EXPECT_EQ(probe.geometry(), QRect(60, 70, 900, 700));
+    EXPECT_EQ(probe.geometry(), QRect(0, 40, 800, 700));
     QSplitter probe_splitter;
     probe_splitter.addWidget(new QWidget);
     probe_splitter.addWidget(new QWidget);

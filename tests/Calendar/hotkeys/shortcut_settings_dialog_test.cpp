@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <cerrno>
 
@@ -39,6 +40,7 @@ void set_key(ShortcutSettingsDialog& dialog, const char* key, const QString& tex
 struct DialogScript {
     std::function<void(ShortcutSettingsDialog&)> answer_;
     QStringList warnings_;
+    QStringList titles_;
     int dialogs_ = 0;
 
     DialogScript()
@@ -46,6 +48,7 @@ struct DialogScript {
         set_dialog_answer_hook([this](QDialog& dialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 warnings_ << box->text();
+                titles_ << box->windowTitle();
                 box->done(QMessageBox::Ok);
                 return;
             }
@@ -115,6 +118,50 @@ TEST(ShortcutSettingsDialog, RefusesModifierOnlyAndDuplicateKeysInRowOrder)
     EXPECT_EQ(script.warnings_[1],
               QStringLiteral("「打开设置菜单」不能只绑定修饰键（Control），请加上字母/功能键。\n"
                              "「退出程序」不能只绑定修饰键（Control），请加上字母/功能键。"));
+}
+
+TEST(ShortcutSettingsDialog, RefusesTheFixedEscWithTheReason)
+{
+    struct Case {
+        const char* binding;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Esc", true},
+        {"Ctrl+K, Esc", true}, // Esc as a later step of a sequence
+        {"Shift+Esc", false},  // with a modifier it is another key
+        {"Ctrl+Esc", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.binding);
+        DialogScript script;
+        ShortcutSettingsDialog dialog(nullptr, Json());
+        set_key(dialog, "open_file_search", QString::fromLatin1(c.binding));
+        dialog._on_save();
+        EXPECT_EQ(dialog.result_values().has_value(), !c.refused);
+        if (c.refused) {
+            ASSERT_EQ(script.warnings_.size(), 1);
+            EXPECT_EQ(script.warnings_[0],
+                      QStringLiteral("「打开文件搜索」不能绑定 %1：Esc 为固定键，"
+                                     "不参与自定义，请换一个按键。")
+                          .arg(QString::fromLatin1(c.binding)));
+        } else {
+            EXPECT_TRUE(script.warnings_.isEmpty());
+        }
+    }
+}
+
+TEST(ShortcutSettingsDialog, ARecordedEscapeKeyIsRefused)
+{
+    // The editor records the Esc key pressed in it like any other key.
+    DialogScript script;
+    ShortcutSettingsDialog dialog(nullptr, Json());
+    dialog.editor("open_file_search")->clear();
+    QTest::keyClick(dialog.editor("open_file_search"), Qt::Key_Escape);
+    ASSERT_EQ(shown(dialog, "open_file_search"), QStringLiteral("Esc"));
+    dialog._on_save();
+    EXPECT_FALSE(dialog.result_values());
+    EXPECT_EQ(script.warnings_.size(), 1);
 }
 
 TEST(ShortcutSettingsDialog, TipShowsTheEmphasisInsteadOfAsterisks)
@@ -205,7 +252,12 @@ TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
     open();
     _set_atomic_write_fault({});
     EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
-    EXPECT_EQ(host_->status_, QStringLiteral("快捷键已生效，但保存失败（没有写入数据文件夹的权限，重启后恢复原设置）"));
+    // Told in a box, as the other settings are; the status line is the clock's.
+    EXPECT_EQ(script.warnings_,
+              QStringList{QStringLiteral("「快捷键」的更改未能保存到 config.json：没有写入数据文件夹的权限\n"
+                                         "本次运行中仍然有效，下次启动将恢复为原来的设置。")});
+    EXPECT_EQ(script.titles_, QStringList{QStringLiteral("设置未保存")});
+    EXPECT_TRUE(host_->status_.isEmpty());
     EXPECT_TRUE(stored_on_disk().is_null());
     const QByteArray log = test::read_bytes(host_->data_.file(QStringLiteral("crash.log")));
     EXPECT_TRUE(log.contains("where: ShortcutSettingsOpener._open_shortcut_settings_now.save")) << log.constData();
