@@ -54,8 +54,8 @@ private:
     // Enough for two tables of visible rows in their few states; past it the
     // pictures are dropped and drawn anew.
     static constexpr qsizetype kMaxPictures = 512;
-    // A full reminder store's rows, each with its own title: the next
-    // refresh of the same list measures none of them again.
+    // A full reminder store's rows, each with its own title: a refresh of
+    // the same list at the same column widths measures none of them again.
     static constexpr qsizetype kMaxSizes = 32768;
     mutable QHash<QString, QPixmap> pictures_;
     mutable QHash<CachedItemSizeKey, QSize> sizes_;
