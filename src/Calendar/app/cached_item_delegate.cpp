@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <utility>
+
 namespace brindle {
 
 namespace {
