@@ -1,8 +1,8 @@
-// The program started on large task files, each against the empty data
-// folder in the same run: 33,000 tasks (years of a busy calendar) and a file
-// just under the task store's bound, both written through the store's own
-// writer in the form add_task gives a record, and a 200 MB tasks.json past
-// the bound (not read). For each: launch to first frame (the program's own
+// The program started on large record files, each against the empty data
+// folder in the same run: 33,000 tasks (years of a busy calendar), a task
+// file and a reminder file just under their stores' bounds, all written
+// through the stores' own writer in the form add_task and add_reminder give a
+// record, and a 200 MB tasks.json past the bound (not read). For each: launch to first frame (the program's own
 // startup.log mark, timed from the launch as in bench_startup), the peak
 // resident size (VmHWM) after the start-up has settled, and whether the
 // store read the file whole (no crash.log note, no copy set aside, the file
@@ -11,9 +11,12 @@
 // bench_record_bounds [rounds]
 // bench_record_bounds --write-tasks FOLDER [count]: only writes the tasks.json
 // of `count` (33,000) tasks into FOLDER, for a look at the real window.
+// bench_record_bounds --write-reminders FOLDER [count]: the same for the
+// reminders.json of `count` reminders (as many as fit under the bound).
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/record_list_file.h"
+#include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/task_manager.h"
 
 #include <QCoreApplication>
@@ -45,9 +48,10 @@ constexpr int kGiveUpMs = 30000;
 
 struct DataSet {
     const char* name;
-    QByteArray tasks_json; // empty: no tasks.json
+    const char* file_name; // "tasks.json" or "reminders.json"
+    QByteArray bytes;      // empty: no such file
     bool expect_read;      // the store is meant to read the file whole
-    qint64 task_count;
+    qint64 record_count;
 };
 
 struct Run {
@@ -69,23 +73,23 @@ std::optional<double> status_mb(pid_t pid, const char* field)
 
 // Whether the store took the file as it is: nothing set aside, no note of a
 // file it could not read, and the bytes unchanged.
-bool read_whole(const QTemporaryDir& data, const QByteArray& written)
+bool read_whole(const QTemporaryDir& data, const QString& file_name, const QByteArray& written)
 {
-    if (!QDir(data.path()).entryList({QStringLiteral("tasks.json.corrupt-*")}, QDir::Files).isEmpty())
+    if (!QDir(data.path()).entryList({file_name + QStringLiteral(".corrupt-*")}, QDir::Files).isEmpty())
         return false;
     QFile log(data.filePath("crash.log"));
-    if (log.open(QIODevice::ReadOnly) && log.readAll().contains("tasks.json"))
+    if (log.open(QIODevice::ReadOnly) && log.readAll().contains(file_name.toUtf8()))
         return false;
-    QFile tasks(data.filePath("tasks.json"));
-    return tasks.open(QIODevice::ReadOnly) && tasks.readAll() == written;
+    QFile records(data.filePath(file_name));
+    return records.open(QIODevice::ReadOnly) && records.readAll() == written;
 }
 
 std::optional<Run> program_run(const QString& exe, const QString& runtime_dir, int round, const DataSet& set)
 {
     QTemporaryDir data;
-    if (!set.tasks_json.isEmpty()) {
-        QFile file(data.filePath("tasks.json"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(set.tasks_json) != set.tasks_json.size())
+    if (!set.bytes.isEmpty()) {
+        QFile file(data.filePath(QString::fromLatin1(set.file_name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(set.bytes) != set.bytes.size())
             return std::nullopt;
     }
     std::vector<std::string> settings = {"XDG_RUNTIME_DIR=" + runtime_dir.toStdString(),
@@ -120,7 +124,7 @@ std::optional<Run> program_run(const QString& exe, const QString& runtime_dir, i
         return std::nullopt;
     run.peak_mb = *peak;
     run.resident_mb = *resident;
-    run.read_whole = set.tasks_json.isEmpty() || read_whole(data, set.tasks_json);
+    run.read_whole = set.bytes.isEmpty() || read_whole(data, QString::fromLatin1(set.file_name), set.bytes);
     return run;
 }
 
@@ -153,6 +157,43 @@ QByteArray tasks_written_by_the_store(int count)
     return bytes;
 }
 
+// `count` reminders in the form add_reminder gives one, written by the
+// store's writer: most of them once, every fourth a daily one with an end
+// date (a two-line date cell).
+QByteArray reminders_written_by_the_store(int count)
+{
+    QTemporaryDir folder;
+    brindle::set_data_dir_override(folder.path());
+    Json once;
+    Json daily;
+    {
+        brindle::ReminderManager manager;
+        once = manager.add_reminder(QStringLiteral("每周例会与项目进度同步"), QStringLiteral("2026-12-01 09:30"), 1);
+        daily = manager.add_reminder(QStringLiteral("每周例会与项目进度同步"), QStringLiteral("2026-12-01 09:30"), 1,
+                                     QStringLiteral("repeat"), QStringLiteral("daily"), 1, "2027-12-31", "07:45");
+    }
+    Json reminders = Json::array();
+    for (int i = 1; i <= count; ++i) {
+        Json model = i % 4 == 0 ? daily : once;
+        model["id"] = i;
+        model["title"] = "每周例会与项目进度同步 " + std::to_string(i);
+        reminders.push_back(model);
+    }
+    brindle::RecordListFile(brindle::reminders_file(), brindle::kReminderFileMaxBytes).save(reminders);
+    QFile file(brindle::reminders_file());
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    brindle::set_data_dir_override(QString());
+    return bytes;
+}
+
+// As many reminders as fit under the reminder store's bound, by the size of
+// a thousand of them.
+int reminders_near_the_bound()
+{
+    const qint64 sample = reminders_written_by_the_store(1000).size();
+    return int(1000 * (brindle::kReminderFileMaxBytes * 0.99) / double(std::max<qint64>(1, sample)));
+}
+
 // A tasks.json of real records, some 900,000 of them, in 200 MB: far past the bound.
 QByteArray hostile_tasks_file()
 {
@@ -175,10 +216,13 @@ QByteArray hostile_tasks_file()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc > 2 && QByteArray(argv[1]) == "--write-tasks") {
-        const QByteArray tasks = tasks_written_by_the_store(argc > 3 ? atoi(argv[3]) : 33000);
-        QFile file(QDir(QString::fromLocal8Bit(argv[2])).filePath("tasks.json"));
-        return file.open(QIODevice::WriteOnly) && file.write(tasks) == tasks.size() ? 0 : 1;
+    if (argc > 2 && (QByteArray(argv[1]) == "--write-tasks" || QByteArray(argv[1]) == "--write-reminders")) {
+        const bool tasks = QByteArray(argv[1]) == "--write-tasks";
+        const QByteArray bytes = tasks
+            ? tasks_written_by_the_store(argc > 3 ? atoi(argv[3]) : 33000)
+            : reminders_written_by_the_store(argc > 3 ? atoi(argv[3]) : reminders_near_the_bound());
+        QFile file(QDir(QString::fromLocal8Bit(argv[2])).filePath(tasks ? "tasks.json" : "reminders.json"));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? 0 : 1;
     }
     const QString program = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../bin/BrindleCalendar");
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
@@ -189,16 +233,20 @@ int main(int argc, char** argv)
     // As many as fit under the bound, by the size of the busy file's records.
     const int near_count = int(33000 * (brindle::kTaskFileMaxBytes * 0.99) / busy.size());
     const QByteArray near_bound = tasks_written_by_the_store(near_count);
+    const int reminder_count = reminders_near_the_bound();
     const std::vector<DataSet> sets = {
-        {"empty data folder", QByteArray(), true, 0},
-        {"33,000 tasks", busy, true, 33000},
-        {"tasks near the bound", near_bound, true, near_count},
-        {"200 MB tasks.json past the bound", hostile_tasks_file(), false, 0},
+        {"empty data folder", "tasks.json", QByteArray(), true, 0},
+        {"33,000 tasks", "tasks.json", busy, true, 33000},
+        {"tasks near the bound", "tasks.json", near_bound, true, near_count},
+        {"reminders near the bound", "reminders.json", reminders_written_by_the_store(reminder_count), true,
+         reminder_count},
+        {"200 MB tasks.json past the bound", "tasks.json", hostile_tasks_file(), false, 0},
     };
     for (const DataSet& set : sets)
-        std::printf("%-34s %10.1f MB%s\n", set.name, set.tasks_json.size() / 1048576.0,
-                    set.task_count ? qPrintable(QStringLiteral(" (%1 tasks)").arg(set.task_count)) : "");
-    std::printf("task store bound %.0f MB; display %s\n", brindle::kTaskFileMaxBytes / 1048576.0,
+        std::printf("%-34s %10.1f MB%s\n", set.name, set.bytes.size() / 1048576.0,
+                    set.record_count ? qPrintable(QStringLiteral(" (%1 records)").arg(set.record_count)) : "");
+    std::printf("task store bound %.0f MB, reminder store bound %.0f MB; display %s\n",
+                brindle::kTaskFileMaxBytes / 1048576.0, brindle::kReminderFileMaxBytes / 1048576.0,
                 qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : qPrintable(qEnvironmentVariable("DISPLAY")));
 
     program_run(program, runtime.path(), -1, sets[0]); // warms the page cache

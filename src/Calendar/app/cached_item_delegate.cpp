@@ -1,7 +1,10 @@
 #include "Calendar/app/cached_item_delegate.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QWidget>
+
+#include <utility>
 
 namespace brindle {
 
@@ -23,12 +26,49 @@ QString cached_item_picture_key(const QStyleOptionViewItem& opt, qreal dpr)
         .arg(opt.palette.cacheKey())
         .arg(int(opt.displayAlignment) | (int(opt.features) << 16))
         .arg(dpr)
-        .arg(qHash(sheet) ^ qHash(opt.backgroundBrush.color().rgba()));
+        .arg(::qHash(sheet) ^ ::qHash(opt.backgroundBrush.color().rgba()));
+}
+
+// A wrapped text is laid out at the cell's width; a cell without height is
+// measured on one line.
+CachedItemSizeKey cached_item_size_key(const QStyleOptionViewItem& opt)
+{
+    const bool wraps = (opt.features & QStyleOptionViewItem::WrapText) && opt.rect.isValid();
+    return CachedItemSizeKey{opt.text,
+                             wraps ? opt.rect.width() : -1,
+                             int(opt.state),
+                             int(opt.features),
+                             int(opt.displayAlignment),
+                             int(opt.decorationPosition) | (int(opt.textElideMode) << 4)
+                                 | (int(opt.viewItemPosition) << 8),
+                             opt.font};
 }
 
 } // namespace
 
-CachedItemDelegate::CachedItemDelegate(QObject* parent) : QStyledItemDelegate(parent) { }
+size_t qHash(const CachedItemSizeKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.text, key.wrap_width, key.state, key.features, key.alignment, key.layout, key.font);
+}
+
+CachedItemDelegate::CachedItemDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    if (parent && parent->isWidgetType())
+        parent->installEventFilter(this);
+}
+
+bool CachedItemDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    // The base filter is for editors only: it would take the view's own Tab
+    // and Escape keys for an editor's.
+    if (watched != parent())
+        return QStyledItemDelegate::eventFilter(watched, event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        pictures_.clear();
+        sizes_.clear();
+    }
+    return false;
+}
 
 void CachedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -57,6 +97,24 @@ void CachedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         found = pictures_.insert(key, picture);
     }
     painter->drawPixmap(opt.rect.topLeft(), *found);
+}
+
+QSize CachedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // Icons, check boxes and sizes the model gives go the ordinary way.
+    if (!opt.icon.isNull() || (opt.features & QStyleOptionViewItem::HasCheckIndicator)
+        || index.data(Qt::SizeHintRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    CachedItemSizeKey key = cached_item_size_key(opt);
+    auto found = sizes_.constFind(key);
+    if (found == sizes_.constEnd()) {
+        if (sizes_.size() >= kMaxSizes)
+            sizes_.clear();
+        found = sizes_.insert(std::move(key), QStyledItemDelegate::sizeHint(option, index));
+    }
+    return *found;
 }
 
 } // namespace brindle

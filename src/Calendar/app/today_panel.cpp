@@ -127,7 +127,9 @@ const char* const kTableRules =
 TodayPanel::TodayPanel(TodayPanelWidgets widgets, TaskManager& tasks, ReminderManager& reminders, const Config& config)
     : w_(widgets), tasks_(tasks), reminders_(reminders), config_(config)
 {
-    // Rows begin with colour-emoji marks: drawn once, then reused as pictures.
+    // Rows begin with colour-emoji marks: drawn and measured once, then
+    // reused as pictures and sizes (sizing thousands of reminders otherwise
+    // decodes the mark's glyph once per row).
     for (QTableWidget* table : {w_.task_list, w_.reminder_table})
         if (table && !qobject_cast<CachedItemDelegate*>(table->itemDelegate()))
             table->setItemDelegate(new CachedItemDelegate(table));

@@ -17,9 +17,9 @@ namespace brindle {
 // 118,000 of them; 33,000 (years of a busy calendar) are 9.3 MB. A file at
 // the bound opens the window in about 1.3 s (bench_record_bounds).
 constexpr qint64 kTaskFileMaxBytes = 32 << 20;
-// reminders.json: about 330 bytes a reminder, some 25,000 of them. The main
-// window lists every reminder, so a file near the bound holds its first
-// frame back for seconds.
+// reminders.json: about 345 bytes a reminder as written, some 24,000 of
+// them. The main window lists and sizes every reminder; a file near the
+// bound opens it in about 0.9 s (bench_record_bounds).
 constexpr qint64 kReminderFileMaxBytes = 8 << 20;
 // custom_festivals.json: about 150 bytes a festival.
 constexpr qint64 kFestivalFileMaxBytes = 8 << 20;
