@@ -116,7 +116,7 @@ TEST_F(BackupBoundsTest, ACopyHoldingAFilePastItsStoreBoundIsNeitherStoredNorWri
     const QByteArray past = "[]" + QByteArray(kTaskFileMaxBytes - 1, ' ');
     write_bytes(tasks_file(), past);
     EXPECT_EQ(error_of([] { cloud_upload("tasks", {tasks_file()}); }),
-              "上传到云端失败：tasks.json 有 32.1 MB，超过程序可读取的上限 32 MB，本次未上传。");
+              "上传到云端失败：tasks.json 有 16.1 MB，超过程序可读取的上限 16 MB，本次未上传。");
     EXPECT_EQ(puts(), 0u);
 
     // A copy stored by another client with such a file writes none of its files.

@@ -14,9 +14,10 @@
 namespace brindle {
 
 // tasks.json: a task takes about 280 bytes as written, so this holds some
-// 118,000 of them; 33,000 (years of a busy calendar) are 9.3 MB. A file at
-// the bound opens the window in about 1.3 s (bench_record_bounds).
-constexpr qint64 kTaskFileMaxBytes = 32 << 20;
+// 59,000 of them; 33,000 (years of a busy calendar) are 9.3 MB. The bound is
+// where a file at it still opens the window well within 2 s and under 200 MB
+// (bench_record_bounds): the store keeps every record and the file's bytes.
+constexpr qint64 kTaskFileMaxBytes = 16 << 20;
 // reminders.json: about 345 bytes a reminder as written, some 24,000 of
 // them. The main window lists and sizes every reminder; a file near the
 // bound opens it in about 0.9 s (bench_record_bounds).

@@ -90,8 +90,8 @@ TEST(BoundedWrite, TheRefusalIsToldLikeAFullDiskWithTheLimit)
 {
     const FileTooLargeError tasks(QStringLiteral("/data/tasks.json"), kTaskFileMaxBytes + 1, kTaskFileMaxBytes);
     EXPECT_EQ(save_failure_text(tasks),
-              QStringLiteral("保存失败：数据将超过 32 MB 的上限，tasks.json 未能写入，刚才的修改没有保存。"));
-    EXPECT_EQ(write_failure_cause(tasks), QStringLiteral("数据将超过 32 MB 的上限"));
+              QStringLiteral("保存失败：数据将超过 16 MB 的上限，tasks.json 未能写入，刚才的修改没有保存。"));
+    EXPECT_EQ(write_failure_cause(tasks), QStringLiteral("数据将超过 16 MB 的上限"));
     const FileTooLargeError notes(QStringLiteral("/data/notepad.json"), kNotepadFileMaxBytes + 1, kNotepadFileMaxBytes);
     EXPECT_EQ(QString::fromUtf8(notes.what()), QStringLiteral("notepad.json 将有 64.1 MB，超过 64 MB 的上限"));
     EXPECT_EQ(FileTooLargeError::megabytes_text(9 << 20), QStringLiteral("9"));
