@@ -54,7 +54,8 @@ public:
     // nullopt host keeps the address; nullopt tag keeps the tag.
     virtual void set_base(const std::optional<std::string>& host, std::optional<int> port,
                           const std::optional<std::string>& source_tag = std::nullopt) = 0;
-    // (true, "") or (false, the error's text); never throws.
+    // (true, "") or (false, the cause in the user's words, "无法连接服务器（连接被拒绝）");
+    // never throws.
     virtual std::pair<bool, std::string> check_reachable(double timeout = 4.0) = 0;
     virtual std::vector<SourceBreakdownRow> source_breakdown() const = 0;
     // Why the run's latest failed read found no bars, in the user's words
