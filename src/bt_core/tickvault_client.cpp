@@ -210,6 +210,14 @@ std::string tcp_connect_error(const std::string& host, int port, double timeout)
     return error;
 }
 
+// 30 as "30", 0.5 as "0.5".
+std::string seconds_text(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 std::string day_prefix(std::int64_t date)
 {
     return std::to_string(date).substr(0, 8);
@@ -375,10 +383,19 @@ std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string&
                 std::remove(path->c_str());
         }
     }
+    if (silence_.silent())
+        fail_silent();
+    silence_.request_sent();
     std::string raw;
     try {
-        raw = _get(url);
+        raw = get_unless_silent(url);
     } catch (const std::exception& e) {
+        // A stop of the run is told as a stop, not as the server's silence.
+        const std::function<bool()>* stop = RequestStopScope::current();
+        const bool silent = silence_.silent() && !(stop && (*stop)());
+        silence_.request_ended(false);
+        if (silent)
+            fail_silent();
         record_error(e.what(), _fetch_failure_cause(e));
         throw;
     }
@@ -386,13 +403,59 @@ std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string&
     try {
         bars = decode_answer_bars(raw);
     } catch (const std::exception&) {
+        silence_.request_ended(false);
         // The server answered: no error of the transport, only its cause.
         std::lock_guard g(lock_);
         last_fetch_cause_ = NET_UNREADABLE_ANSWER;
         throw;
     }
+    silence_.request_ended(true);
+    {
+        std::lock_guard g(lock_);
+        silent_cause_.reset();
+    }
     _cache_put(url, raw);
     return {std::move(raw), std::move(bars)};
+}
+
+std::string TickvaultClient::get_unless_silent(const std::string& url) const
+{
+    const std::function<bool()>* outer = RequestStopScope::current();
+    const RequestStopScope cut([this, outer] { return silence_.silent() || (outer && (*outer)()); });
+    return _get(url);
+}
+
+void TickvaultClient::fail_silent()
+{
+    std::string text;
+    std::string cause;
+    {
+        std::lock_guard g(lock_);
+        const std::string seconds = seconds_text(silence_.bound());
+        if (!silent_cause_) {
+            // The last failure before the silence says what the waits ended in.
+            silent_cause_ = "服务器 " + base_ + " 已 " + seconds + " 秒无有效回复";
+            if (last_fetch_cause_ && !last_fetch_cause_->empty())
+                *silent_cause_ += "（" + *last_fetch_cause_ + "）";
+        }
+        cause = *silent_cause_;
+        text = "timed out: no usable answer from " + base_ + " within " + seconds + " s";
+        tickvault_last_error_ = text;
+        last_fetch_cause_ = cause;
+    }
+    throw TickvaultHttpError(text, cause);
+}
+
+std::optional<ServerWait> TickvaultClient::server_wait() const
+{
+    if (!silence_.waiting())
+        return std::nullopt;
+    return ServerWait{base(), silence_.waited()};
+}
+
+void TickvaultClient::set_silence(double bound, std::function<double()> now)
+{
+    silence_.configure(bound, std::move(now));
 }
 
 std::string TickvaultClient::_fetch_table(const std::string& table, const std::string& code, const std::string& start,
@@ -712,6 +775,8 @@ void TickvaultClient::reset_source_stats()
     source_log_.clear();
     mem_.clear();
     last_fetch_cause_.reset();
+    silent_cause_.reset();
+    silence_.reset();
 }
 
 std::vector<SourceBreakdownRow> TickvaultClient::source_breakdown() const

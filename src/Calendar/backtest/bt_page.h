@@ -216,6 +216,9 @@ private:
     // The run's client preparation on the worker thread: the chosen server,
     // the fallback policy and fresh statistics.
     std::function<void()> client_preparation(const BtDataServer& server);
+    // While a run fetches, its progress text with how long the data server
+    // has kept it waiting; stops itself once no run is connected.
+    void show_server_wait();
 
     // A result tab whose content is built with the page but put in its place
     // on a later turn of the event loop, or at once when it is chosen first:
@@ -297,6 +300,9 @@ private:
     quint64 answered_check_seq_ = 0;
     quint64 check_status_seq_ = 0; // status_seq_ when the latest test started
     bool awaiting_drawn_ = false;  // a stored result's drawing has parts coming
+    QTimer* wait_ticker_ = nullptr;
+    QString progress_text_;           // the connected run's last progress text
+    quint64 progress_status_seq_ = 0; // status_seq_ when the status last showed it
 };
 
 } // namespace brindle

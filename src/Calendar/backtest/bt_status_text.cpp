@@ -1,0 +1,24 @@
+#include "Calendar/backtest/bt_status_text.h"
+
+namespace brindle {
+
+QString bt_status_tooltip(const QString& text)
+{
+    const QString title = QStringLiteral("回测状态");
+    if (text.isEmpty())
+        return title;
+    return QStringLiteral("<p>%1：%2</p>")
+        .arg(title, text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+}
+
+QString bt_waiting_status(const QString& progress, const std::optional<bt::ServerWait>& wait)
+{
+    if (!wait || wait->seconds < kBtShownServerWait)
+        return progress;
+    return progress
+        + QStringLiteral("（等待服务器 %1 回复，已 %2 秒）")
+              .arg(QString::fromStdString(wait->server))
+              .arg(static_cast<long long>(wait->seconds));
+}
+
+} // namespace brindle
