@@ -5,10 +5,7 @@ namespace brindle {
 QString bt_status_tooltip(const QString& text)
 {
     const QString title = QStringLiteral("回测状态");
-    if (text.isEmpty())
-        return title;
-    return QStringLiteral("<p>%1：%2</p>")
-        .arg(title, text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    return text.isEmpty() ? title : title + QStringLiteral("：") + text;
 }
 
 QString bt_waiting_status(const QString& progress, const std::optional<bt::ServerWait>& wait)

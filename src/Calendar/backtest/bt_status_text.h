@@ -11,7 +11,7 @@
 namespace brindle {
 
 // The tooltip of a status text: "回测状态", then the whole text (which may be
-// longer than the line shows), in a paragraph that wraps.
+// longer than the line shows; the program's tooltip window wraps it).
 QString bt_status_tooltip(const QString& text);
 
 // Seconds of waiting on the server before the status says so.

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 
 #include <atomic>
 #include <memory>
@@ -42,9 +41,7 @@ TEST(BtStatusText, TheWaitFollowsTheProgressOnceItLasts)
               progress + QStringLiteral("（等待服务器 http://127.0.0.1:7899 回复，已 12 秒）"));
 
     EXPECT_EQ(bt_status_tooltip(QString()), QStringLiteral("回测状态"));
-    QTextDocument tip;
-    tip.setHtml(bt_status_tooltip(QStringLiteral("a<b\n第二行")));
-    EXPECT_EQ(tip.toPlainText(), QStringLiteral("回测状态：a<b\n第二行"));
+    EXPECT_EQ(bt_status_tooltip(QStringLiteral("a<b\n第二行")), QStringLiteral("回测状态：a<b\n第二行"));
 }
 
 class BtPageSilentServer : public ::testing::Test {
@@ -115,9 +112,7 @@ TEST_F(BtPageSilentServer, TheWaitIsToldThenTheWholeFailureWithItsCause)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.bt_status->text().startsWith(QStringLiteral("回测失败")); }, 30000));
     EXPECT_EQ(w.bt_status->text(), failure);
     EXPECT_EQ(w.bt_run_btn->text(), QStringLiteral("开始回测"));
-    QTextDocument tip;
-    tip.setHtml(w.bt_status->toolTip());
-    EXPECT_EQ(tip.toPlainText(), QStringLiteral("回测状态：") + failure);
+    EXPECT_EQ(w.bt_status->toolTip(), QStringLiteral("回测状态：") + failure);
 
     // Longer than its line at either width: it wraps, every line shown,
     // within the page.
