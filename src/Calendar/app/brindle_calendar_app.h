@@ -234,9 +234,10 @@ private:
     // The market quote page over the window's data folder and holiday map;
     // also makes the market port the shutdown reaches it through.
     QWidget* _create_market_page();
-    // A tool page by title: "股票行情" the market page, "文件提取" the
-    // file-management page (and its port), any other a placeholder.
-    QWidget* _create_management_page(const QString& title);
+    // A tool page by title, in parts: "股票行情" the market page, "文件提取"
+    // the file-management page's fields, then its grid and its port; any
+    // other a placeholder.
+    ToolPageParts _create_management_page_parts(const QString& title);
     // The backtest page over the engine, or the one notice label when the
     // engine is absent; in parts: the page with its parameters, then the
     // rest of the page and its views.

@@ -90,11 +90,20 @@ QWidget* BrindleCalendarApp::_tool_page(int index) const
 
 ToolPageParts BrindleCalendarApp::_make_tool_page(int index)
 {
+    // A builder in parts hands its page to the guarded build and keeps the
+    // rest here.
+    ToolPageParts parts;
+    const auto in_parts = [&parts](std::function<ToolPageParts()> make) {
+        return [&parts, make = std::move(make)]() -> QWidget* {
+            parts = make();
+            return parts.page.release();
+        };
+    };
     std::function<QWidget*()> builder;
     switch (index) {
     case 0:
         if (own_file_management_)
-            builder = [this] { return _create_management_page(QStringLiteral("文件提取")); };
+            builder = in_parts([this] { return _create_management_page_parts(QStringLiteral("文件提取")); });
         break;
     case 1:
         if (own_file_search_)
@@ -104,18 +113,9 @@ ToolPageParts BrindleCalendarApp::_make_tool_page(int index)
         if (own_market_)
             builder = [this] { return _create_market_page(); };
         break;
-    case 3: {
-        // The backtest page comes in parts: its parameters, then the rest.
-        ToolPageParts parts;
-        builder = [this, &parts]() -> QWidget* {
-            parts = _create_backtest_page_parts();
-            return parts.page.release();
-        };
-        ToolPageParts made;
-        made.page.reset(_build_tool_page(QString::fromUtf8(kToolPageSlots[index].title), builder));
-        made.rest = std::move(parts.rest);
-        return made;
-    }
+    case 3:
+        builder = in_parts([this] { return _create_backtest_page_parts(); });
+        break;
     case 4:
         builder = [this] { return _create_memory_release_page(); };
         break;
@@ -125,6 +125,7 @@ ToolPageParts BrindleCalendarApp::_make_tool_page(int index)
     }
     ToolPageParts made;
     made.page.reset(_build_tool_page(QString::fromUtf8(kToolPageSlots[index].title), builder));
+    made.rest = std::move(parts.rest);
     return made;
 }
 
@@ -211,7 +212,7 @@ QString tool_page_key(int index)
 
 // Between two steps the window answers input and paints: due at once, a
 // step would run in the same stretch as the frame before it.
-constexpr int kToolPageStepGapMs = 4;
+constexpr int kToolPageStepGapMs = 10;
 
 } // namespace
 

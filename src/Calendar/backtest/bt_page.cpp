@@ -149,9 +149,10 @@ void BacktestPage::place_next_pending_tab()
 
 void BacktestPage::defer_next_placement()
 {
-    // One tab a turn: the window answers between them.
+    // One tab a turn, a little apart: the window answers between them
+    // (due at once, the next would run in the same stretch).
     host_.defer(
-        0,
+        10,
         [page = QPointer<BacktestPage>(this)] {
             if (page)
                 page->place_next_pending_tab();
