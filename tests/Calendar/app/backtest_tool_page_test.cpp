@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/backtest/bt_page.h"
 #include "support/temp_data_dir.h"

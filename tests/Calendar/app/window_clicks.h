@@ -3,9 +3,11 @@
 // a click on a tool tab (and the turns that make its page), and a timer of
 // the window running out.
 #include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QPushButton>
 #include <QTimer>
 
 namespace brindle::test {
