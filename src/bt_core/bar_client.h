@@ -24,6 +24,12 @@ struct SourceBreakdownRow {
     int codes = 0; // distinct codes in the row
 };
 
+// A wait on the data server while a request to it is out.
+struct ServerWait {
+    std::string server; // its base address
+    double seconds = 0; // waited without a usable answer
+};
+
 class BarClient {
 public:
     virtual ~BarClient() = default;
@@ -54,12 +60,17 @@ public:
     // nullopt host keeps the address; nullopt tag keeps the tag.
     virtual void set_base(const std::optional<std::string>& host, std::optional<int> port,
                           const std::optional<std::string>& source_tag = std::nullopt) = 0;
-    // (true, "") or (false, the error's text); never throws.
+    // (true, "") or (false, the cause in the user's words, "无法连接服务器（连接被拒绝）");
+    // never throws.
     virtual std::pair<bool, std::string> check_reachable(double timeout = 4.0) = 0;
     virtual std::vector<SourceBreakdownRow> source_breakdown() const = 0;
     // Why the run's latest failed read found no bars, in the user's words
     // ("连接服务器超时", "回复数据过大，已停止接收"); nullopt when none failed.
     virtual std::optional<std::string> last_fetch_cause() const { return std::nullopt; }
+    // While a request to the data server is out, which server and how long
+    // it has kept the client waiting; nullopt otherwise. Safe from any
+    // thread while a run fetches.
+    virtual std::optional<ServerWait> server_wait() const { return std::nullopt; }
     // A run's stop test, read by requests in flight so that a stopped run
     // does not wait for the rest of a long fetch; empty clears it. A client
     // whose requests are short may ignore it.

@@ -175,8 +175,8 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
         std::snprintf(text, sizeof text, "正在获取行情 %zu/%zu…", done + already, total + already);
         progress_cb(0.05 + 0.10 * static_cast<double>(done + already) / static_cast<double>(total + already), text);
     };
-    if (rest.empty())
-        on_code_done(0, 0);
+    // Said at once, so that a wait on the first code shows how far it got.
+    on_code_done(0, rest.size());
     for (auto& more : _all_strategy_bars(client, rest, gran, r.start, r.end, "qfq", should_stop, on_code_done))
         fetched.push_back(std::move(more));
     if (stop_asked(should_stop))

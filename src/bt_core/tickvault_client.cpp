@@ -1,5 +1,6 @@
 #include "bt_core/tickvault_client.h"
 
+#include "net_ssl/net_error.h"
 #include "net_ssl/net_failure_text.h"
 
 #include <algorithm>
@@ -144,20 +145,26 @@ std::vector<std::string> batch_prefixes(std::chrono::year_month_day d0, std::chr
     return prefixes;
 }
 
+// The cause of a failed connect in the user's words ("无法连接服务器（连接被拒绝）").
+std::string connect_cause(int os_error)
+{
+    return net_failure_text(NetError(NetErrorKind::connect, std::strerror(os_error), 0, os_error));
+}
+
 // Connects to one numeric address within `timeout` seconds: "" or the
-// failure's text.
+// failure's cause.
 std::string connect_error_to(const addrinfo& ai, double timeout)
 {
     const int fd = socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
     if (fd < 0)
-        return std::strerror(errno);
+        return connect_cause(errno);
     int rc = connect(fd, ai.ai_addr, ai.ai_addrlen);
     if (rc != 0 && errno == EINPROGRESS) {
         pollfd pfd{fd, POLLOUT, 0};
         rc = poll(&pfd, 1, int(std::max(0.0, timeout) * 1000));
         if (rc == 0) {
             ::close(fd);
-            return "timed out";
+            return net_cause_text(NetFailureCause::timeout);
         }
         int so_error = 0;
         socklen_t len = sizeof so_error;
@@ -167,12 +174,12 @@ std::string connect_error_to(const addrinfo& ai, double timeout)
     }
     const int saved = errno;
     ::close(fd);
-    return rc == 0 ? std::string() : std::string(std::strerror(saved));
+    return rc == 0 ? std::string() : connect_cause(saved);
 }
 
 // Opens and closes a TCP connection within `timeout` seconds; "" or the
-// failure's text. The name is looked up where a slow resolver cannot hold
-// the check past its time.
+// failure's cause in the user's words. The name is looked up where a slow
+// resolver cannot hold the check past its time.
 std::string tcp_connect_error(const std::string& host, int port, double timeout)
 {
     std::vector<std::string> addresses;
@@ -180,9 +187,9 @@ std::string tcp_connect_error(const std::string& host, int port, double timeout)
         addresses = is_numeric_host(host) ? std::vector<std::string>{host}
                                           : lookup_host_abandonable(host, port, false, timeout, {});
     } catch (const std::exception& e) {
-        return std::string("getaddrinfo failed: ") + e.what();
+        return net_failure_text(e);
     }
-    std::string error = "connection failed";
+    std::string error = net_cause_text(NetFailureCause::no_connection);
     for (std::string address : addresses) {
         if (address.size() >= 2 && address.front() == '[')
             address = address.substr(1, address.size() - 2);
@@ -191,8 +198,8 @@ std::string tcp_connect_error(const std::string& host, int port, double timeout)
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_NUMERICHOST;
         addrinfo* found = nullptr;
-        if (const int rc = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0) {
-            error = std::string("getaddrinfo failed: ") + gai_strerror(rc);
+        if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+            error = net_cause_text(NetFailureCause::bad_url);
             continue;
         }
         error = connect_error_to(*found, timeout);
@@ -201,6 +208,14 @@ std::string tcp_connect_error(const std::string& host, int port, double timeout)
             return {};
     }
     return error;
+}
+
+// 30 as "30", 0.5 as "0.5".
+std::string seconds_text(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
 }
 
 std::string day_prefix(std::int64_t date)
@@ -368,10 +383,19 @@ std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string&
                 std::remove(path->c_str());
         }
     }
+    if (silence_.silent())
+        fail_silent();
+    silence_.request_sent();
     std::string raw;
     try {
-        raw = _get(url);
+        raw = get_unless_silent(url);
     } catch (const std::exception& e) {
+        // A stop of the run is told as a stop, not as the server's silence.
+        const std::function<bool()>* stop = RequestStopScope::current();
+        const bool silent = silence_.silent() && !(stop && (*stop)());
+        silence_.request_ended(false);
+        if (silent)
+            fail_silent();
         record_error(e.what(), _fetch_failure_cause(e));
         throw;
     }
@@ -379,13 +403,59 @@ std::pair<std::string, BarList> TickvaultClient::fetch_answer(const std::string&
     try {
         bars = decode_answer_bars(raw);
     } catch (const std::exception&) {
+        silence_.request_ended(false);
         // The server answered: no error of the transport, only its cause.
         std::lock_guard g(lock_);
         last_fetch_cause_ = NET_UNREADABLE_ANSWER;
         throw;
     }
+    silence_.request_ended(true);
+    {
+        std::lock_guard g(lock_);
+        silent_cause_.reset();
+    }
     _cache_put(url, raw);
     return {std::move(raw), std::move(bars)};
+}
+
+std::string TickvaultClient::get_unless_silent(const std::string& url) const
+{
+    const std::function<bool()>* outer = RequestStopScope::current();
+    const RequestStopScope cut([this, outer] { return silence_.silent() || (outer && (*outer)()); });
+    return _get(url);
+}
+
+void TickvaultClient::fail_silent()
+{
+    std::string text;
+    std::string cause;
+    {
+        std::lock_guard g(lock_);
+        const std::string seconds = seconds_text(silence_.bound());
+        if (!silent_cause_) {
+            // The last failure before the silence says what the waits ended in.
+            silent_cause_ = "服务器 " + base_ + " 已 " + seconds + " 秒无有效回复";
+            if (last_fetch_cause_ && !last_fetch_cause_->empty())
+                *silent_cause_ += "（" + *last_fetch_cause_ + "）";
+        }
+        cause = *silent_cause_;
+        text = "timed out: no usable answer from " + base_ + " within " + seconds + " s";
+        tickvault_last_error_ = text;
+        last_fetch_cause_ = cause;
+    }
+    throw TickvaultHttpError(text, cause);
+}
+
+std::optional<ServerWait> TickvaultClient::server_wait() const
+{
+    if (!silence_.waiting())
+        return std::nullopt;
+    return ServerWait{base(), silence_.waited()};
+}
+
+void TickvaultClient::set_silence(double bound, std::function<double()> now)
+{
+    silence_.configure(bound, std::move(now));
 }
 
 std::string TickvaultClient::_fetch_table(const std::string& table, const std::string& code, const std::string& start,
@@ -419,8 +489,8 @@ std::pair<bool, std::string> TickvaultClient::check_reachable(double timeout)
         const auto [host, port] = reachability_target(base(), this->host());
         const std::string error = tcp_connect_error(host, port, timeout);
         return {error.empty(), error};
-    } catch (const std::exception& e) {
-        return {false, e.what()};
+    } catch (const std::exception&) {
+        return {false, net_cause_text(NetFailureCause::bad_url)};
     }
 }
 
@@ -705,6 +775,8 @@ void TickvaultClient::reset_source_stats()
     source_log_.clear();
     mem_.clear();
     last_fetch_cause_.reset();
+    silent_cause_.reset();
+    silence_.reset();
 }
 
 std::vector<SourceBreakdownRow> TickvaultClient::source_breakdown() const

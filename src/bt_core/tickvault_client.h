@@ -10,6 +10,11 @@
 // only answers that decode are stored there. The download token goes only
 // to https servers or to this machine, never in the clear elsewhere.
 //
+// A server that keeps the client waiting kServerSilenceBound seconds in all
+// without a usable answer (server_silence.h) has its requests in flight cut
+// and is asked nothing more until the next run; the run's cause then names
+// the server and the wait.
+//
 // One client is shared by the fetch threads of a run: get_one and the
 // queries may run on many threads at once; the lock is never held across a
 // request. set_base, set_fq and reset_source_stats are called while no
@@ -27,6 +32,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "bt_core/bar_client.h"
+#include "bt_core/server_silence.h"
 #include "bt_core/source_statistics.h"
 
 namespace brindle::bt {
@@ -81,6 +87,11 @@ public:
     bool used_online_fallback() const { return used_online_fallback_; }
     std::optional<std::string> tickvault_last_error() const;
     std::optional<std::string> last_fetch_cause() const override;
+    std::optional<ServerWait> server_wait() const override;
+    // How long the server may leave the client waiting without a usable
+    // answer before the client stops asking it (until the next run), and
+    // the clock that wait is measured on (empty: the monotonic clock).
+    void set_silence(double bound, std::function<double()> now = {});
     std::map<std::string, int> source_counts() const;
     std::vector<SourceLogEntry> source_log() const;
 
@@ -118,6 +129,11 @@ private:
 
     // (raw body, its bars); throws like _fetch_table.
     std::pair<std::string, BarList> fetch_answer(const std::string& url);
+    // _get, cut short once the server has been silent past its bound.
+    std::string get_unless_silent(const std::string& url) const;
+    // Fails a request to a silent server with TickvaultHttpError, its
+    // cause recorded as the run's.
+    [[noreturn]] void fail_silent();
     void record_error(const std::string& text, const std::string& cause);
     void rebuild_bases();
 
@@ -138,6 +154,8 @@ private:
     std::atomic<bool> used_online_fallback_{false};
     std::optional<std::string> tickvault_last_error_;
     std::optional<std::string> last_fetch_cause_;
+    ServerSilence silence_;
+    std::optional<std::string> silent_cause_; // fixed when the server fell silent
 
     std::map<MemKey, BarList> mem_;
     std::map<MinKey, SharedBars> mem_min_;

@@ -226,6 +226,7 @@ std::optional<QImage> market_paint_kline_base(const KlineChartInput& in, int W, 
 void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineChartScene& sc)
 {
     sc.info.clear();
+    sc.info_box = QRect();
     if (!in.rows || img.isNull())
         return;
     const KlineRows& rows = *in.rows;
@@ -296,6 +297,14 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
             ix = cx - tw - 12;
         ix = std::max(2, std::min(W - tw - 2, ix));
         const double iy = std::max(2.0, std::min(static_cast<double>(H - th - 2), yh - th / 2.0));
+        // The lines stand on a box of the chart's ground, so that candles
+        // and average lines under them do not cross the text.
+        sc.info_box = QRect(ix, static_cast<int>(iy), tw, th);
+        p.setPen(QColor(QStringLiteral("#c8c8c8")));
+        p.setBrush(QColor(255, 255, 255, 235));
+        p.drawRect(QRectF(sc.info_box).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(txt);
         for (int j = 0; j < 4; ++j)
             p.drawText(ix + 8, static_cast<int>(iy + 5 + fm.ascent() + j * lh), sc.info[j]);
     }

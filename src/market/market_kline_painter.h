@@ -6,6 +6,7 @@
 // a display (QImage). A bar whose open, close, high or low is not a number
 // is skipped.
 #include <QImage>
+#include <QRect>
 
 #include <array>
 #include <optional>
@@ -34,6 +35,7 @@ struct KlineChartScene {
     int high_index = -1; // visible index of the highest high (earliest on ties)
     int low_index = -1;
     std::vector<QString> info; // crosshair texts, empty without a crosshair
+    QRect info_box;            // the box they stand on; empty without them
     std::vector<QString> axis; // the time labels under the first, middle and last bar
 };
 

@@ -106,14 +106,16 @@ TEST_F(GridDriver, RanksEveryVariantWithTheRunKeys)
         EXPECT_GE(j["strategies"][i - 1]["total_return"].get<double>(),
                   j["strategies"][i]["total_return"].get<double>());
 
-    ASSERT_EQ(progress.size(), 13u);
+    ASSERT_EQ(progress.size(), 14u);
     EXPECT_EQ(progress[0], (std::pair<double, std::string>{0.05, "正在获取行情…"}));
-    // The fetch moves the bar one step per code.
-    EXPECT_EQ(progress[1].second, "正在获取行情 1/2…");
-    EXPECT_NEAR(progress[1].first, 0.10, 1e-12);
-    EXPECT_EQ(progress[2].second, "正在获取行情 2/2…");
-    EXPECT_NEAR(progress[2].first, 0.15, 1e-12);
-    EXPECT_EQ(progress[3], (std::pair<double, std::string>{0.15, "开始网格回测(颗粒度:1d)…"}));
+    // The fetch says how many codes it has, then moves the bar one step per code.
+    EXPECT_EQ(progress[1].second, "正在获取行情 0/2…");
+    EXPECT_NEAR(progress[1].first, 0.05, 1e-12);
+    EXPECT_EQ(progress[2].second, "正在获取行情 1/2…");
+    EXPECT_NEAR(progress[2].first, 0.10, 1e-12);
+    EXPECT_EQ(progress[3].second, "正在获取行情 2/2…");
+    EXPECT_NEAR(progress[3].first, 0.15, 1e-12);
+    EXPECT_EQ(progress[4], (std::pair<double, std::string>{0.15, "开始网格回测(颗粒度:1d)…"}));
     EXPECT_EQ(progress.back().second, "回测 9/9");
     EXPECT_NEAR(progress.back().first, 0.90, 1e-12);
 }

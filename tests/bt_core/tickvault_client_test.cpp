@@ -355,11 +355,12 @@ TEST_F(TickvaultClientTest, BaseSwitchingAndReachability)
     TickvaultClient closed("127.0.0.1", 1, 2.0);
     const auto [ok, text] = closed.check_reachable(2.0);
     EXPECT_FALSE(ok);
-    EXPECT_NE(text.find("refused"), std::string::npos) << text;
+    // The reasons are the user's words, as every fetch failure's.
+    EXPECT_EQ(text, "无法连接服务器（连接被拒绝）");
     TickvaultClient unknown("no-such-host.invalid", 7899, 2.0);
     const auto [ok2, text2] = unknown.check_reachable(2.0);
     EXPECT_FALSE(ok2);
-    EXPECT_NE(text2.find("getaddrinfo"), std::string::npos) << text2;
+    EXPECT_EQ(text2, "找不到服务器（域名无法解析）");
 }
 
 TEST(TickvaultReachability, PortComesFromTheUrlElseFromTheScheme)

@@ -3,6 +3,7 @@
 // texts, and bad input that must be skipped rather than read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "market/market_kline_painter.h"
@@ -320,6 +321,42 @@ TEST(MarketKlinePainter, CrosshairInformation)
     in.cross_idx = 2; // outside the visible bars
     ASSERT_TRUE(market_paint_kline(in, 900, 600, &sc));
     EXPECT_TRUE(sc.info.empty());
+}
+
+// The information lines stand on a box of the chart's ground: the candles
+// and average lines under it no longer show through the text.
+TEST(MarketKlinePainter, CrosshairInformationStandsOnItsBox)
+{
+    const KlineRows rows = kline_rows(300);
+    KlineChartInput in = kline_input(rows, 60);
+    KlineChartScene sc;
+    const auto base = market_paint_kline_base(in, 900, 600, &sc);
+    ASSERT_TRUE(base);
+    in.cross_idx = 20;
+    in.cross_y = sc.layout.padT + 200;
+    const auto img = market_paint_kline(in, 900, 600, &sc);
+    ASSERT_TRUE(img);
+    const QRect inside = sc.info_box.adjusted(1, 1, -1, -1);
+    ASSERT_FALSE(inside.isEmpty());
+    ASSERT_TRUE(img->rect().contains(sc.info_box));
+    const auto coloured = [](const QColor& c) {
+        const int hi = std::max({c.red(), c.green(), c.blue()});
+        const int lo = std::min({c.red(), c.green(), c.blue()});
+        return hi - lo > 40; // a candle's red or green, not white or the grey text
+    };
+    int covered = 0;
+    int showing = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            covered += coloured(base->pixelColor(x, y));
+            showing += coloured(img->pixelColor(x, y));
+        }
+    EXPECT_GT(covered, 100) << "the box lies over the candles";
+    EXPECT_EQ(showing, 0);
+
+    in.cross_idx = -1;
+    ASSERT_TRUE(market_paint_kline(in, 900, 600, &sc));
+    EXPECT_TRUE(sc.info_box.isEmpty());
 }
 
 TEST(MarketKlinePainter, BadRowsAndWindowsAreSkipped)

@@ -11,6 +11,7 @@
 #include "Calendar/app/style_window_host.h"
 #include "Calendar/app/task_windows_host.h"
 #include "Calendar/app/timetable_window_host.h"
+#include "Calendar/app/tool_page_build.h"
 #include "Calendar/app/window_view.h"
 #include "Calendar/hotkeys/hotkey_host.h"
 
@@ -215,20 +216,34 @@ private:
     void _report_unavailable(const QString& feature);
     // A tool page; a builder that fails gives a page with the error text.
     QWidget* _build_tool_page(const QString& title, const std::function<QWidget*()>& builder);
-    // Tool page `index` of the stack, built on its first call: until a page
-    // is first shown its stack slot holds an empty stand-in and its port is
-    // the null form. Returns the page (nullptr for an index out of range).
-    QWidget* _ensure_tool_page(int index);
+    // Tool page `index` made on its first showing over the coming turns,
+    // one step a turn: until it is placed its stack slot holds an empty
+    // stand-in and its port is the null form. Once placed it is shown with
+    // its on-show work if its tab is still the current one. A build whose
+    // tab was left before its first step is dropped: the page waits for its
+    // tab.
+    void _build_tool_page_in_turns(int index);
+    void _next_tool_page_turn(int index);
+    // The first part of page `index` and the steps left to make it whole.
+    ToolPageParts _make_tool_page(int index);
+    // One step of page `index`'s build (its making first).
+    void _tool_page_step(int index);
+    // Puts the made page `index` in its stand-in's slot, with the tools styles.
+    QWidget* _place_tool_page(int index);
+    // A page's on-show work once it is current.
+    void _tool_page_shown(int index);
     static QWidget* _placeholder_page(const QString& text);
     // The market quote page over the window's data folder and holiday map;
     // also makes the market port the shutdown reaches it through.
     QWidget* _create_market_page();
-    // A tool page by title: "股票行情" the market page, "文件提取" the
-    // file-management page (and its port), any other a placeholder.
-    QWidget* _create_management_page(const QString& title);
+    // A tool page by title, in parts: "股票行情" the market page, "文件提取"
+    // the file-management page's fields, then its grid and its port; any
+    // other a placeholder.
+    ToolPageParts _create_management_page_parts(const QString& title);
     // The backtest page over the engine, or the one notice label when the
-    // engine is absent.
-    QWidget* _create_backtest_page();
+    // engine is absent; in parts: the page with its parameters, then the
+    // rest of the page and its views.
+    ToolPageParts _create_backtest_page_parts();
     // Redraws the grid after a timetable mode or running-state change.
     void _apply_schedule_mode_display();
     void _open_schedule_settings_now();
@@ -496,6 +511,7 @@ private:
     int tools_left_width_ = 0;
     QFont tools_tab_font_;
     int tools_cur_page_ = -1;
+    std::map<int, ToolPageBuild> tool_page_builds_; // pages being made over turns
     bool file_search_initialized_ = false;
     int tool_park_ms_ = 60000;
 

@@ -18,13 +18,15 @@
 
 namespace brindle {
 
-QWidget* BrindleCalendarApp::_create_backtest_page()
+ToolPageParts BrindleCalendarApp::_create_backtest_page_parts()
 {
+    ToolPageParts parts;
     if (!features_.backtest->present()) {
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);
         layout->addWidget(new QLabel(QStringLiteral("回测引擎(bt_core)加载失败，请检查 bt_core 是否缺失。")));
-        return page;
+        parts.page.reset(page);
+        return parts;
     }
     BacktestPageHost host;
     host.config_get = [this](const std::string& key, const Json& fallback) { return config_->get(key, fallback); };
@@ -41,23 +43,27 @@ QWidget* BrindleCalendarApp::_create_backtest_page()
     host.mem_release_status = [this] { return ui_.mem_release_status; };
     // Made in the tools stack it goes into: moved there once built, its
     // whole tree would be polished again.
-    auto* page = new BacktestPage(std::move(host), ui_.tools_stack);
-    // Stock names come from the market page's watch list first, then from
-    // the quote services on the views' own lookup thread.
-    auto names = std::make_unique<BtNameResolver>([this] {
-        if (const auto* market = qobject_cast<const MarketPage*>(ui_.market_page))
-            return market->watch();
-        // The market page is not built before it is first shown: its stored list.
-        return MarketPageFiles(data_dir()).load_watch();
+    auto* page = new BacktestPage(std::move(host), ui_.tools_stack, BtPageBuild::parameters_first);
+    parts.page.reset(page);
+    parts.rest.push_back([page] { page->build_rest(); });
+    parts.rest.push_back([this, page] {
+        // Stock names come from the market page's watch list first, then
+        // from the quote services on the views' own lookup thread.
+        auto names = std::make_unique<BtNameResolver>([this] {
+            if (const auto* market = qobject_cast<const MarketPage*>(ui_.market_page))
+                return market->watch();
+            // The market page is not built before it is first shown: its stored list.
+            return MarketPageFiles(data_dir()).load_watch();
+        });
+        page->set_result_slots(std::make_unique<BtResultViews>(page->result_views_host(), std::move(names)));
+        // The minute-bar popup fetches from the server the page last applied.
+        page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->widgets().bt_kline_canvas, this, [page] {
+            const std::optional<BtDataServer> server = page->applied_data_server();
+            return server ? MinuteDataServer{server->host, server->port, server->source_tag} : MinuteDataServer{};
+        }));
+        features_.backtest->attach_page(page);
     });
-    page->set_result_slots(std::make_unique<BtResultViews>(page->result_views_host(), std::move(names)));
-    // The minute-bar popup fetches from the server the page last applied.
-    page->set_popup_slots(std::make_unique<BtMinutePopupSlots>(page->widgets().bt_kline_canvas, this, [page] {
-        const std::optional<BtDataServer> server = page->applied_data_server();
-        return server ? MinuteDataServer{server->host, server->port, server->source_tag} : MinuteDataServer{};
-    }));
-    features_.backtest->attach_page(page);
-    return page;
+    return parts;
 }
 
 } // namespace brindle

@@ -29,10 +29,13 @@ void AppFileManagementPort::fm_schedule_columns()
         page_->_fm_schedule_columns();
 }
 
-QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
+ToolPageParts BrindleCalendarApp::_create_management_page_parts(const QString& title)
 {
-    if (title == QStringLiteral("股票行情"))
-        return _create_market_page();
+    ToolPageParts parts;
+    if (title == QStringLiteral("股票行情")) {
+        parts.page.reset(_create_market_page());
+        return parts;
+    }
     if (title != QStringLiteral("文件提取")) {
         auto* page = new QWidget;
         set_widget_style_sheet(page, QStringLiteral("background-color: transparent"));
@@ -43,7 +46,8 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
         layout->addStretch();
         layout->addWidget(label, 0, Qt::AlignCenter);
         layout->addStretch();
-        return page;
+        parts.page.reset(page);
+        return parts;
     }
     FileManagePageHost host;
     host.settings_file = file_manage_settings_file();
@@ -60,21 +64,26 @@ QWidget* BrindleCalendarApp::_create_management_page(const QString& title)
         });
     };
     host.timer_parent = this;
-    auto* page = new FileManagePage(std::move(host));
-    features_.file_management = std::make_unique<AppFileManagementPort>(page);
-    if (app_events_) {
-        // The application-wide filter sees the grid's resizes and hands them to the page.
-        const QPointer<FileManagePage> routed(page);
-        app_events_->set_routes({
-            .fm_grid = [routed]() -> QObject* { return routed ? routed->widgets().fm_grid : nullptr; },
-            .fm_grid_resized =
-                [routed] {
-                    if (routed)
-                        routed->_fm_grid_resized();
-                },
-        });
-    }
-    return page;
+    auto* page = new FileManagePage(std::move(host), nullptr, FmPageBuild::fields_first);
+    parts.page.reset(page);
+    // The port and the routes reach the grid: they come with it.
+    parts.rest.push_back([this, page] {
+        page->build_rest();
+        features_.file_management = std::make_unique<AppFileManagementPort>(page);
+        if (app_events_) {
+            // The application-wide filter sees the grid's resizes and hands them to the page.
+            const QPointer<FileManagePage> routed(page);
+            app_events_->set_routes({
+                .fm_grid = [routed]() -> QObject* { return routed ? routed->widgets().fm_grid : nullptr; },
+                .fm_grid_resized =
+                    [routed] {
+                        if (routed)
+                            routed->_fm_grid_resized();
+                    },
+            });
+        }
+    });
+    return parts;
 }
 
 } // namespace brindle

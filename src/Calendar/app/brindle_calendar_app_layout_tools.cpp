@@ -1,9 +1,10 @@
 // The hidden tools area (tab column and the six tool pages) and the switch
 // between the calendar and the tools view. The tab column is built when the
 // area is first shown and a page when it is first shown, not before the
-// window's first frame. Pages of tools this build does
-// not carry are placeholders; a page whose builder fails shows its error
-// instead of stopping the window.
+// window's first frame; a page is made over several turns, its stand-in
+// shown meanwhile. Pages of tools this build does not carry are
+// placeholders; a page whose builder fails shows its error instead of
+// stopping the window.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -87,20 +88,22 @@ QWidget* BrindleCalendarApp::_tool_page(int index) const
     return index >= 0 && index < kToolPageCount ? pages[index] : nullptr;
 }
 
-QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
+ToolPageParts BrindleCalendarApp::_make_tool_page(int index)
 {
-    if (!ui_.tools_stack || index < 0 || index >= kToolPageCount || index >= ui_.tools_stack->count())
-        return nullptr;
-    QWidget** const pages[] = {&ui_.file_manage_page, &ui_.file_search_page, &ui_.market_page,
-                               &ui_.bt_page,          &ui_.mem_release_page, &ui_.calc_page};
-    QWidget*& page = *pages[index];
-    if (page)
-        return page;
+    // A builder in parts hands its page to the guarded build and keeps the
+    // rest here.
+    ToolPageParts parts;
+    const auto in_parts = [&parts](std::function<ToolPageParts()> make) {
+        return [&parts, make = std::move(make)]() -> QWidget* {
+            parts = make();
+            return parts.page.release();
+        };
+    };
     std::function<QWidget*()> builder;
     switch (index) {
     case 0:
         if (own_file_management_)
-            builder = [this] { return _create_management_page(QStringLiteral("文件提取")); };
+            builder = in_parts([this] { return _create_management_page_parts(QStringLiteral("文件提取")); });
         break;
     case 1:
         if (own_file_search_)
@@ -111,7 +114,7 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
             builder = [this] { return _create_market_page(); };
         break;
     case 3:
-        builder = [this] { return _create_backtest_page(); };
+        builder = in_parts([this] { return _create_backtest_page_parts(); });
         break;
     case 4:
         builder = [this] { return _create_memory_release_page(); };
@@ -120,11 +123,66 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
         builder = [this] { return _create_calculator_page(); };
         break;
     }
-    const QString title = QString::fromUtf8(kToolPageSlots[index].title);
-    QElapsedTimer built;
-    built.start();
-    page = _build_tool_page(title, builder);
-    _startup_mark(QStringLiteral("工具页·%1 首次显示时构建 %2 ms").arg(title).arg(built.elapsed()));
+    ToolPageParts made;
+    made.page.reset(_build_tool_page(QString::fromUtf8(kToolPageSlots[index].title), builder));
+    made.rest = std::move(parts.rest);
+    return made;
+}
+
+void BrindleCalendarApp::_tool_page_step(int index)
+{
+    ToolPageBuild& build = tool_page_builds_[index];
+    QElapsedTimer spent;
+    spent.start();
+    if (!build.made) {
+        build.made = true;
+        build.parts = _make_tool_page(index);
+        // Polished in a turn of its own, under the sheets of the stack it
+        // goes into, so that its showing is left with layout and paint.
+        if (QWidget* page = build.parts.page.get()) {
+            QWidget* stack = ui_.tools_stack;
+            if (!page->parent())
+                build.parts.rest.push_back([page, stack] { page->setParent(stack); });
+            build.parts.rest.push_back([page] { page->ensurePolished(); });
+        }
+    } else if (!build.parts.rest.empty()) {
+        const std::function<void()> step = std::move(build.parts.rest.front());
+        build.parts.rest.pop_front();
+        const QString title = QString::fromUtf8(kToolPageSlots[index].title);
+        QString failure;
+        try {
+            step();
+        } catch (const std::exception& e) {
+            _log_exc(QStringLiteral("tool_page:%1").arg(title));
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            _log_exc(QStringLiteral("tool_page:%1").arg(title));
+            failure = QStringLiteral("未知错误");
+        }
+        if (!failure.isEmpty()) {
+            // A page left half made is not shown: its slot says why instead.
+            build.parts.rest.clear();
+            if (QWidget* half = build.parts.page.get(); half && half->parent())
+                build.parts.page.release()->deleteLater();
+            build.parts.page.reset(_placeholder_page(QStringLiteral("「%1」页面加载失败：%2").arg(title, failure)));
+        }
+    }
+    build.spent_ns += spent.nsecsElapsed();
+}
+
+QWidget* BrindleCalendarApp::_place_tool_page(int index)
+{
+    QWidget** const pages[] = {&ui_.file_manage_page, &ui_.file_search_page, &ui_.market_page,
+                               &ui_.bt_page,          &ui_.mem_release_page, &ui_.calc_page};
+    const auto it = tool_page_builds_.find(index);
+    if (it == tool_page_builds_.end())
+        return *pages[index];
+    QElapsedTimer spent;
+    spent.start();
+    QWidget* page = it->second.parts.page.release();
+    const qint64 earlier_ns = it->second.spent_ns;
+    tool_page_builds_.erase(it);
+    *pages[index] = page;
     // The page takes its stand-in's index; the stack's current index stays.
     QWidget* stand_in = ui_.tools_stack->widget(index);
     const bool was_current = ui_.tools_stack->currentIndex() == index;
@@ -139,7 +197,57 @@ QWidget* BrindleCalendarApp::_ensure_tool_page(int index)
     } catch (...) {
         _log_exc(QStringLiteral("_apply_tools_styles"));
     }
+    _startup_mark(QStringLiteral("工具页·%1 首次显示时构建 %2 ms")
+                      .arg(QString::fromUtf8(kToolPageSlots[index].title))
+                      .arg((earlier_ns + spent.nsecsElapsed()) / 1000000));
     return page;
+}
+
+namespace {
+
+QString tool_page_key(int index)
+{
+    return QStringLiteral("tool_page:%1").arg(index);
+}
+
+// Between two steps the window answers input and paints: due at once, a
+// step would run in the same stretch as the frame before it.
+constexpr int kToolPageStepGapMs = 10;
+
+} // namespace
+
+void BrindleCalendarApp::_build_tool_page_in_turns(int index)
+{
+    if (!ui_.tools_stack || index < 0 || index >= kToolPageCount || index >= ui_.tools_stack->count()
+        || _tool_page_built(index) || tool_page_builds_.count(index))
+        return;
+    tool_page_builds_[index];
+    _defer(
+        kToolPageStepGapMs, [this, index] { _next_tool_page_turn(index); }, tool_page_key(index));
+}
+
+void BrindleCalendarApp::_next_tool_page_turn(int index)
+{
+    const auto it = tool_page_builds_.find(index);
+    if (it == tool_page_builds_.end())
+        return; // made at once meanwhile
+    const bool current = tools_mode_ && tools_cur_page_ == index;
+    if (!it->second.made && !current) {
+        // Another tab was chosen first; this page waits for its own tab.
+        tool_page_builds_.erase(it);
+        return;
+    }
+    if (!it->second.made || !it->second.parts.rest.empty()) {
+        _tool_page_step(index);
+        _defer(
+            kToolPageStepGapMs, [this, index] { _next_tool_page_turn(index); }, tool_page_key(index));
+        return;
+    }
+    _place_tool_page(index);
+    if (tools_mode_ && tools_cur_page_ == index) {
+        _tool_page_shown(index);
+        _tool_park_update();
+    }
 }
 
 void BrindleCalendarApp::_build_tools_area()
@@ -157,7 +265,7 @@ void BrindleCalendarApp::_build_tools_area()
     tools_cur_page_ = 0;
     _ensure_park_timer(QStringLiteral("fs"));
     _ensure_park_timer(QStringLiteral("market"));
-    // Each page is built when it is first shown (_ensure_tool_page); the
+    // Each page is built when it is first shown (_build_tool_page_in_turns); the
     // marks keep their place and order.
     for (const ToolPageSlot& slot : kToolPageSlots)
         _startup_mark(QStringLiteral("工具页·%1").arg(QString::fromUtf8(slot.title)));
@@ -282,24 +390,12 @@ void BrindleCalendarApp::toggle_tools_view()
         right_width_before_tools_ = ui_.right_widget->isVisible() ? ui_.right_widget->width() : 0;
         ui_.calendar_view->hide();
         ui_.right_widget->hide();
-        // The bar is shown in this turn, the first page built in the next:
-        // together they would hold the window past a frame.
-        if (!_tool_page_built(0))
-            _defer(
-                0,
-                [this] {
-                    // A tab chosen meanwhile built its own page; this one
-                    // then waits for its own tab.
-                    if (!tools_mode_ || tools_cur_page_ != 0 || _tool_page_built(0))
-                        return;
-                    _ensure_tool_page(0);
-                    features_.file_management->fm_schedule_columns();
-                },
-                QStringLiteral("tools_first_page"));
         ui_.tools_bar->show();
         // Every entry starts on the first page, whatever was shown last.
         ui_.tools_stack->setCurrentIndex(0);
         tools_cur_page_ = 0;
+        // The bar is shown in this turn, the first page made over the next.
+        _build_tool_page_in_turns(0);
         if (QAbstractButton* b = ui_.tools_tab_group->button(0))
             b->setChecked(true);
         _apply_tool_customization();

@@ -52,11 +52,21 @@ void BrindleCalendarApp::_on_tools_tab_selected(int index)
 {
     _ensure_tools_bar();
     tools_cur_page_ = index;
-    _ensure_tool_page(index);
+    // A page not built yet is made over the next turns, its stand-in shown
+    // meanwhile; its on-show work follows once it is in place.
     ui_.tools_stack->setCurrentIndex(index);
     if (ui_.tools_tab_group)
         if (QAbstractButton* b = ui_.tools_tab_group->button(index))
             b->setChecked(true);
+    if (_tool_page_built(index))
+        _tool_page_shown(index);
+    else
+        _build_tool_page_in_turns(index);
+    _tool_park_update();
+}
+
+void BrindleCalendarApp::_tool_page_shown(int index)
+{
     switch (index) {
     case 0:
         features_.file_management->fm_schedule_columns();
@@ -83,7 +93,6 @@ void BrindleCalendarApp::_on_tools_tab_selected(int index)
     default:
         break;
     }
-    _tool_park_update();
 }
 
 void BrindleCalendarApp::_ensure_file_search_initialized()

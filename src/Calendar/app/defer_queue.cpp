@@ -164,6 +164,22 @@ void DeferQueue::fire()
     _run_deferred();
 }
 
+bool DeferQueue::run_now(const QString& key)
+{
+    const auto it = find(key);
+    if (it == pool_.end())
+        return false;
+    Entry e = std::move(*it);
+    pool_.erase(it);
+    try {
+        e.fn();
+    } catch (...) {
+        _log_exc(QStringLiteral("defer:%1").arg(e.key));
+    }
+    _defer_arm();
+    return true;
+}
+
 } // namespace brindle
 
 #include "moc_defer_queue.cpp"

@@ -56,6 +56,9 @@ public:
     double now() const { return clock_(); }
     // Runs a pass the way a timer shot does (the timer stopped first).
     void fire();
+    // Runs the entry under `key` now, as its pass would, and no other;
+    // false when none is pending.
+    bool run_now(const QString& key);
 
 private:
     struct Entry {

@@ -50,10 +50,10 @@ std::pair<bool, std::string> bt_tickvault_reachable(const QString& host, int por
     const auto [ok, error] = client.check_reachable(4.0);
     if (ok)
         return {true, {}};
-    // The transport's text names no address; the note says which one failed
-    // (masked before it is shown).
+    // The cause names no address; the note says which one failed (masked
+    // before it is shown).
     const auto [target_host, target_port] = bt::TickvaultClient::reachability_target(client.base(), client.host());
-    return {false, "无法连接 " + target_host + ":" + std::to_string(target_port) + "（" + error + "）"};
+    return {false, error + "，地址 " + target_host + ":" + std::to_string(target_port)};
 }
 
 BtReachabilityProbe::BtReachabilityProbe(quint64 seq, BtDataServer server, Check check, QObject* parent)

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 
 #include "Calendar/backtest/bt_canvas_format.h"
+#include "bt_core/bar_record.h"
 
 namespace brindle {
 

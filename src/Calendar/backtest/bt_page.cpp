@@ -39,7 +39,7 @@ const char* const kRankHeaders[6] = {"网格%", "比例%", "总收益%", "年化
 
 } // namespace bt_page
 
-BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
+BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent, BtPageBuild build)
     : QWidget(parent), host_(std::move(host)), results_(std::make_unique<BtResultSlots>()),
       popup_(std::make_unique<BtPopupSlots>())
 {
@@ -65,7 +65,15 @@ BacktestPage::BacktestPage(BacktestPageHost host, QWidget* parent)
     auto* param_page = new QWidget;
     ui_.bt_param_scroll->setWidget(param_page);
     _bt_build_param_page(param_page);
+    if (build == BtPageBuild::whole)
+        build_rest();
+}
 
+void BacktestPage::build_rest()
+{
+    if (rest_built_)
+        return;
+    rest_built_ = true;
     add_later_tab(_bt_build_kline_tab(), QStringLiteral("K线买卖点"));
     ui_.bt_equity_canvas = new BtCanvas;
     add_later_tab(ui_.bt_equity_canvas, QStringLiteral("资金曲线"));
@@ -144,9 +152,10 @@ void BacktestPage::place_next_pending_tab()
 
 void BacktestPage::defer_next_placement()
 {
-    // One tab a turn: the window answers between them.
+    // One tab a turn, a little apart: the window answers between them
+    // (due at once, the next would run in the same stretch).
     host_.defer(
-        0,
+        10,
         [page = QPointer<BacktestPage>(this)] {
             if (page)
                 page->place_next_pending_tab();

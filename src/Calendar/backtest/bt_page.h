@@ -60,12 +60,20 @@ class BtCanvas;
 class BtReachabilityProbe;
 class BtResizeApplyFilter;
 
+// What the constructor builds: the whole page, or only the tab row and the
+// parameter tab, the rest left to build_rest() on a later turn so that no
+// one turn holds the window for the whole page.
+enum class BtPageBuild { whole, parameters_first };
+
 class BacktestPage : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BacktestPage)
 public:
-    explicit BacktestPage(BacktestPageHost host, QWidget* parent = nullptr);
+    explicit BacktestPage(BacktestPageHost host, QWidget* parent = nullptr, BtPageBuild build = BtPageBuild::whole);
     ~BacktestPage() override;
+    // The rest of a page made with parameters_first: the result tabs, the
+    // rank panel and the data client. Once only; the page is used after it.
+    void build_rest();
 
     // The neighbours plug in once the page stands.
     void set_result_slots(std::unique_ptr<BtResultSlots> views);
@@ -216,6 +224,9 @@ private:
     // The run's client preparation on the worker thread: the chosen server,
     // the fallback policy and fresh statistics.
     std::function<void()> client_preparation(const BtDataServer& server);
+    // While a run fetches, its progress text with how long the data server
+    // has kept it waiting; stops itself once no run is connected.
+    void show_server_wait();
 
     // A result tab whose content is built with the page but put in its place
     // on a later turn of the event loop, or at once when it is chosen first:
@@ -297,6 +308,10 @@ private:
     quint64 answered_check_seq_ = 0;
     quint64 check_status_seq_ = 0; // status_seq_ when the latest test started
     bool awaiting_drawn_ = false;  // a stored result's drawing has parts coming
+    bool rest_built_ = false;
+    QTimer* wait_ticker_ = nullptr;
+    QString progress_text_;           // the connected run's last progress text
+    quint64 progress_status_seq_ = 0; // status_seq_ when the status last showed it
 };
 
 } // namespace brindle

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "Calendar/backtest/bt_pool_free.h"
+#include "Calendar/backtest/bt_status_text.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
 
@@ -33,6 +34,7 @@ void BacktestPage::set_status(const QString& text)
 {
     ++status_seq_;
     ui_.bt_status->setText(text);
+    ui_.bt_status->setToolTip(bt_status_tooltip(text));
 }
 
 void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<const BtCompactStrategies> strategies)

@@ -194,6 +194,9 @@ void BacktestPage::_bt_build_param_page(QWidget* page)
     run_bar->addWidget(ui_.bt_progress);
     ui_.bt_status = new QLabel(QStringLiteral("就绪"));
     ui_.bt_status->setToolTip(QStringLiteral("回测状态"));
+    // A failure's cause follows a long lead-in: the line wraps rather than
+    // cut it off at the window's edge.
+    ui_.bt_status->setWordWrap(true);
     run_bar->addWidget(ui_.bt_status, 1);
 
     auto* stats = new QHBoxLayout;

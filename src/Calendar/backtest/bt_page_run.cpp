@@ -3,6 +3,7 @@
 // completed run.
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_pool_free.h"
+#include "Calendar/backtest/bt_status_text.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,30 @@ void BacktestPage::_bt_run()
     running_.push_back(w);
     connect_worker(w);
     start_thread(w);
+    progress_text_.clear();
+    if (!wait_ticker_) {
+        wait_ticker_ = new QTimer(this);
+        wait_ticker_->setInterval(1000);
+        connect(wait_ticker_, &QTimer::timeout, this,
+                safe_slot(QStringLiteral("BacktestPage.show_server_wait"), [this] { show_server_wait(); }));
+    }
+    wait_ticker_->start();
+}
+
+void BacktestPage::show_server_wait()
+{
+    if (!run_active()) {
+        wait_ticker_->stop();
+        return;
+    }
+    // Only over the run's own progress text, never over a newer note.
+    if (progress_text_.isEmpty() || status_seq_ != progress_status_seq_ || !bt_client_)
+        return;
+    const QString text = bt_waiting_status(progress_text_, bt_client_->server_wait());
+    if (text == ui_.bt_status->text())
+        return;
+    set_status(text);
+    progress_status_seq_ = status_seq_;
 }
 
 std::function<void()> BacktestPage::client_preparation(const BtDataServer& server)
@@ -220,8 +246,11 @@ void BacktestPage::_bt_on_progress(int run_no, double pct, const QString& msg)
     if (run_no != active_run_)
         return;
     ui_.bt_progress->setValue(int(std::trunc(pct * 100)));
-    if (!msg.isEmpty())
-        set_status(msg);
+    if (!msg.isEmpty()) {
+        progress_text_ = msg;
+        set_status(bt_waiting_status(msg, bt_client_ ? bt_client_->server_wait() : std::nullopt));
+        progress_status_seq_ = status_seq_;
+    }
 }
 
 void BacktestPage::_bt_on_error(int run_no, const QString& msg)

@@ -116,15 +116,17 @@ const QStringList& FileManagePage::fm_columns()
     return columns;
 }
 
-FileManagePage::FileManagePage(FileManagePageHost host, QWidget* parent) : QWidget(parent), host_(std::move(host))
+FileManagePage::FileManagePage(FileManagePageHost host, QWidget* parent, FmPageBuild build)
+    : QWidget(parent), host_(std::move(host))
 {
-    build();
-    run_actions_ = std::make_unique<FmRunController>(*this);
+    build_fields();
+    if (build == FmPageBuild::whole)
+        build_rest();
 }
 
 FileManagePage::~FileManagePage() = default;
 
-void FileManagePage::build()
+void FileManagePage::build_fields()
 {
     set_widget_style_sheet(this, QStringLiteral("background-color: transparent"));
     auto* layout = new QVBoxLayout(this);
@@ -133,6 +135,13 @@ void FileManagePage::build()
     layout->addWidget(build_row1());
     layout->addWidget(build_row2());
     layout->addWidget(build_row3());
+}
+
+void FileManagePage::build_rest()
+{
+    if (run_actions_)
+        return;
+    auto* layout = qobject_cast<QVBoxLayout*>(this->layout());
     build_grid();
     layout->addWidget(ui_.fm_grid, 1);
     ui_.fm_status = new QLabel(QStringLiteral("就绪"));
@@ -145,6 +154,7 @@ void FileManagePage::build()
     ui_.fm_fill_timer = new QTimer(timer_owner);
     ui_.fm_fill_timer->setSingleShot(true);
     _fm_load_settings();
+    run_actions_ = std::make_unique<FmRunController>(*this);
 }
 
 QWidget* FileManagePage::build_row1()

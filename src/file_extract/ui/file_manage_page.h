@@ -44,6 +44,11 @@ struct FileManagePageHost {
     QObject* timer_parent = nullptr; // owner of the page's timers
 };
 
+// What the constructor builds: the whole page, or only the folder fields,
+// options and buttons, the grid, status and settings left to build_rest()
+// on a later turn so that no one turn holds the window for the whole page.
+enum class FmPageBuild { whole, fields_first };
+
 class FileManagePage : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileManagePage)
@@ -51,8 +56,11 @@ public:
     static constexpr int FM_MAX_DISPLAY = 200000;
     static const QStringList& fm_columns();
 
-    explicit FileManagePage(FileManagePageHost host, QWidget* parent = nullptr);
+    explicit FileManagePage(FileManagePageHost host, QWidget* parent = nullptr, FmPageBuild build = FmPageBuild::whole);
     ~FileManagePage() override;
+    // The rest of a page made with fields_first. Once only; the page is used
+    // after it.
+    void build_rest();
 
     // The widgets and timers the page has built, for the run actions, the
     // window's styling and the tests; the pointers stay the page's.
@@ -116,7 +124,7 @@ private:
         bool& flag_;
     };
 
-    void build();
+    void build_fields();
     QWidget* build_row1();
     QWidget* build_row2();
     QWidget* build_row3();

@@ -83,6 +83,10 @@ MarketPage::MarketPage(MarketPageHost host, QWidget* parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setSectionResizeMode(9, QHeaderView::Fixed);
+    // The column pass sets every width itself (the pin and delete columns
+    // 30 px); the default floor, the header font's widest glyph, would widen
+    // them past the viewport and push the delete buttons out of sight.
+    header->setMinimumSectionSize(1);
     const std::pair<int, int> widths[] = {{0, 46}, {3, 90}, {4, 80}, {5, 80}, {6, 80}, {7, 80}, {8, 70}, {9, 46}};
     for (const auto& [c, w] : widths)
         table_->setColumnWidth(c, w);

@@ -67,8 +67,8 @@ TEST(FileManageWiring, ATabChosenBeforeTheFirstPageIsBuiltShowsItsOwnPage)
     test::click_tool_tab(*window, 5);
     QWidget* calculator = test::built_tool_page(*window, 5);
     ASSERT_TRUE(calculator);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !window->defer_queue().pending_keys().contains(QStringLiteral("tools_first_page")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !window->defer_queue().pending_keys().contains(QStringLiteral("tool_page:0")); }));
     EXPECT_EQ(test::built_tool_page(*window, 0), nullptr);
     EXPECT_EQ(window->widgets().tools_stack->currentWidget(), calculator);
     test::click_tool_tab(*window, 0);

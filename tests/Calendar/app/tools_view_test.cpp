@@ -167,6 +167,7 @@ TEST(ToolCustomization, HiddenCurrentToolIsReplacedLikeATabClick)
         BrindleCalendarApp& w = *t.w_;
         w.show();
         w.widgets().tools_toggle_btn->click();
+        test::finish_tool_page(w, 1);
         EXPECT_FALSE(tab(w, 0)->isVisible());
         EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 1);
         EXPECT_TRUE(tab(w, 1)->isChecked());
@@ -204,6 +205,7 @@ TEST(ToolTabs, FileSearchFirstShowingStartsOnceAndRetriesAfterAFailure)
     BrindleCalendarApp& w = *t.w_;
     t.counts_->search_throws = true;
     w.widgets().search_tool_btn->click();
+    test::finish_tool_page(w, 1);
     EXPECT_EQ(t.counts_->start_search, 0); // never inside the click
     w.defer_queue().fire();
     EXPECT_EQ(t.counts_->start_search, 1);
@@ -230,9 +232,13 @@ TEST(ToolPages, EachPageIsBuiltOnItsFirstShowingInItsOwnSlot)
         EXPECT_FALSE(test::built_tool_page(w, i)) << i;
     w.show();
     w.widgets().calc_open_btn->click(); // enters the tools view on page 0, then page 5
-    // Page 0 would follow the entry a turn later; page 5 came first, so
-    // page 0 waits for its own tab.
-    w.defer_queue().fire();
+    // Both pages are made over the coming turns, page 5's stand-in shown
+    // meanwhile; page 5 was chosen before page 0's first turn came, so page
+    // 0 waits for its own tab.
+    EXPECT_FALSE(test::built_tool_page(w, 5));
+    EXPECT_EQ(w.widgets().tools_stack->currentIndex(), 5);
+    test::finish_tool_page(w, 0);
+    test::finish_tool_page(w, 5);
     EXPECT_TRUE(test::built_tool_page(w, 5));
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(test::built_tool_page(w, i)) << i;

@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <condition_variable>
@@ -574,9 +575,8 @@ TEST_F(BtPageRun, ReachabilityNotesComeOffTheGuiThreadWithAddressesMasked)
     w_.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w_.bt_status->text().startsWith(QStringLiteral("⚠")); }, 6000));
     const QString note = w_.bt_status->text();
-    EXPECT_TRUE(note.startsWith(QStringLiteral("⚠ 本地 tickvault 不可达："))) << note.toStdString();
-    EXPECT_TRUE(note.contains(QStringLiteral("***"))) << note.toStdString();
-    EXPECT_FALSE(note.contains(QStringLiteral("127.0.0.1"))) << note.toStdString();
+    // The note's own words first, then the reason in Chinese and the masked address.
+    EXPECT_EQ(note, QStringLiteral("⚠ 本地 tickvault 不可达：无法连接服务器（连接被拒绝），地址 ***"));
 
     // The local server comes up on the same port.
     QTcpServer open;

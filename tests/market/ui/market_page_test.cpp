@@ -567,6 +567,50 @@ TEST_F(MarketPageTest, SettingsDialogOpensOncePerDoubleClickAndAppliesOnAccept)
     EXPECT_EQ(again.settings()["interval"], 2);
 }
 
+// The column pass's widths are the table's: the pin and delete columns at
+// 30 px, the columns together as wide as the viewport, and the hovered row's
+// delete button whole inside it, in a window of 1200 px or maximised at 1366.
+TEST_F(MarketPageTest, ColumnsFillTheTableWithTheDeleteButtonsInside)
+{
+    auto page = make_four_quoted();
+    ASSERT_EQ(page->quotes().size(), 4u);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
+    // A font whose widest glyph is wider than the fixed columns: a header
+    // section is no narrower than that unless the table says so.
+    QHeaderView* header = page->table()->horizontalHeader();
+    QFont wide = header->font();
+    wide.setPointSize(18);
+    header->setFont(wide);
+    ASSERT_GT(header->fontMetrics().maxWidth(), 30);
+    page->show();
+    QTableWidget* table = page->table();
+    for (const int width : {1200, 1366}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 500);
+        const auto visible_sum = [table] {
+            int sum = 0;
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (!table->isColumnHidden(c))
+                    sum += table->columnWidth(c);
+            return sum;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return table->viewport()->width() > width / 2 && visible_sum() == table->viewport()->width(); },
+            2000))
+            << visible_sum() << " of " << table->viewport()->width();
+        EXPECT_EQ(table->columnWidth(0), 30);
+        EXPECT_EQ(table->columnWidth(9), 30);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            page->on_cell_entered(row, 3);
+            auto* del = qobject_cast<QPushButton*>(table->cellWidget(row, 9));
+            ASSERT_TRUE(del);
+            EXPECT_EQ(del->text(), QStringLiteral("×")) << row;
+            const QRect on_viewport(del->mapTo(table->viewport(), QPoint(0, 0)), del->size());
+            EXPECT_TRUE(table->viewport()->rect().contains(on_viewport)) << row;
+        }
+    }
+}
+
 TEST(MarketColumns, WidthTable)
 {
     std::array<bool, MARKET_COLUMNS> all;
