@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Measures what CI pays: clones the current commit into a temporary folder,
-# configures, builds cold (compiler cache off) and runs the whole test suite,
-# then does the same for the sanitizer build, as `make test` does, and prints
-# wall time and CPU seconds (user + system) for each step.
+# Measures what CI pays: clones the current commit into a temporary folder
+# and runs the steps of `make test` in its order, cold (compiler cache off):
+# the lint (the layout; then the moc step and precompiled headers it needs,
+# and its parse checks), the build and the whole test suite, then the same for
+# the sanitizer build; prints wall time and CPU seconds (user + system) for
+# each step. A lint finding is printed and the steps go on, so that a commit
+# with findings can still be measured.
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
@@ -28,6 +31,9 @@ git -C "$work/src" checkout -q "$COMMIT"
 cd "$work/src"
 
 export CCACHE_DISABLE=1
+# Nothing is read from or written to a shared cache even if a tool ignores
+# CCACHE_DISABLE.
+export CCACHE_DIR="$work/ccache"
 
 # Runs one step and prints its wall time and the CPU time of its children.
 step() {
@@ -47,12 +53,16 @@ step() {
 
 echo "commit $COMMIT, JOBS=$JOBS, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 bash scripts/setup.sh >/dev/null 2>&1 || echo "warning: scripts/setup.sh failed"
-step configure bash -c "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
+step configure bash -c "cmake --preset normal -B build >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
+step lint-fmt bash -c "bash scripts/lint.sh format >'$work/lint.log' 2>&1 || { echo 'lint: the layout has findings:'; head -20 '$work/lint.log'; }"
+step lint-prep bash -c "cmake --build build -j $JOBS --target brindle_lint_prepare >'$work/lint-prepare.log' 2>&1 || { tail -40 '$work/lint-prepare.log'; exit 1; }"
+step lint bash -c "bash scripts/lint.sh parse build $JOBS >>'$work/lint.log' 2>&1 || { echo 'lint: the parse checks have findings:'; tail -20 '$work/lint.log'; }"
+tail -1 "$work/lint.log"
 step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
 step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
 tail -3 "$work/ctest.log" | head -1
 if [ "${SANITIZE:-1}" = 1 ]; then
-  step san-conf bash -c "cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=ON >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
+  step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
   step san-build bash -c "cmake --build build-sanitize -j $JOBS >'$work/build-sanitize.log' 2>&1 || { tail -40 '$work/build-sanitize.log'; exit 1; }"
   step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; exit 1; }"
   tail -3 "$work/ctest-sanitize.log" | head -1
