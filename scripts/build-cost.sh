@@ -5,7 +5,8 @@
 # and its parse checks), the build and the whole test suite, then the same for
 # the sanitizer build; prints wall time and CPU seconds (user + system) for
 # each step. A lint finding is printed and the steps go on, so that a commit
-# with findings can still be measured.
+# with findings can still be measured. The sanitizer build compiles beside
+# the normal tests, as in `make test`.
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
@@ -22,9 +23,13 @@ repo=${REPO:-$(cd "$(dirname "$0")/.." && pwd)}
 JOBS=${JOBS:-$(nproc)}
 COMMIT=$(git -C "$repo" rev-parse "${COMMIT:-HEAD}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/build-cost.XXXXXX")
-if [ "${KEEP:-0}" != 1 ]; then
-  trap 'rm -rf "$work"' EXIT
-fi
+san_build=
+cleanup() {
+  # ninja stops the compiles it started.
+  if [ -n "$san_build" ] && [ -f "$work/san-build.pid" ]; then kill "$(cat "$work/san-build.pid")" 2>/dev/null || true; fi
+  if [ "${KEEP:-0}" != 1 ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
 
 git clone -q --no-checkout "$repo" "$work/src"
 git -C "$work/src" checkout -q "$COMMIT"
@@ -59,11 +64,30 @@ step lint-prep bash -c "cmake --build build -j $JOBS --target brindle_lint_prepa
 step lint bash -c "bash scripts/lint.sh parse build $JOBS >>'$work/lint.log' 2>&1 || { echo 'lint: the parse checks have findings:'; tail -20 '$work/lint.log'; }"
 tail -1 "$work/lint.log"
 step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
+if [ "${SANITIZE:-1}" = 1 ]; then
+  # As make test does: the sanitizer build compiles beside the normal tests
+  # at the lowest priority. Its line gives its own CPU and the wall time it
+  # adds after the tests.
+  step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
+  san_t0=$(date +%s.%N)
+  /usr/bin/time -f '%U %S' -o "$work/san-build.time" \
+    nice -n 19 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
+    >"$work/build-sanitize.log" 2>&1 &
+  san_build=$!
+fi
 step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
+tests_end=$(date +%s.%N)
 tail -3 "$work/ctest.log" | head -1
 if [ "${SANITIZE:-1}" = 1 ]; then
-  step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
-  step san-build bash -c "cmake --build build-sanitize -j $JOBS >'$work/build-sanitize.log' 2>&1 || { tail -40 '$work/build-sanitize.log'; exit 1; }"
+  wait "$san_build" || { tail -40 "$work/build-sanitize.log"; exit 1; }
+  san_build=
+  san_t1=$(date +%s.%N)
+  read -r user sys <"$work/san-build.time"
+  after=$(echo "$san_t1 - $tests_end" | bc)
+  if [ "$(echo "$after < 0" | bc)" = 1 ]; then after=0; fi
+  printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)  %.1f s in all, from the start of the tests\n' \
+    san-build "$after" "$(echo "$user + $sys" | bc)" "$user" "$sys" "$(echo "$san_t1 - $san_t0" | bc)" \
+    | tee -a "$work/summary"
   step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; exit 1; }"
   tail -3 "$work/ctest-sanitize.log" | head -1
 fi
