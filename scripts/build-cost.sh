@@ -4,9 +4,9 @@
 # the lint (the layout; then the moc step and precompiled headers it needs,
 # and its parse checks), the build and the whole test suite, then the same for
 # the sanitizer build; prints wall time and CPU seconds (user + system) for
-# each step. A lint finding is printed and the steps go on, so that a commit
-# with findings can still be measured. The sanitizer build compiles beside
-# the normal tests, as in `make test`.
+# each step. The sanitizer build compiles beside the normal tests, as in
+# `make test`. A lint finding or a failed test is printed and the steps go
+# on, so that such a commit can still be measured (the script then exits 1).
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
@@ -75,7 +75,7 @@ if [ "${SANITIZE:-1}" = 1 ]; then
     >"$work/build-sanitize.log" 2>&1 &
   san_build=$!
 fi
-step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
+step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; touch '$work/tests-failed'; }"
 tests_end=$(date +%s.%N)
 tail -3 "$work/ctest.log" | head -1
 if [ "${SANITIZE:-1}" = 1 ]; then
@@ -88,7 +88,7 @@ if [ "${SANITIZE:-1}" = 1 ]; then
   printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)  %.1f s in all, from the start of the tests\n' \
     san-build "$after" "$(echo "$user + $sys" | bc)" "$user" "$sys" "$(echo "$san_t1 - $san_t0" | bc)" \
     | tee -a "$work/summary"
-  step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; exit 1; }"
+  step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; touch '$work/tests-failed'; }"
   tail -3 "$work/ctest-sanitize.log" | head -1
 fi
 # ctest entries may be single tests or whole suites: count the gtest tests.
@@ -105,3 +105,7 @@ lines=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cp
 echo "lines of C++ (src, tests, bench): $lines"
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "${KEEP:-0}" = 1 ]; then echo "kept in $work/src"; fi
+if [ -f "$work/tests-failed" ]; then
+  echo "tests failed: the figures above still count them"
+  exit 1
+fi
