@@ -37,11 +37,18 @@ lint: lint-format configure
 	@bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS)
 
 # Each test runs once: a test that fails fails the suite.
-# The sanitizer build runs after the normal one, so that a plain fault is
-# reported by the quicker build first.
-test: lint build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
-	@$(MAKE) --no-print-directory test-sanitize
+# The sanitizer build's tests run after the normal ones, so that a plain fault
+# is reported by the quicker build first. Its compiles run beside the normal
+# tests at the lowest priority: the tests wait on timers, servers and child
+# processes for about a third of their time, and the compiles take only the
+# cores they leave idle. A failed test, or make stopped, stops the compiles.
+test: lint build configure-sanitize
+	@nice -n 19 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
+	trap 'kill $$compiles 2>/dev/null' EXIT INT TERM; \
+	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600) || exit 1; \
+	wait $$compiles || { tail -n 40 $(SANITIZE_DIR)/build.log; echo "the sanitizer build failed, see $(SANITIZE_DIR)/build.log"; exit 1; }; \
+	trap - EXIT INT TERM
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200
 
 test-sanitize: build-sanitize
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200

@@ -18,3 +18,9 @@ exec '@CCACHE_PROGRAM@' "$@"
   set(CMAKE_C_COMPILER_LAUNCHER ${BRINDLE_CCACHE_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${BRINDLE_CCACHE_LAUNCHER})
 endif()
+# A clang precompiled header records the times of the headers it holds, so a
+# fresh build of it never equals the cached one and every compile that uses
+# it misses; without them it is the same file each time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()

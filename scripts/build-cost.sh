@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Measures what CI pays: clones the current commit into a temporary folder,
-# configures, builds cold (compiler cache off) and runs the whole test suite,
-# then does the same for the sanitizer build, as `make test` does, and prints
-# wall time and CPU seconds (user + system) for each step.
+# Measures what CI pays: clones the current commit into a temporary folder
+# and runs the steps of `make test` in its order, cold (compiler cache off):
+# the lint (the layout; then the moc step and precompiled headers it needs,
+# and its parse checks), the build and the whole test suite, then the same for
+# the sanitizer build; prints wall time and CPU seconds (user + system) for
+# each step. The sanitizer build compiles beside the normal tests, as in
+# `make test`. A lint finding or a failed test is printed and the steps go
+# on, so that such a commit can still be measured (the script then exits 1).
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
@@ -19,15 +23,22 @@ repo=${REPO:-$(cd "$(dirname "$0")/.." && pwd)}
 JOBS=${JOBS:-$(nproc)}
 COMMIT=$(git -C "$repo" rev-parse "${COMMIT:-HEAD}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/build-cost.XXXXXX")
-if [ "${KEEP:-0}" != 1 ]; then
-  trap 'rm -rf "$work"' EXIT
-fi
+san_build=
+cleanup() {
+  # ninja stops the compiles it started.
+  if [ -n "$san_build" ] && [ -f "$work/san-build.pid" ]; then kill "$(cat "$work/san-build.pid")" 2>/dev/null || true; fi
+  if [ "${KEEP:-0}" != 1 ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
 
 git clone -q --no-checkout "$repo" "$work/src"
 git -C "$work/src" checkout -q "$COMMIT"
 cd "$work/src"
 
 export CCACHE_DISABLE=1
+# Nothing is read from or written to a shared cache even if a tool ignores
+# CCACHE_DISABLE.
+export CCACHE_DIR="$work/ccache"
 
 # Runs one step and prints its wall time and the CPU time of its children.
 step() {
@@ -47,14 +58,37 @@ step() {
 
 echo "commit $COMMIT, JOBS=$JOBS, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 bash scripts/setup.sh >/dev/null 2>&1 || echo "warning: scripts/setup.sh failed"
-step configure bash -c "cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
+step configure bash -c "cmake --preset normal -B build >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
+step lint-fmt bash -c "bash scripts/lint.sh format >'$work/lint.log' 2>&1 || { echo 'lint: the layout has findings:'; head -20 '$work/lint.log'; }"
+step lint-prep bash -c "cmake --build build -j $JOBS --target brindle_lint_prepare >'$work/lint-prepare.log' 2>&1 || { tail -40 '$work/lint-prepare.log'; exit 1; }"
+step lint bash -c "bash scripts/lint.sh parse build $JOBS >>'$work/lint.log' 2>&1 || { echo 'lint: the parse checks have findings:'; tail -20 '$work/lint.log'; }"
+tail -1 "$work/lint.log"
 step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
-step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; exit 1; }"
+if [ "${SANITIZE:-1}" = 1 ]; then
+  # As make test does: the sanitizer build compiles beside the normal tests
+  # at the lowest priority. Its line gives its own CPU and the wall time it
+  # adds after the tests.
+  step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
+  san_t0=$(date +%s.%N)
+  /usr/bin/time -f '%U %S' -o "$work/san-build.time" \
+    nice -n 19 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
+    >"$work/build-sanitize.log" 2>&1 &
+  san_build=$!
+fi
+step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; touch '$work/tests-failed'; }"
+tests_end=$(date +%s.%N)
 tail -3 "$work/ctest.log" | head -1
 if [ "${SANITIZE:-1}" = 1 ]; then
-  step san-conf bash -c "cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_SANITIZE=ON >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
-  step san-build bash -c "cmake --build build-sanitize -j $JOBS >'$work/build-sanitize.log' 2>&1 || { tail -40 '$work/build-sanitize.log'; exit 1; }"
-  step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; exit 1; }"
+  wait "$san_build" || { tail -40 "$work/build-sanitize.log"; exit 1; }
+  san_build=
+  san_t1=$(date +%s.%N)
+  read -r user sys <"$work/san-build.time"
+  after=$(echo "$san_t1 - $tests_end" | bc)
+  if [ "$(echo "$after < 0" | bc)" = 1 ]; then after=0; fi
+  printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)  %.1f s in all, from the start of the tests\n' \
+    san-build "$after" "$(echo "$user + $sys" | bc)" "$user" "$sys" "$(echo "$san_t1 - $san_t0" | bc)" \
+    | tee -a "$work/summary"
+  step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; touch '$work/tests-failed'; }"
   tail -3 "$work/ctest-sanitize.log" | head -1
 fi
 # ctest entries may be single tests or whole suites: count the gtest tests.
@@ -71,3 +105,7 @@ lines=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cp
 echo "lines of C++ (src, tests, bench): $lines"
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "${KEEP:-0}" = 1 ]; then echo "kept in $work/src"; fi
+if [ -f "$work/tests-failed" ]; then
+  echo "tests failed: the figures above still count them"
+  exit 1
+fi

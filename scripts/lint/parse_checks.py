@@ -7,7 +7,10 @@ precompiled headers done):
   but the first (which has nothing before it) is compiled alone with
   -fsyntax-only, with the batch's own command and precompiled header, so a
   source that only compiles because a neighbour in its batch included
-  something for it fails here;
+  something for it fails here. Clang compiles them, not GCC: its precompiled
+  header holds the templates its headers' inline code instantiates, which GCC
+  instantiates again at the end of every unit (two thirds of a source's check
+  with GCC's header, a second of the test header's three and a half);
 - no class that is not a plain record has public data: a plain record has no
   private or protected member, no virtual function and no QObject base;
 - the naming rule of .clang-tidy for a class's own members (lower_case with a
@@ -95,7 +98,7 @@ def build_clang_pchs(database):
         out = os.path.join(LINT, name + ".pch")
         cmd = clang_command(command).replace(include, "")
         cmd = re.sub(r" -o \S+", f" -o {out}", cmd)
-        cmd = re.sub(r" -c \S+$", f" {header}", cmd)
+        cmd = re.sub(r" -c \S+$", f" -fpch-instantiate-templates {header}", cmd)
         jobs.append((cmd, entry["directory"], out))
     with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
         for (cmd, _, out), result in zip(jobs, pool.map(lambda j: run(j[0], j[1]), jobs)):
@@ -216,7 +219,8 @@ def main():
         sources = unity_sources(unit["file"])
         for source in sources:
             batch_of[source] = clang_units[unit["file"]]
-        alone += [(unit["command"], unit["directory"], s) for s in sources[1:]]
+        clang_unit = clang_units[unit["file"]]
+        alone += [(clang_unit["command"], clang_unit["directory"], s) for s in sources[1:]]
 
     findings = []
     with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:

@@ -65,7 +65,11 @@ TEST(SingleMeasureComboBox, HintsEqualQComboBoxsForFontsItemsAndSheets)
         {"mixed", {QStringLiteral("⏰ 定时"), QStringLiteral("W"), QStringLiteral("مرحبا"), QStringLiteral("a\tb")}},
     };
     for (const QFont& font : fonts) {
-        for (const auto& [items_name, items] : item_sets) {
+        for (const auto& item_set : item_sets) {
+            // Plain names, not a structured binding: clang 14, which builds
+            // the sanitizer tree, cannot capture a binding in a lambda.
+            const char* const items_name = item_set.first;
+            const QStringList& items = item_set.second;
             for (const bool sheet : {false, true}) {
                 BoxPair boxes;
                 if (sheet)

@@ -112,7 +112,7 @@ TEST(NtfsRecordParser, NameRules)
     EXPECT_EQ(name_of_reply(RecordBytes().file_name(5, odd, 1, 0, 0).end().reply()).name.value_or(QString()),
               QStringLiteral("a\uFFFDb"));
     // A pair is kept; a low surrogate alone, even at the start, is not.
-    const QString pair = QString::fromUtf8("a\xF0\x9F\x98\x80b");
+    const QString pair = QStringLiteral("a\U0001F600b");
     EXPECT_EQ(name_of_reply(RecordBytes().file_name(5, pair, 1, 0, 0).end().reply()).name.value_or(QString()), pair);
     QString low(QChar(0xDC00));
     low.append(QLatin1Char('x'));

@@ -214,6 +214,14 @@ TEST_F(CrashLogTest, ConcurrentWritersNeverInterleaveEntries)
 
 } // namespace
 } // namespace brindle
+// GCC tells of the address sanitizer with a macro, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define CRASH_LOG_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CRASH_LOG_TEST_UNDER_ASAN 1
+#endif
+#endif
 // The debug information read to name the frames of a traceback is tens of
 // megabytes; it must not stay resident once the entry is written. Measured
 // in a child process of its own, so that no earlier entry has loaded it.
@@ -243,7 +251,7 @@ TEST(CrashLogResident, TracebacksLeaveNoDebugInformationResident)
                     int(log.contains(QRegularExpression(QStringLiteral("TestBody at [^\n]*crash_log_test.cpp:")))));
         return;
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CRASH_LOG_TEST_UNDER_ASAN)
     GTEST_SKIP() << "resident sizes mean nothing under the address sanitizer";
 #else
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
