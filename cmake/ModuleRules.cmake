@@ -63,9 +63,10 @@ function(_brindle_rules_link_targets out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# The targets a target links itself: for one built here, what it links and
-# what it passes on; for an imported or interface target, what it passes on.
-function(_brindle_rules_direct_deps target out)
+# The link items a target names itself, as written: for one built here, what
+# it links and what it passes on; for an imported or interface target, what
+# it passes on.
+function(_brindle_rules_raw_links target out)
   get_target_property(type ${target} TYPE)
   get_target_property(imported ${target} IMPORTED)
   set(items)
@@ -79,6 +80,12 @@ function(_brindle_rules_direct_deps target out)
   if(passed)
     list(APPEND items ${passed})
   endif()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
+# The targets among a target's own link items.
+function(_brindle_rules_direct_deps target out)
+  _brindle_rules_raw_links(${target} items)
   _brindle_rules_link_targets(deps ${items})
   list(REMOVE_DUPLICATES deps)
   set(${out} ${deps} PARENT_SCOPE)
@@ -106,23 +113,6 @@ function(_brindle_rules_closure target out)
   endif()
   get_property(closure GLOBAL PROPERTY _BRINDLE_CLOSURE_${target})
   set(${out} ${closure} PARENT_SCOPE)
-endfunction()
-
-# The link items a target built here names itself, as written.
-function(_brindle_rules_raw_links target out)
-  get_target_property(type ${target} TYPE)
-  set(items)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    get_target_property(linked ${target} LINK_LIBRARIES)
-    if(linked)
-      list(APPEND items ${linked})
-    endif()
-  endif()
-  get_target_property(passed ${target} INTERFACE_LINK_LIBRARIES)
-  if(passed)
-    list(APPEND items ${passed})
-  endif()
-  set(${out} ${items} PARENT_SCOPE)
 endfunction()
 
 # The OBJECT libraries whose objects a target takes in as sources.
