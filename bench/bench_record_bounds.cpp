@@ -13,6 +13,7 @@
 // of `count` (33,000) tasks into FOLDER, for a look at the real window.
 // bench_record_bounds --write-reminders FOLDER [count]: the same for the
 // reminders.json of `count` reminders (as many as fit under the bound).
+#include "hostile_tasks_file.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/record_list_file.h"
@@ -192,23 +193,6 @@ int reminders_near_the_bound()
 {
     const qint64 sample = reminders_written_by_the_store(1000).size();
     return int(1000 * (brindle::kReminderFileMaxBytes * 0.99) / double(std::max<qint64>(1, sample)));
-}
-
-// A tasks.json of real records, some 900,000 of them, in 200 MB: far past the bound.
-QByteArray hostile_tasks_file()
-{
-    QByteArray bytes = "[";
-    for (int i = 1; bytes.size() < (200 << 20); ++i) {
-        if (i > 1)
-            bytes += ", ";
-        bytes += QStringLiteral(R"({"id": %1, "name": "每周例会与项目进度同步 %1", "date": "2026-12-%2", )"
-                                R"("task_type": "once", "repeat_type": "none", "repeat_value": null, )"
-                                R"("end_date": null, "remind_time": "09:30", "created": "2026-12-01 10:20:30"})")
-                     .arg(i)
-                     .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
-                     .toUtf8();
-    }
-    return bytes + "]";
 }
 
 } // namespace

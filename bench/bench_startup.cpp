@@ -8,6 +8,8 @@
 // of both references after start-up, idle. Last, the program started on a
 // data folder holding a 200 MB tasks.json against the program on an empty
 // one: the file is past its bound and is not read.
+#include "hostile_tasks_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -113,23 +115,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// A tasks.json of real records, some 900,000 of them, in 200 MB.
-QByteArray large_tasks_file()
-{
-    QByteArray bytes = "[";
-    for (int i = 1; bytes.size() < (200 << 20); ++i) {
-        if (i > 1)
-            bytes += ", ";
-        bytes += QStringLiteral(R"({"id": %1, "name": "每周例会与项目进度同步 %1", "date": "2026-12-%2", )"
-                                R"("task_type": "once", "repeat_type": "none", "repeat_value": null, )"
-                                R"("end_date": null, "remind_time": "09:30", "created": "2026-12-01 10:20:30"})")
-                     .arg(i)
-                     .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
-                     .toUtf8();
-    }
-    return bytes + "]";
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,7 +182,7 @@ int main(int argc, char** argv)
 
     if (large_file_rounds == 0)
         return 0;
-    const QByteArray tasks = large_tasks_file();
+    const QByteArray tasks = hostile_tasks_file();
     std::vector<double> empty_s, large_s, empty_mb, large_mb;
     for (int i = 0; i < large_file_rounds; ++i) {
         std::optional<double> e_rss, l_rss;
