@@ -41,13 +41,17 @@ lint: lint-format configure
 # is reported by the quicker build first. Its compiles run beside the normal
 # tests at the lowest priority: the tests wait on timers, servers and child
 # processes for about a third of their time, and the compiles take only the
-# cores they leave idle. A failed test, or make stopped, stops the compiles.
+# cores they leave idle. Once the tests end, what is left of that build runs
+# at normal priority (reniced where the user may, else stopped and finished by
+# a second ninja): on a machine busy with other work the lowest priority gets
+# almost nothing. A failed test, or make stopped, stops the compiles.
 test: lint build configure-sanitize
-	@nice -n 19 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
+	@setsid nice -n 19 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
 	trap 'kill $$compiles 2>/dev/null' EXIT INT TERM; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600) || exit 1; \
-	wait $$compiles || { tail -n 40 $(SANITIZE_DIR)/build.log; echo "the sanitizer build failed, see $(SANITIZE_DIR)/build.log"; exit 1; }; \
-	trap - EXIT INT TERM
+	bash scripts/unnice-build.sh $$compiles; \
+	wait $$compiles; trap - EXIT INT TERM
+	@ninja -C $(SANITIZE_DIR) -j $(JOBS) >>$(SANITIZE_DIR)/build.log 2>&1 || { tail -n 40 $(SANITIZE_DIR)/build.log; echo "the sanitizer build failed, see $(SANITIZE_DIR)/build.log"; exit 1; }
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200
 
 test-sanitize: build-sanitize

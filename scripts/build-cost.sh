@@ -5,7 +5,8 @@
 # and its parse checks), the build and the whole test suite, then the same for
 # the sanitizer build; prints wall time and CPU seconds (user + system) for
 # each step. The sanitizer build compiles beside the normal tests, as in
-# `make test`. A lint finding or a failed test is printed and the steps go
+# `make test`, and what is left of it when the tests end goes on at normal
+# priority. A lint finding or a failed test is printed and the steps go
 # on, so that such a commit can still be measured (the script then exits 1).
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
@@ -71,7 +72,7 @@ if [ "${SANITIZE:-1}" = 1 ]; then
   step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
   san_t0=$(date +%s.%N)
   /usr/bin/time -f '%U %S' -o "$work/san-build.time" \
-    nice -n 19 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
+    setsid nice -n 19 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
     >"$work/build-sanitize.log" 2>&1 &
   san_build=$!
 fi
@@ -79,8 +80,11 @@ step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure 
 tests_end=$(date +%s.%N)
 tail -3 "$work/ctest.log" | head -1
 if [ "${SANITIZE:-1}" = 1 ]; then
-  wait "$san_build" || { tail -40 "$work/build-sanitize.log"; exit 1; }
+  bash scripts/unnice-build.sh "$(cat "$work/san-build.pid")"
+  wait "$san_build" || true
   san_build=
+  # Where the build could not be reniced it was stopped: this finishes it.
+  ninja -C build-sanitize -j "$JOBS" >>"$work/build-sanitize.log" 2>&1 || { tail -40 "$work/build-sanitize.log"; exit 1; }
   san_t1=$(date +%s.%N)
   read -r user sys <"$work/san-build.time"
   after=$(echo "$san_t1 - $tests_end" | bc)
