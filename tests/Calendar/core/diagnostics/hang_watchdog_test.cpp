@@ -89,7 +89,11 @@ TEST_F(HangWatchdogTest, LongBlockWritesOneDumpWithEveryThreadsStack)
     ASSERT_TRUE(_install_hang_watchdog(&window, 0.3));
     run_events(100);
     brindle_test_block_gui_thread(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(wait_for_dump_containing(QStringLiteral("(diag-idle)")));
+    // Threads are written one after another, each as its stack is read: on a
+    // loaded machine the sections the test reads arrive seconds apart.
+    for (const QString& section :
+         {QStringLiteral(" [main]:\n"), QStringLiteral("(diag-idle)"), QStringLiteral("(hang-watchdog) [dumping]:\n")})
+        ASSERT_TRUE(wait_for_dump_containing(section)) << section.toStdString() << "\n" << slow_log().toStdString();
     run_events(200);
 
     const QList<double> lags = dump_lags();
