@@ -30,6 +30,7 @@
 #include <memory>
 
 using namespace brindle;
+using brindle::test::audible;
 using brindle::test::holds_tone;
 using brindle::test::PrivateSoundServer;
 using brindle::test::sound_windows;
@@ -119,6 +120,20 @@ protected:
                               30000);
         return sound_windows(g_server->stop_recording(), PrivateSoundServer::kRate);
     }
+
+    // Records until the sink has been silent for half a second: what was
+    // playing has ended, so the next recording holds only what comes next.
+    void wait_for_quiet()
+    {
+        const auto windows =
+            record_until([] {},
+                         [](const std::vector<test::SoundWindow>& w) {
+                             return w.size() >= 2 && !audible(w[w.size() - 1]) && !audible(w[w.size() - 2]);
+                         });
+        ASSERT_GE(windows.size(), 2u);
+        ASSERT_FALSE(audible(windows.back())) << "the sink never fell silent: " << describe(windows);
+    }
+
     static std::function<bool(const std::vector<test::SoundWindow>&)> heard(double hertz, long windows)
     {
         return [=](const std::vector<test::SoundWindow>& w) { return windows_with(w, hertz) >= windows; };
@@ -187,6 +202,8 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
         record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); }, heard(440, 4));
     EXPECT_GE(windows_with(own, 440), 4) << describe(own);
     EXPECT_EQ(windows_with(own, 880), 0);
+    // The recording stops once the tone is heard; its last half second still plays.
+    wait_for_quiet();
 
     config.put("reminder_music_file", "");
     const auto fallback =
