@@ -46,7 +46,7 @@ lint: lint-format configure
 # a second ninja): on a machine busy with other work the lowest priority gets
 # almost nothing. A failed test, or make stopped, stops the compiles.
 test: lint build configure-sanitize
-	@setsid nice -n 19 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
+	@nice -n 19 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
 	trap 'kill $$compiles 2>/dev/null' EXIT INT TERM; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600) || exit 1; \
 	bash scripts/unnice-build.sh $$compiles; \

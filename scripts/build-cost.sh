@@ -72,7 +72,7 @@ if [ "${SANITIZE:-1}" = 1 ]; then
   step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
   san_t0=$(date +%s.%N)
   /usr/bin/time -f '%U %S' -o "$work/san-build.time" \
-    setsid nice -n 19 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
+    nice -n 19 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
     >"$work/build-sanitize.log" 2>&1 &
   san_build=$!
 fi
