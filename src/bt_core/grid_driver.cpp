@@ -166,17 +166,18 @@ std::optional<FetchedBars> fetch_run_bars(BarClient& client, const GridRequest& 
     for (const std::string& code : r.codes)
         if (!bars_of(fetched, code))
             rest.push_back(code);
-    // The fetch fills the bar from 5 % to 15 %, one step per code.
+    // The fetch fills the bar from 5 % to 15 %, one step per code tried; the
+    // text counts only the codes whose bars came.
     const std::size_t already = fetched.size();
-    const FetchProgress on_code_done = [&progress_cb, already](std::size_t done, std::size_t total) {
+    const FetchProgress on_code_done = [&progress_cb, already](std::size_t got, std::size_t done, std::size_t total) {
         if (!progress_cb)
             return;
         char text[64];
-        std::snprintf(text, sizeof text, "正在获取行情 %zu/%zu…", done + already, total + already);
+        std::snprintf(text, sizeof text, "正在获取行情 %zu/%zu…", got + already, total + already);
         progress_cb(0.05 + 0.10 * static_cast<double>(done + already) / static_cast<double>(total + already), text);
     };
     // Said at once, so that a wait on the first code shows how far it got.
-    on_code_done(0, rest.size());
+    on_code_done(0, 0, rest.size());
     for (auto& more : _all_strategy_bars(client, rest, gran, r.start, r.end, "qfq", should_stop, on_code_done))
         fetched.push_back(std::move(more));
     if (stop_asked(should_stop))

@@ -38,11 +38,14 @@ CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& c
                 return std::make_shared<const BarList>(sorted_unique_bars(client.get_one(code, start, end, freq, fq)));
             });
         std::size_t finished = 0;
+        std::size_t fetched = 0;
         while (auto done = group.next_done()) {
-            if (done->value && *done->value && !(*done->value)->empty())
+            if (done->value && *done->value && !(*done->value)->empty()) {
                 results[done->index] = *done->value;
+                ++fetched;
+            }
             if (on_code_done)
-                on_code_done(++finished, distinct.size());
+                on_code_done(fetched, ++finished, distinct.size());
             if (should_stop && should_stop())
                 group.cancel_queued();
         }

@@ -16,8 +16,9 @@ namespace brindle::bt {
 
 // True to cancel: fetches not yet started are dropped.
 using StopTest = std::function<bool()>;
-// Called on the calling thread after each code's fetch: codes done, of all.
-using FetchProgress = std::function<void(std::size_t done, std::size_t total)>;
+// Called on the calling thread after each code's fetch: codes whose bars
+// came, codes tried (bars or not), of all.
+using FetchProgress = std::function<void(std::size_t fetched, std::size_t done, std::size_t total)>;
 
 CodeBars _all_strategy_bars(BarClient& client, const std::vector<std::string>& codes, const std::string& freq,
                             const std::string& start, const std::string& end,

@@ -70,6 +70,9 @@ SettingsRecord mark_updated(const SettingsRecord& cfg, const QString& source_lab
         out["last_source"] = source_label.toStdString();
         out["last_result"] = (detail.isEmpty() ? QStringLiteral("更新成功") : detail).toStdString();
     } else {
+        // The result is this run's: so is the source beside it.
+        if (!source_label.isEmpty())
+            out["last_source"] = source_label.toStdString();
         out["last_result"] = (detail.isEmpty() ? QStringLiteral("更新失败，已保留本地缓存") : detail).toStdString();
     }
     return out;

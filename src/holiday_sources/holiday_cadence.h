@@ -22,7 +22,8 @@ QString week_key(const OptionalNow& now = std::nullopt);
 bool should_auto_update(const SettingsRecord& cfg, const OptionalNow& now = std::nullopt);
 
 // A copy of `cfg` with the attempt booked: the month and week keys always,
-// time, source label and result text on success, the result text on failure.
+// time, source label and result text on success, the result text and a
+// given source label on failure (the time stays the last success's).
 SettingsRecord mark_updated(const SettingsRecord& cfg, const QString& source_label, bool ok, const QString& detail,
                             const OptionalNow& now = std::nullopt);
 

@@ -33,6 +33,8 @@ inline constexpr int TWO_HANZI_PAD = 16;
 
 // Set on a course file outside the row's playback group of today.
 inline constexpr int TRACK_OUT_OF_RANGE_ROLE = Qt::UserRole + 31;
+// The progress cell's own tooltip, before the row's unplayable files.
+inline constexpr int PROGRESS_BASE_TIP_ROLE = Qt::UserRole + 32;
 
 inline constexpr bool is_weekday_column(int col)
 {

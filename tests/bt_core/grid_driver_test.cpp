@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -118,6 +119,36 @@ TEST_F(GridDriver, RanksEveryVariantWithTheRunKeys)
     EXPECT_EQ(progress[4], (std::pair<double, std::string>{0.15, "开始网格回测(颗粒度:1d)…"}));
     EXPECT_EQ(progress.back().second, "回测 9/9");
     EXPECT_NEAR(progress.back().first, 0.90, 1e-12);
+}
+
+// Codes that find no bars move the bar on but are not counted as fetched:
+// a run where nothing came never says it fetched anything.
+TEST_F(GridDriver, TheFetchCountsOnlyTheCodesWhoseBarsCame)
+{
+    test::FakeBarClient client(Json{{"600000", driver_walk_bars(7, 60, 0)}});
+    struct Case {
+        const char* codes;
+        const char* last_text;
+        std::size_t most_fetched;
+    };
+    for (const Case& c :
+         {Case{"600000 000009 000010", "正在获取行情 1/3…", 1}, Case{"000009 000010", "正在获取行情 0/2…", 0}}) {
+        SCOPED_TRACE(c.codes);
+        std::vector<std::pair<double, std::string>> progress;
+        run_grid(client, request(c.codes), [&](double f, const std::string& t) { progress.emplace_back(f, t); });
+        std::vector<std::pair<double, std::string>> counted;
+        for (const auto& step : progress)
+            if (step.second.rfind("正在获取行情 ", 0) == 0)
+                counted.push_back(step);
+        ASSERT_FALSE(counted.empty());
+        EXPECT_EQ(counted.back().second, c.last_text);
+        EXPECT_NEAR(counted.back().first, 0.15, 1e-12) << "every code tried moves the bar";
+        for (const auto& step : counted) {
+            std::size_t got = 0;
+            std::sscanf(step.second.c_str(), "正在获取行情 %zu/", &got);
+            EXPECT_LE(got, c.most_fetched) << step.second;
+        }
+    }
 }
 
 TEST_F(GridDriver, RequestBoundsSwapsAndLabels)

@@ -289,7 +289,10 @@ TEST_F(HolidayRefresh, LocalMakesNoRequestAndAStopRequestEndsTheRun)
     auto m = manager();
     EXPECT_FALSE(m->refresh_online(std::vector<int>{2026, 2027}, false));
     EXPECT_EQ(server_.request_count(), 0);
-    EXPECT_EQ(load_settings()["last_result"], "所选数据源暂不可用，已保留本地缓存与内置数据");
+    // Nothing was asked, so nothing failed: the record says so, beside this run's source.
+    EXPECT_TRUE(m->last_refresh_offline());
+    EXPECT_EQ(load_settings()["last_result"], "所选数据源不联网，未获取新数据");
+    EXPECT_EQ(load_settings()["last_source"], "仅本地缓存 / 内置数据（不联网）");
 
     ASSERT_TRUE(update_settings([](SettingsRecord& r) { r["source"] = "auto"; }));
     sources_->request_stop();

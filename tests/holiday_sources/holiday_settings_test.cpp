@@ -169,7 +169,8 @@ TEST(HolidayCadence, WhetherAnUpdateIsDue)
         EXPECT_EQ(should_auto_update(c.cfg, now), c.due) << c.cfg.dump();
 }
 
-TEST(HolidayCadence, BookingAFailureKeepsTheLastSuccess)
+// The time stays the last success's; the source and result are the run's.
+TEST(HolidayCadence, BookingAFailureKeepsTheLastSuccessTime)
 {
     const Json cfg{{"auto", "weekly"}, {"last_update", "2025-01-01 08:00:00"}, {"last_source", "旧"}};
     const Json before = cfg;
@@ -179,7 +180,8 @@ TEST(HolidayCadence, BookingAFailureKeepsTheLastSuccess)
     EXPECT_EQ(out["last_week"], "2026-W53");
     EXPECT_EQ(out["last_result"], "更新失败，已保留本地缓存");
     EXPECT_EQ(out["last_update"], "2025-01-01 08:00:00");
-    EXPECT_EQ(out["last_source"], "旧");
+    EXPECT_EQ(out["last_source"], "百度");
+    EXPECT_EQ(mark_updated(cfg, "", false, "", at(2027, 1, 1))["last_source"], "旧");
     EXPECT_EQ(out["auto"], "weekly");
 
     EXPECT_EQ(mark_updated(cfg, "x", false, "部分年份无数据", at(2027, 1, 1))["last_result"], "部分年份无数据");

@@ -44,6 +44,7 @@ void AppScheduleSettings::open()
         old->deleteLater();
     }
     dialog_ = _build_schedule_settings_dialog();
+    dialog_->set_unplayable_files(timetable_.unplayable_files());
     dialog_->show();
 }
 
@@ -57,6 +58,12 @@ void AppScheduleSettings::show_unplayable(int row, const QString& reason)
 {
     if (dialog_)
         dialog_->show_unplayable(row, reason);
+}
+
+void AppScheduleSettings::show_unplayable_files(const QHash<QString, QString>& files)
+{
+    if (dialog_)
+        dialog_->set_unplayable_files(files);
 }
 
 void AppScheduleSettings::merge_row_change(const schedule_player::ScheduleRowChange& change)

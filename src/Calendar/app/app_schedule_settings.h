@@ -23,6 +23,7 @@ public:
     void open() override;
     void show_progress(int row, const QString& file_rel, int pos, int duration) override;
     void show_unplayable(int row, const QString& reason) override;
+    void show_unplayable_files(const QHash<QString, QString>& files) override;
     void merge_row_change(const schedule_player::ScheduleRowChange& change) override;
 
     void _schedule_engine_reload(const schedule_mode::ScheduleConfig& cfg) override;

@@ -166,6 +166,9 @@ void AppTimetable::_schedule_play_course_main(const QString& path, int start_sec
 {
     if (!backend_)
         return;
+    // A file started again is judged anew: a failure told again below.
+    if (unplayable_files_.remove(path) > 0)
+        _show_unplayable_files();
     const QString failure = backend_->open_course(path, start_sec, is_video);
     if (!failure.isEmpty())
         _schedule_status_main(QStringLiteral("课表：外部播放器启动失败，已改用内置播放（%1）").arg(failure));
@@ -207,6 +210,21 @@ void AppTimetable::_schedule_config_changed_main(const ScheduleRowChange& change
 void AppTimetable::_schedule_course_failed_main(const QString& path, const QString& reason)
 {
     _schedule_status_main(QStringLiteral("课表：无法播放 %1（%2）").arg(QFileInfo(path).fileName(), reason));
+    // The status line is the clock's a second later: the settings window
+    // keeps the file and its cause in view.
+    unplayable_files_.insert(path, reason);
+    _show_unplayable_files();
+}
+
+void AppTimetable::_show_unplayable_files()
+{
+    if (!settings_)
+        return;
+    try {
+        settings_->show_unplayable_files(unplayable_files_);
+    } catch (const std::exception&) {
+        _log_exc(QStringLiteral("AppTimetable._show_unplayable_files"));
+    }
 }
 
 void AppTimetable::_schedule_tip_failed_main(const QString& path, const QString& reason)

@@ -10,7 +10,9 @@
 #include "Calendar/app/timetable_window_host.h"
 #include "Calendar/core/json_values.h"
 
+#include <QHash>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -33,6 +35,8 @@ public:
     virtual void show_progress(int row, const QString& file_rel, int pos, int duration) = 0;
     // The row's file reported last cannot be played.
     virtual void show_unplayable(int row, const QString& reason) = 0;
+    // Every course file found unplayable in this run (full path → why).
+    virtual void show_unplayable_files(const QHash<QString, QString>& files) = 0;
     // Merges a saved resume point into the window's own configuration.
     virtual void merge_row_change(const schedule_player::ScheduleRowChange& change) = 0;
 };
@@ -76,13 +80,18 @@ public:
     schedule_player::ScheduleBackend* backend() const { return backend_.get(); }
     schedule_player::ScheduleEngine* engine() const { return engine_.get(); }
     schedule_player::ScheduleReminderPlayer* reminders() const { return reminders_; }
+    // Course files the players could not play, until each is started again.
+    const QHash<QString, QString>& unplayable_files() const { return unplayable_files_; }
 
 private:
+    void _show_unplayable_files();
+
     TimetableWindowHost& host_;
     std::shared_ptr<schedule_player::ScheduleBackend> backend_;
     std::shared_ptr<schedule_player::ScheduleEngine> engine_;
     schedule_player::ScheduleReminderPlayer* reminders_ = nullptr;
     std::unique_ptr<ScheduleSettingsView> settings_;
+    QHash<QString, QString> unplayable_files_;
 };
 
 } // namespace brindle

@@ -41,7 +41,7 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
             try {
                 const FetchFailureCauses causes;
                 state->changed_.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
-                if (!manager->last_refresh_reached_source())
+                if (!manager->last_refresh_reached_source() && !manager->last_refresh_offline())
                     state->failure_ = causes.after(QStringLiteral("节假日更新失败"));
             } catch (...) {
                 _log_exc(QStringLiteral("holiday_refresh"));

@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QToolTip>
 
+#include <algorithm>
 #include <exception>
 
 #include "Calendar/backtest/bt_pool_free.h"
@@ -34,7 +37,11 @@ void BacktestPage::set_status(const QString& text)
 {
     ++status_seq_;
     ui_.bt_status->setText(text);
-    ui_.bt_status->setToolTip(bt_status_tooltip(text));
+    // Lines well inside the screen: the tip never has to wrap them itself.
+    const QScreen* screen = ui_.bt_status->screen();
+    const int screen_width = screen ? screen->availableGeometry().width() : 1024;
+    ui_.bt_status->setToolTip(
+        bt_status_tooltip(text, QFontMetrics(QToolTip::font()), std::clamp(screen_width / 2, 200, 640)));
 }
 
 void BacktestPage::_bt_on_done(std::shared_ptr<Json> result, std::shared_ptr<const BtCompactStrategies> strategies)

@@ -114,6 +114,12 @@ bool HolidayManager::last_refresh_reached_source() const
     return last_refresh_reached_source_;
 }
 
+bool HolidayManager::last_refresh_offline() const
+{
+    std::lock_guard<std::mutex> guard(map_lock_);
+    return last_refresh_offline_;
+}
+
 Json HolidayManager::online_part() const
 {
     std::lock_guard<std::mutex> guard(map_lock_);
@@ -190,8 +196,11 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
     bool changed = false;
     QString label;
     QStringList failed;
+    // The offline choice asks no source: nothing fetched is then no failure.
+    bool offline = !wanted.empty();
     for (const int year : wanted) {
         const Json marks = fetch_online_year(year);
+        offline = offline && last_used_source() == QLatin1String("local");
         if (marks.empty()) {
             failed << QString::number(year);
             continue;
@@ -215,6 +224,7 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
     {
         std::lock_guard<std::mutex> guard(map_lock_);
         last_refresh_reached_source_ = failed.size() < static_cast<qsizetype>(wanted.size());
+        last_refresh_offline_ = offline;
     }
     try {
         const bool ok = !label.isEmpty() && failed.isEmpty();
@@ -223,12 +233,18 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
             detail = QStringLiteral("更新成功（数据源：%1），共 %2 条").arg(label).arg(online_part().size());
         else if (!label.isEmpty())
             detail = QStringLiteral("部分年份无数据（%1），已保留本地缓存").arg(failed.join(QStringLiteral("、")));
+        else if (offline)
+            detail = QStringLiteral("所选数据源不联网，未获取新数据");
         else
             detail = QStringLiteral("所选数据源暂不可用，已保留本地缓存与内置数据");
         // A run cut short by the exit leaves the update due for the next start.
         if (sources_ && !sources_->stop_requested()) {
-            const HolidaySettings stamped =
-                sources_->mark_updated(sources_->load_settings(), label, ok, detail, clock_());
+            const HolidaySettings settings = sources_->load_settings();
+            // The source line names this run's source, the one chosen when
+            // none delivered, next to this run's result.
+            if (label.isEmpty())
+                label = sources_->source_label(offline ? QStringLiteral("local") : settings.source);
+            const HolidaySettings stamped = sources_->mark_updated(settings, label, ok, detail, clock_());
             sources_->save_settings(stamped);
         }
     } catch (...) {

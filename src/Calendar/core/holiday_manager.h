@@ -46,6 +46,9 @@ public:
     QString last_used_source() const;
     // Whether the last refresh_online had marks from a source for any year.
     bool last_refresh_reached_source() const;
+    // Whether the last refresh_online ran under the offline choice ("local"),
+    // which asks no source: its empty result is no failure.
+    bool last_refresh_offline() const;
     // The entries holidays.json holds, in their order.
     Json online_part() const;
 
@@ -60,11 +63,12 @@ private:
     LocalClock clock_;
     QString path_;
 
-    mutable std::mutex map_lock_; // holidays_, online_, last_used_source_, last_refresh_reached_source_
+    mutable std::mutex map_lock_; // holidays_, online_, last_used_source_, last_refresh_*
     QHash<QString, QString> holidays_;
     Json online_ = Json::object();
     QString last_used_source_;
     bool last_refresh_reached_source_ = false;
+    bool last_refresh_offline_ = false;
 
     std::mutex run_lock_; // one refresh run at a time; also serialises the file writes
     UnreadableFileGuard file_guard_;

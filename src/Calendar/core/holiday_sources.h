@@ -17,7 +17,7 @@ struct HolidaySettings {
     QString last_month;                      // "%Y-%m" of the last run
     QString last_week;                       // ISO week "%G-W%V" of the last run
     QString last_update;                     // "%Y-%m-%d %H:%M:%S" of the last successful run
-    QString last_source;                     // label of the source that delivered last
+    QString last_source;                     // label of the last run's source
     QString last_result;                     // the outcome text shown in the settings dialog
 };
 

@@ -8,6 +8,7 @@
 #include "Calendar/festivals/festival_host.h"
 #include "Calendar/festivals/holiday_manual_update.h"
 #include "holiday_sources/holiday_choices.h"
+#include "net_ssl/http/fetch_failure_causes.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -161,15 +162,17 @@ void HolidaySettingsDialog::_do_manual()
     HolidayManualUpdate::Job job;
     if (manager) {
         job = [manager] {
+            // Gathers why each source failed, as the start-up refresh does.
+            const FetchFailureCauses causes;
             HolidayManualUpdate::Outcome outcome;
             outcome.changed = manager->refresh_online(std::nullopt, false);
             if (!manager->last_refresh_reached_source()) {
                 // The offline choice asks for nothing: the run did what was
                 // asked, and says that nothing was fetched.
-                if (manager->last_used_source() == QLatin1String("local"))
+                if (manager->last_refresh_offline())
                     outcome.note = QStringLiteral("所选数据源不联网，未获取新数据");
                 else // nothing changed because nothing was reached is no "update done"
-                    throw std::runtime_error("未能连接任何节假日数据源");
+                    throw std::runtime_error(causes.after(QStringLiteral("未能连接任何节假日数据源")).toStdString());
             }
             return outcome;
         };

@@ -14,6 +14,7 @@
 #include "schedule_mode/schedule_file.h"
 
 #include <QDialog>
+#include <QHash>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,10 @@ public:
     void show_progress(int row, const QString& file_rel, int pos, int duration);
     // The progress cell of `row` says its file cannot be played, and why.
     void show_unplayable(int row, const QString& reason);
+    // The course files found unplayable in this run (full path → why): each
+    // is marked in its row's track list and named in the progress cell's
+    // tooltip, so it stays findable after playback has moved on.
+    void set_unplayable_files(const QHash<QString, QString>& files);
     // The engine saved a resume point of a row: take it into the window's
     // configuration (the table is not rebuilt).
     ScheduleConfig& config_for_merge() { return cfg_; }
@@ -101,8 +106,9 @@ private:
     void _fill_row(int r, const ScheduleRow& row);
     CenterCombo* _music_combo(const QString& current) const;
     CenterCombo* _make_ring_combo(const QString& current) const;
-    // "（无）" and the music folder's files, read now, as a music combo's items.
-    static void _fill_music_items(QComboBox* combo);
+    // "（无）" and the music folder's files, read now, as a music combo's
+    // items, with `current` selected (listed as missing when not there).
+    static void _fill_music_items(QComboBox* combo, const QString& current);
     CenterCombo* _make_track_combo(int r, const QString& course_dir, const QString& current);
     int _fill_track_model(QComboBox* fc, int r, const QString& course_dir, const QString& current,
                           const std::optional<QString>& start_file = std::nullopt) const;
@@ -110,6 +116,10 @@ private:
     void _apply_mode_flags(int r, const QString& mode);
     void _set_row_indexes(int first);
     void _set_progress_cell(int r, const Json& progress);
+    // Marks the entries of a track list that cannot be played.
+    void _mark_unplayable(QComboBox* combo, const QString& course_dir) const;
+    // The progress cell's tooltip: `base`, then the row's unplayable files.
+    void _set_progress_tip(int r, const QString& base);
 
     void _fit_column_widths();
     int _budget_width() const;
@@ -135,6 +145,7 @@ private:
     bool auto_save_failure_told_ = false;
     // Refills after a save measure only the files that changed.
     std::unique_ptr<CourseDurationCache> durations_;
+    QHash<QString, QString> unplayable_;
     QTableWidget* table_ = nullptr;
     QTimer* auto_save_timer_ = nullptr;
     QPushButton* add_btn_ = nullptr;

@@ -9,11 +9,8 @@
 #include "schedule_mode/schedule_settings_host.h"
 #include "schedule_mode/schedule_store.h"
 #include "schedule_mode/schedule_workbook.h"
-#include "schedule_mode/settings_table_layout.h"
 
-#include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QTableWidget>
 
 #include <utility>
@@ -28,21 +25,6 @@ QString player_of(const Json& cfg)
     if (player.isEmpty())
         player = json_member_text(cfg, "audio_player").value_or(QString()).trimmed();
     return player;
-}
-
-// Selects an imported music name, listing it when the music folder does not
-// hold it: a name the combo could not show would be written back as none.
-void show_imported_music(QComboBox* combo, const QString& name)
-{
-    if (!combo)
-        return;
-    const QSignalBlocker blocker(combo);
-    int found = name.isEmpty() ? 0 : combo->findData(name);
-    if (found < 0) {
-        combo->addItem(name, name);
-        found = combo->count() - 1;
-    }
-    combo->setCurrentIndex(found);
 }
 
 } // namespace settings_exchange_detail
@@ -103,22 +85,10 @@ void ScheduleSettingsDialog::_on_import()
     // into the music folder after the window opened.
     for (const auto& [combo, key] :
          {std::pair{ring_pre_start_, PRE_START_RING_KEY}, {ring_pre_end_, PRE_END_RING_KEY}}) {
-        if (!combo)
-            continue;
-        {
-            const QSignalBlocker blocker(combo);
-            _fill_music_items(combo);
-        }
-        show_imported_music(combo, json_member_text(cfg_, key).value_or(QString()));
+        if (combo)
+            _fill_music_items(combo, json_member_text(cfg_, key).value_or(QString()));
     }
     _rebuild_table();
-    const Json& rows = _rows();
-    for (int r = 0; r < table_->rowCount() && r < int(rows.size()); ++r) {
-        for (const auto& [column, key] :
-             {std::pair{COL_START_REMINDER, "start_reminder"}, {COL_END_REMINDER, "end_reminder"}})
-            show_imported_music(qobject_cast<QComboBox*>(table_->cellWidget(r, column)),
-                                json_member_text(rows[r], key).value_or(QString()));
-    }
     host_._schedule_engine_reload(cfg_);
     ZhMessageBox::information(this, QStringLiteral("导入成功"), QStringLiteral("课表配置已导入并应用。"));
 }

@@ -13,6 +13,7 @@
 #include "schedule_mode/time_slots.h"
 #include "schedule_mode/ui/center_combo.h"
 
+#include <QDir>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -42,6 +43,14 @@ QTableWidgetItem* read_only_item(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
+}
+
+// The path the engine plays for `rel` of `course_dir`, in the form compared.
+QString course_file_path(const QString& course_dir, const QString& rel)
+{
+    if (course_dir.isEmpty())
+        return QDir::cleanPath(rel);
+    return QDir::cleanPath(course_dir + QLatin1Char('/') + rel);
 }
 
 const QString& out_of_range_tip()
@@ -97,9 +106,8 @@ void ScheduleSettingsDialog::_fill_row(int r, const ScheduleRow& row)
     table_->setItem(r, COL_COURSE_DIR, dir_item);
     table_->setCellWidget(r, COL_TRACK, _make_track_combo(r, course_dir, row_text(row, "start_file")));
     const Json progress = row.is_object() ? row.value("progress", Json::object()) : Json::object();
-    auto* progress_item = _center(read_only_item(_progress_text(progress)));
-    progress_item->setToolTip(_progress_tip(progress));
-    table_->setItem(r, COL_PROGRESS, progress_item);
+    table_->setItem(r, COL_PROGRESS, _center(read_only_item(_progress_text(progress))));
+    _set_progress_tip(r, _progress_tip(progress));
 
     QString mode = row_text(row, "play_mode");
     if (!play_modes().contains(mode))
@@ -119,20 +127,32 @@ void ScheduleSettingsDialog::_fill_row(int r, const ScheduleRow& row)
     _apply_mode_flags(r, mode);
 }
 
-void ScheduleSettingsDialog::_fill_music_items(QComboBox* combo)
+void ScheduleSettingsDialog::_fill_music_items(QComboBox* combo, const QString& current)
 {
+    const QSignalBlocker blocker(combo);
     combo->clear();
     combo->addItem(QStringLiteral("（无）"), QString());
     for (const QString& name : list_music_files())
         combo->addItem(name, name);
+    if (current.isEmpty()) {
+        combo->setCurrentIndex(0);
+        return;
+    }
+    int found = combo->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A stored sound the folder does not hold (renamed, moved, not yet
+    // copied) is listed and kept: only the user's own pick replaces it.
+    if (found < 0) {
+        combo->addItem(QStringLiteral("%1（文件缺失）").arg(current), current);
+        found = combo->count() - 1;
+        combo->setItemData(found, QStringLiteral("音乐文件夹中没有此文件，保存时仍保留此设置"), Qt::ToolTipRole);
+    }
+    combo->setCurrentIndex(found);
 }
 
 CenterCombo* ScheduleSettingsDialog::_music_combo(const QString& current) const
 {
     auto* combo = (new CenterCombo)->setup_center();
-    _fill_music_items(combo);
-    const int found = current.isEmpty() ? 0 : combo->findData(current);
-    combo->setCurrentIndex(found < 0 ? 0 : found);
+    _fill_music_items(combo, current);
     _pin_combo_popup(combo);
     return combo;
 }
@@ -199,7 +219,67 @@ int ScheduleSettingsDialog::_fill_track_model(QComboBox* fc, int r, const QStrin
     const int found = fc->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     const int index = found < 0 ? 0 : found;
     fc->setCurrentIndex(index);
+    _mark_unplayable(fc, course_dir);
     return index;
+}
+
+void ScheduleSettingsDialog::_mark_unplayable(QComboBox* combo, const QString& course_dir) const
+{
+    using settings_table_detail::course_file_path;
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    if (!model)
+        return;
+    for (int i = 1; i < model->rowCount(); ++i) {
+        QStandardItem* item = model->item(i);
+        const QString rel = item->data(Qt::UserRole).toString();
+        const auto it = unplayable_.constFind(course_file_path(course_dir, rel));
+        if (it != unplayable_.cend()) {
+            const QString why = QStringLiteral("无法播放：%1").arg(it.value());
+            item->setText(QStringLiteral("%1（%2）").arg(rel, why));
+            item->setForeground(QBrush(QColor(200, 30, 30)));
+            item->setToolTip(why);
+        } else if (item->text() != rel) {
+            // Started again since: back to its plain entry.
+            const bool outside = item->data(TRACK_OUT_OF_RANGE_ROLE).toBool();
+            item->setText(rel);
+            item->setData(outside ? QVariant(QBrush(QColor(128, 128, 128))) : QVariant(), Qt::ForegroundRole);
+            item->setToolTip(outside ? settings_table_detail::out_of_range_tip() : QString());
+        }
+    }
+}
+
+void ScheduleSettingsDialog::_set_progress_tip(int r, const QString& base)
+{
+    QTableWidgetItem* cell = table_->item(r, COL_PROGRESS);
+    if (!cell)
+        return;
+    cell->setData(PROGRESS_BASE_TIP_ROLE, base);
+    const QTableWidgetItem* dir_item = table_->item(r, COL_COURSE_DIR);
+    const QString dir = dir_item ? dir_item->text() : QString();
+    const QString prefix = settings_table_detail::course_file_path(dir, QString()) + QLatin1Char('/');
+    QStringList lines;
+    if (!base.isEmpty())
+        lines << base;
+    for (auto it = unplayable_.cbegin(); !dir.isEmpty() && it != unplayable_.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            lines << QStringLiteral("%1（无法播放：%2）").arg(it.key().mid(prefix.size()), it.value());
+    }
+    cell->setToolTip(lines.join(QLatin1Char('\n')));
+}
+
+void ScheduleSettingsDialog::set_unplayable_files(const QHash<QString, QString>& files)
+{
+    unplayable_.clear();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        unplayable_.insert(QDir::cleanPath(it.key()), it.value());
+    const Json& rows = _rows();
+    const int n = std::min(table_->rowCount(), int(rows.size()));
+    for (int r = 0; r < n; ++r) {
+        if (auto* combo = qobject_cast<QComboBox*>(table_->cellWidget(r, COL_TRACK)))
+            _mark_unplayable(combo, settings_table_detail::row_text(rows[r], "course_dir"));
+        if (const QTableWidgetItem* cell = table_->item(r, COL_PROGRESS))
+            _set_progress_tip(r, cell->data(PROGRESS_BASE_TIP_ROLE).toString());
+    }
 }
 
 void ScheduleSettingsDialog::_rebuild_track_combo_range(int r)
@@ -261,7 +341,7 @@ void ScheduleSettingsDialog::_set_progress_cell(int r, const Json& progress)
     if (!item)
         return;
     item->setText(_progress_text(progress));
-    item->setToolTip(_progress_tip(progress));
+    _set_progress_tip(r, _progress_tip(progress));
 }
 
 void ScheduleSettingsDialog::show_stored_progress(int row)

@@ -50,6 +50,14 @@ public:
     {
         calls_ << QString("unplayable %1 %2").arg(row).arg(reason);
     }
+    void show_unplayable_files(const QHash<QString, QString>& files) override
+    {
+        QStringList named;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            named << it.key() + "=" + it.value();
+        named.sort();
+        calls_ << "files " + named.join(',');
+    }
     void merge_row_change(const schedule_player::ScheduleRowChange& c) override
     {
         calls_ << QString("merge %1 %2 %3 %4").arg(c.row).arg(c.course_dir, c.file, c.pos);
@@ -121,7 +129,35 @@ TEST(AppTimetable, AFileThePlayersCannotPlayIsToldInTheStatusBarAndTheProgressCe
     emit timetable->backend()->sig_tip_failed(QStringLiteral("/music/铃.wav"), QStringLiteral("格式不受支持"));
     EXPECT_EQ(w.widgets().status_label->text(), QStringLiteral("课表：提醒音无法播放 铃.wav（格式不受支持）"));
     emit timetable->backend()->sig_course_unplayable(2, QStringLiteral("没有权限"));
-    EXPECT_EQ(seen->calls_, QStringList{"unplayable 2 没有权限"});
+    EXPECT_EQ(seen->calls_, (QStringList{"files /课程/01_第一课.wav=没有权限", "unplayable 2 没有权限"}));
+}
+
+// The clock takes the status line a second later: the failed files stay
+// with the timetable, for the settings window open now or opened later,
+// until each is started again.
+TEST(AppTimetable, UnplayableFilesAreKeptUntilEachIsStartedAgain)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(playing_features());
+    auto* timetable = dynamic_cast<AppTimetable*>(w.features().timetable.get());
+    ASSERT_NE(timetable, nullptr);
+    auto view = std::make_unique<RecordingSettingsView>();
+    RecordingSettingsView* seen = view.get();
+    timetable->set_settings_view(std::move(view));
+
+    const QString first = data.file("课程/01.wav");
+    const QString second = data.file("课程/02.wav");
+    emit timetable->backend()->sig_course_failed(first, QStringLiteral("没有权限"));
+    emit timetable->backend()->sig_course_failed(second, QStringLiteral("格式不受支持"));
+    timetable->_schedule_play_course_main(data.file("课程/03.wav"), 0, false);
+    ASSERT_EQ(timetable->unplayable_files().size(), 2);
+    EXPECT_EQ(timetable->unplayable_files().value(first), QStringLiteral("没有权限"));
+    timetable->_schedule_play_course_main(first, 0, false);
+    EXPECT_EQ(timetable->unplayable_files().keys(), QStringList{second});
+    EXPECT_EQ(seen->calls_,
+              (QStringList{"files " + first + "=没有权限", "files " + first + "=没有权限," + second + "=格式不受支持",
+                           "files " + second + "=格式不受支持"}));
+    timetable->_schedule_stop_course_main();
 }
 
 TEST(AppTimetable, APlayerThatCannotStartShowsTheFallbackTextAndPlaysBuiltIn)

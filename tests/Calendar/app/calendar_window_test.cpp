@@ -6,6 +6,7 @@
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/holiday_refresh_state.h"
+#include "holiday_sources/holiday_settings_file.h"
 #include "holiday_sources/online_holiday_sources.h"
 #include "support_net/faulty_replies.h"
 #include "support_net/test_http_server.h"
@@ -805,6 +806,35 @@ TEST_F(CalendarWindow, CloseDoesNotWaitOutAHolidayRefreshThatCannotBeInterrupted
     for (int i = 0; i < 600 && !run->done_; ++i)
         QTest::qWait(20);
     EXPECT_TRUE(run->done_);
+}
+
+// An automatic update due under the offline source asks nothing and fails
+// nothing: the status area stays clear, and the settings record this run's
+// source and result.
+TEST_F(CalendarWindow, AStartUpRefreshUnderTheOfflineSourceReportsNoFailure)
+{
+    ASSERT_TRUE(holiday_sources::update_settings([](holiday_sources::SettingsRecord& r) {
+        r["source"] = "local";
+        r["last_source"] = "上一次的数据源";
+    }));
+    int requests = 0;
+    BrindleCalendarApp w(window_features());
+    w.set_holiday_manager(std::make_shared<HolidayManager>(
+        HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(),
+        [&requests](const QString&, double, MonotonicDeadline, int, const QString&) -> QString {
+            ++requests;
+            throw std::runtime_error("no network here");
+        }));
+    w.features().holidays->start_online_refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.state().holiday_refresh && w.state().holiday_refresh->done_; }, 30000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.state().holiday_refresh->failure_.isEmpty()) << w.state().holiday_refresh->failure_.toStdString();
+    EXPECT_TRUE(w.widgets().holiday_note_label->isHidden()) << w.widgets().holiday_note_label->text().toStdString();
+    EXPECT_EQ(requests, 0);
+    const holiday_sources::SettingsRecord stored = holiday_sources::load_settings();
+    EXPECT_EQ(stored.value("last_source", Json()), "仅本地缓存 / 内置数据（不联网）");
+    EXPECT_EQ(stored.value("last_result", Json()), "所选数据源不联网，未获取新数据");
 }
 
 // A start-up refresh that reaches no source leaves its cause in the status

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <atomic>
 #include <memory>
@@ -39,9 +40,39 @@ TEST(BtStatusText, TheWaitFollowsTheProgressOnceItLasts)
     EXPECT_EQ(bt_waiting_status(progress, bt::ServerWait{"http://127.0.0.1:7899", 1.5}), progress);
     EXPECT_EQ(bt_waiting_status(progress, bt::ServerWait{"http://127.0.0.1:7899", 12.7}),
               progress + QStringLiteral("（等待服务器 http://127.0.0.1:7899 回复，已 12 秒）"));
+}
 
-    EXPECT_EQ(bt_status_tooltip(QString()), QStringLiteral("回测状态"));
-    EXPECT_EQ(bt_status_tooltip(QStringLiteral("a<b\n第二行")), QStringLiteral("回测状态：a<b\n第二行"));
+// Broken into lines that fit, after a space or a Chinese mark where the
+// line has one, inside a long word where it has none; nothing is lost.
+TEST(BtStatusText, TheTooltipIsBrokenIntoLinesThatFitWithEveryCharacterKept)
+{
+    const QFontMetrics metrics(QFont(QStringLiteral("Sans"), 10));
+    const int budget = metrics.horizontalAdvance(QStringLiteral("回测状态：正在获取行情"));
+    EXPECT_EQ(bt_status_tooltip(QString(), metrics, budget), QStringLiteral("回测状态"));
+    EXPECT_EQ(bt_status_tooltip(QStringLiteral("a<b\n第二行"), metrics, 10000),
+              QStringLiteral("回测状态：a<b\n第二行"));
+    const QString texts[] = {
+        QStringLiteral(
+            "回测失败：未取到真实行情，请检查代码后重试。原因：服务器 http://127.0.0.1:18790 已 30 秒无有效回复"),
+        QStringLiteral("http://127.0.0.1:18790/very/long/path/without/any/break/at/all"),
+        QStringLiteral("第一行\n\n第三行，很长很长很长很长很长很长很长很长很长"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString tip = bt_status_tooltip(text, metrics, budget);
+        QString joined;
+        const QStringList lines = tip.split(QLatin1Char('\n'));
+        EXPECT_GT(lines.size(), text.count(QLatin1Char('\n')) + 1);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), budget) << line.toStdString();
+        EXPECT_EQ(QString(tip).remove(QLatin1Char('\n')),
+                  QString(QStringLiteral("回测状态：") + text).remove(QLatin1Char('\n')));
+    }
+    // A break falls after the comma, not inside the word after it.
+    const int wider = metrics.horizontalAdvance(QStringLiteral("回测状态：正在获取行情，等待"));
+    const QStringList lines =
+        bt_status_tooltip(QStringLiteral("正在获取行情，等待服务器回复"), metrics, wider).split('\n');
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("回测状态：正在获取行情，"), QStringLiteral("等待服务器回复")}));
 }
 
 class BtPageSilentServer : public ::testing::Test {
@@ -112,7 +143,13 @@ TEST_F(BtPageSilentServer, TheWaitIsToldThenTheWholeFailureWithItsCause)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.bt_status->text().startsWith(QStringLiteral("回测失败")); }, 30000));
     EXPECT_EQ(w.bt_status->text(), failure);
     EXPECT_EQ(w.bt_run_btn->text(), QStringLiteral("开始回测"));
-    EXPECT_EQ(w.bt_status->toolTip(), QStringLiteral("回测状态：") + failure);
+    // The tooltip holds the text whole, in lines the tip never wraps itself
+    // (it clipped characters where it did).
+    const QString tip = w.bt_status->toolTip();
+    EXPECT_EQ(QString(tip).remove(QLatin1Char('\n')), QStringLiteral("回测状态：") + failure);
+    const QFontMetrics tip_metrics(QToolTip::font());
+    for (const QString& line : tip.split(QLatin1Char('\n')))
+        EXPECT_LE(tip_metrics.horizontalAdvance(line), 640) << line.toStdString();
 
     // Longer than its line at either width: it wraps, every line shown,
     // within the page.

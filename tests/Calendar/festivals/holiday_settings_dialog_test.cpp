@@ -10,6 +10,8 @@
 #include "festival_test_host.h"
 #include "holiday_sources/holiday_settings_file.h"
 #include "holiday_sources/online_holiday_sources.h"
+#include "support_net/faulty_replies.h"
+#include "support_net/test_http_server.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -210,30 +212,55 @@ TEST_F(HolidaySettingsDialogTest, AHandStartedUpdateRunsOffTheGuiThreadOnceAtATi
     }
 }
 
-TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringEndsWithoutARedraw)
+// Every source fails the same way: the line names that cause as the
+// start-up refresh does, and the state lines are this run's.
+TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringSaysWhyAndEndsWithoutARedraw)
 {
-    net_.fail = true;
-    net_.release();
-    with_dialog([&](HolidaySettingsDialog& s) {
-        s.widgets().manual_btn->click();
-        ASSERT_TRUE(wait_for_progress(s, "更新失败"));
-        EXPECT_EQ(s.widgets().progress->text(), "更新失败：未能连接任何节假日数据源（已保留本地缓存）");
-        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
-        EXPECT_TRUE(s.widgets().state->text().contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据"));
-    });
+    testnet::TestHttpServer server;
+    hs::HolidayEndpoints endpoints;
+    const QString base = QString::fromStdString(server.url(""));
+    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
+    endpoints.holidaycn_cdn_hosts = QStringList{base};
+    host_.holidays_ = std::make_shared<HolidayManager>(
+        HolidayManager::RefreshCallback(), std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get());
+    ASSERT_TRUE(hs::update_settings([](hs::SettingsRecord& r) { r["last_source"] = "上一次的数据源"; }));
+    for (const char* name : {"status", "cut"}) {
+        SCOPED_TRACE(name);
+        const testnet::ServerFault& fault = *testnet::server_fault(name);
+        server.set_handler([&fault](const testnet::TestRequest&) { return fault.reply; });
+        with_dialog([&](HolidaySettingsDialog& s) {
+            s.widgets().manual_btn->click();
+            ASSERT_TRUE(wait_for_progress(s, "更新失败"));
+            EXPECT_EQ(s.widgets().progress->text(),
+                      QStringLiteral("更新失败：未能连接任何节假日数据源：%1（已保留本地缓存）")
+                          .arg(QString::fromStdString(fault.cause)));
+            EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
+            const QString state = s.widgets().state->text();
+            EXPECT_TRUE(state.contains("数据源：自动选择（推荐，失败自动切换其它源）\n")) << state.toStdString();
+            EXPECT_TRUE(state.contains("结果：所选数据源暂不可用，已保留本地缓存与内置数据")) << state.toStdString();
+        });
+    }
     EXPECT_EQ(host_.redraws_, 0);
 }
 
 // With the offline source nothing is fetched and nothing fails: the run ends
-// as done, and the line says that nothing was asked of the network.
-TEST_F(HolidaySettingsDialogTest, TheOfflineSourceSaysNothingWasFetched)
+// as done, and every line says the same: this source, nothing asked of the
+// network (not the previous run's source, not "unavailable").
+TEST_F(HolidaySettingsDialogTest, TheOfflineSourceSaysNothingWasFetchedOnEveryLine)
 {
+    ASSERT_TRUE(hs::update_settings([](hs::SettingsRecord& r) {
+        r["last_source"] = "上一次的数据源";
+        r["last_result"] = "更新成功";
+    }));
     with_dialog([&](HolidaySettingsDialog& s) {
         s.widgets().src_combo->setCurrentIndex(s.widgets().src_combo->findData("local"));
         s.widgets().manual_btn->click();
         ASSERT_TRUE(wait_for_progress(s, "更新"));
         EXPECT_EQ(s.widgets().progress->text(), "更新完成（数据无变化）：所选数据源不联网，未获取新数据");
         EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
+        const QString state = s.widgets().state->text();
+        EXPECT_TRUE(state.contains("数据源：仅本地缓存 / 内置数据（不联网）\n")) << state.toStdString();
+        EXPECT_TRUE(state.contains("结果：所选数据源不联网，未获取新数据\n")) << state.toStdString();
     });
     EXPECT_EQ(net_.requests(), 0u);
     EXPECT_EQ(host_.redraws_, 0);

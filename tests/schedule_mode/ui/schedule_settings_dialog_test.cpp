@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace brindle::schedule_mode {
@@ -242,18 +243,49 @@ TEST_F(TrackPicks, AFileThatCannotPlaySaysWhyInItsProgressCell)
     EXPECT_EQ(d_->table()->item(0, COL_PROGRESS)->text(), "00:01/05:00");
 }
 
+// Playback moved on past a file it could not play: the row's track list
+// still names it with its cause, and so does the progress cell's tooltip,
+// through the next file's progress, a save and a started-again file.
+TEST_F(TrackPicks, AnUnplayableFileStaysMarkedAfterTheNextFileStarts)
+{
+    d_->show_progress(0, "02.mp3", 0, 0);
+    d_->set_unplayable_files({{QDir(folder_).filePath("02.mp3"), QStringLiteral("没有权限")},
+                              {data_.file("other/02.mp3"), QStringLiteral("格式不受支持")}});
+    d_->show_progress(0, "03.mp3", 5, 300);
+    auto expect_marked = [&](const char* when) {
+        EXPECT_EQ(track()->itemText(2), QStringLiteral("02.mp3（无法播放：没有权限）")) << when;
+        EXPECT_EQ(track()->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("无法播放：没有权限")) << when;
+        EXPECT_EQ(track()->itemData(2, Qt::UserRole).toString(), "02.mp3") << when;
+        EXPECT_EQ(track()->itemText(3), "03.mp3") << when;
+        EXPECT_TRUE(
+            d_->table()->item(0, COL_PROGRESS)->toolTip().endsWith(QStringLiteral("02.mp3（无法播放：没有权限）")))
+            << when << d_->table()->item(0, COL_PROGRESS)->toolTip().toStdString();
+        EXPECT_FALSE(d_->table()->item(0, COL_PROGRESS)->toolTip().contains(QStringLiteral("格式不受支持"))) << when;
+    };
+    expect_marked("after the next file started");
+    EXPECT_EQ(track()->currentText(), "03.mp3");
+    ASSERT_TRUE(d_->_save());
+    expect_marked("after a save");
+    EXPECT_EQ(load_config()["rows"][0]["start_file"], "03.mp3");
+
+    d_->set_unplayable_files({});
+    EXPECT_EQ(track()->itemText(2), "02.mp3");
+    // Back to its plain entry, outside today's range as before.
+    EXPECT_EQ(track()->itemData(2, Qt::ToolTipRole).toString(), "非今天课程播放范围，点击可将其设为新的起始文件");
+    EXPECT_EQ(track()->itemData(2, Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
+    EXPECT_FALSE(d_->table()->item(0, COL_PROGRESS)->toolTip().contains(QStringLiteral("无法播放")));
+}
+
 TEST_F(SettingsWindow, RingsAndPlayModes)
 {
     QDir(data_.path()).mkpath("music");
     QFile(data_.file("music/ding.mp3")).open(QIODevice::WriteOnly);
     ScheduleConfig cfg = config_with({settings_row("语文")});
     cfg[PRE_START_RING_KEY] = "ding.mp3";
-    cfg[PRE_END_RING_KEY] = "gone.mp3";
     cfg["rows"][0]["play_mode"] = "单曲循环";
     cfg["rows"][0]["loop_days"] = 3;
     ScheduleSettingsDialog d(host_, cfg);
     EXPECT_EQ(d.ring_pre_start_combo()->currentText(), "ding.mp3");
-    EXPECT_EQ(d.ring_pre_end_combo()->currentText(), "（无）");
     d.ring_pre_start_combo()->setCurrentIndex(0);
     EXPECT_EQ(d.cfg()[PRE_START_RING_KEY], "");
     EXPECT_TRUE(d.auto_save_timer()->isActive());
@@ -268,7 +300,71 @@ TEST_F(SettingsWindow, RingsAndPlayModes)
     const Json& row = d._collect()["rows"][0];
     EXPECT_EQ(row["play_mode"], "多曲循环");
     EXPECT_EQ(row["loop_days"], 3);
-    EXPECT_EQ(d.cfg()[PRE_END_RING_KEY], "");
+}
+
+// Sounds named in schedule.json that the music folder lacks, and one that
+// differs from a listed file only in case: every opening lists and selects
+// each, "确定" writes each back, and only a pick of the user's changes one.
+TEST_F(SettingsWindow, StoredSoundsTheFolderLacksSurviveEveryOpeningAndOk)
+{
+    QDir(data_.path()).mkpath("music");
+    QFile(data_.file("music/ding.mp3")).open(QIODevice::WriteOnly);
+    ScheduleConfig cfg = config_with({settings_row("语文"), settings_row("数学")});
+    cfg[PRE_START_RING_KEY] = "imported.wav";
+    cfg[PRE_END_RING_KEY] = "moved.mp3";
+    cfg["rows"][0]["start_reminder"] = "Ding.mp3";
+    cfg["rows"][0]["end_reminder"] = "ding.mp3";
+    cfg["rows"][1]["start_reminder"] = "renamed.mp3";
+    save_config(cfg);
+
+    struct Box {
+        const char* name;
+        std::function<QComboBox*(ScheduleSettingsDialog&)> combo;
+        std::function<Json(const ScheduleConfig&)> stored;
+        const char* value;
+    };
+    const Box boxes[] = {
+        {"pre start ring", [](auto& d) { return d.ring_pre_start_combo(); },
+         [](const auto& c) { return c[PRE_START_RING_KEY]; }, "imported.wav"},
+        {"pre end ring", [](auto& d) { return d.ring_pre_end_combo(); },
+         [](const auto& c) { return c[PRE_END_RING_KEY]; }, "moved.mp3"},
+        {"row 1 start", [](auto& d) { return combo_at(d, 0, COL_START_REMINDER); },
+         [](const auto& c) { return c["rows"][0]["start_reminder"]; }, "Ding.mp3"},
+        {"row 1 end", [](auto& d) { return combo_at(d, 0, COL_END_REMINDER); },
+         [](const auto& c) { return c["rows"][0]["end_reminder"]; }, "ding.mp3"},
+        {"row 2 start", [](auto& d) { return combo_at(d, 1, COL_START_REMINDER); },
+         [](const auto& c) { return c["rows"][1]["start_reminder"]; }, "renamed.mp3"},
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        ScheduleSettingsDialog d(host_, load_config());
+        for (const Box& box : boxes) {
+            QComboBox* combo = box.combo(d);
+            ASSERT_TRUE(combo) << box.name;
+            EXPECT_EQ(combo->currentData().toString(), box.value) << box.name << " opening " << opening;
+            const bool listed = QString(box.value) == "ding.mp3";
+            EXPECT_EQ(combo->currentText(), listed ? QString(box.value) : QString(box.value) + "（文件缺失）")
+                << box.name;
+            // The folder's own files are still offered once each.
+            EXPECT_EQ(combo->findData("ding.mp3"), 1) << box.name;
+        }
+        d._save_and_close();
+        for (const Box& box : boxes)
+            EXPECT_EQ(box.stored(load_config()), box.value) << box.name << " opening " << opening;
+    }
+
+    // The file comes back: listed plainly, still the choice.
+    QFile(data_.file("music/moved.mp3")).open(QIODevice::WriteOnly);
+    ScheduleSettingsDialog d(host_, load_config());
+    EXPECT_EQ(d.ring_pre_end_combo()->currentText(), "moved.mp3");
+    // The user's own pick of "（无）" is what changes a missing one.
+    d.ring_pre_start_combo()->setCurrentIndex(0);
+    combo_at(d, 1, COL_START_REMINDER)->setCurrentIndex(0);
+    d._save_and_close();
+    const ScheduleConfig saved = load_config();
+    EXPECT_EQ(saved[PRE_START_RING_KEY], "");
+    EXPECT_EQ(saved["rows"][1]["start_reminder"], "");
+    EXPECT_EQ(saved[PRE_END_RING_KEY], "moved.mp3");
+    EXPECT_EQ(saved["rows"][0]["start_reminder"], "Ding.mp3");
 }
 
 TEST_F(SettingsWindow, DeletingALineRenumbersTheLinesBelow)

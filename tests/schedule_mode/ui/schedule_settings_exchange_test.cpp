@@ -157,12 +157,12 @@ TEST(SettingsExchange, AnImportKeepsItsRingsAndRemindersThroughOk)
     ASSERT_EQ(load_config()[PRE_START_RING_KEY], "start_ring.wav");
 
     EXPECT_EQ(d.ring_pre_start_combo()->currentText(), "start_ring.wav");
-    EXPECT_EQ(d.ring_pre_end_combo()->currentText(), "gone.wav");
+    EXPECT_EQ(d.ring_pre_end_combo()->currentText(), "gone.wav（文件缺失）");
     const auto* start = qobject_cast<QComboBox*>(d.table()->cellWidget(0, COL_START_REMINDER));
     const auto* end = qobject_cast<QComboBox*>(d.table()->cellWidget(0, COL_END_REMINDER));
     ASSERT_TRUE(start && end);
     EXPECT_EQ(start->currentText(), "start_ring.wav");
-    EXPECT_EQ(end->currentText(), "gone.wav");
+    EXPECT_EQ(end->currentText(), "gone.wav（文件缺失）");
     // The list read again also offers the other files of the folder.
     EXPECT_GE(d.ring_pre_end_combo()->findData("start_ring.wav"), 0);
 

@@ -133,16 +133,26 @@ TEST_F(HolidayManagerTest, PartialUpdateMergesStoresAndRecordsTheMissingYear)
     EXPECT_EQ(callbacks_, 0);
 }
 
+// Nothing delivered: a failure under a source that was asked, no failure
+// under the offline choice, which asks none.
 TEST_F(HolidayManagerTest, NoSourceDeliversOrLocal)
 {
-    for (const char* source : {"auto", "local"}) {
+    struct Case {
+        const char* source;
+        bool offline;
+        const char* detail;
+    };
+    for (const Case& c : {Case{"auto", false, "所选数据源暂不可用，已保留本地缓存与内置数据"},
+                          Case{"local", true, "所选数据源不联网，未获取新数据"}}) {
+        SCOPED_TRACE(c.source);
         sources_->stamps_.clear();
-        sources_->stored_.source = source;
+        sources_->stored_.source = c.source;
         auto hm = make();
         EXPECT_FALSE(hm->refresh_online(std::vector<int>{2025, 2026}));
+        EXPECT_EQ(hm->last_refresh_offline(), c.offline);
         ASSERT_EQ(sources_->stamps_.size(), 1u);
         EXPECT_FALSE(sources_->stamps_[0].ok);
-        EXPECT_EQ(sources_->stamps_[0].detail, "所选数据源暂不可用，已保留本地缓存与内置数据");
+        EXPECT_EQ(sources_->stamps_[0].detail, c.detail);
     }
 }
 
