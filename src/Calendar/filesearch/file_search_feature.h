@@ -208,7 +208,8 @@ public:
     int _fs_row_of(const QString& full) const;
     bool _fs_add_row(const QString& full, bool is_dir, qint64 size, double mtime);
     int _fs_remove_row(const QString& full, bool subtree = false);
-    // The selection a refresh of the list takes away and puts back.
+    // The user's pick is held across a pass over the list (a new query,
+    // `reset`, drops it) and selected again where it went at the pass's end.
     void _fs_capture_selection(bool reset = false);
     void _fs_restore_selection();
 
@@ -287,6 +288,8 @@ private:
     void _apply_result_sort();
     void _on_result_sort_changed();
     QString _type_filter_hint() const;
+    // The note that query roots are still being indexed; "" when none is.
+    QString _fs_still_indexing_note() const;
     void _fs_release_table_items();
 
     // --- search row and side bar ---
@@ -369,9 +372,6 @@ private:
     QSet<QString> fs_pending_build_;
     bool fs_index_elapsed_finalized_ = false;
     bool filter_reset_pending_ = false;
-    QStringList fs_sel_keep_;
-    std::optional<QString> fs_sel_cur_;
-    int fs_sel_col_ = 0;
     bool fs_table_frozen_ = false;
     QSet<QString> fs_partial_roots_;
     bool fs_did_startup_verify_ = false;

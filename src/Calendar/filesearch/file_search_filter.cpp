@@ -96,9 +96,10 @@ void FileSearchFeature::_post_fs_refresh()
 {
     if (!file_index_)
         return;
+    // A root still being built keeps the rows it has so far, as in a query.
     QStringList roots;
     for (const QString& r : query_roots_)
-        if (file_index_->is_ready(r))
+        if (file_index_->is_ready(r) || fs_partial_roots_.contains(r))
             roots.append(r);
     if (roots.isEmpty())
         return;
@@ -196,7 +197,7 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
         display_count_ = 0;
     }
     _apply_result_sort();
-    set_status(_refresh_done_text(total, display_count_, _type_filter_hint()));
+    set_status(_refresh_done_text(total, display_count_, _type_filter_hint()) + _fs_still_indexing_note());
     _fs_restore_selection();
     _fs_table_thaw();
     _schedule_pending_start();
@@ -359,83 +360,30 @@ QString FileSearchFeature::_type_filter_hint() const
     return brindle::_type_filter_hint(query_kind_index_);
 }
 
+QString FileSearchFeature::_fs_still_indexing_note() const
+{
+    QStringList building;
+    for (const QString& r : query_roots_)
+        if (!file_index_ || !file_index_->is_ready(r))
+            building << r;
+    return _still_indexing_note(building);
+}
+
 void FileSearchFeature::_fs_capture_selection(bool reset)
 {
     ResultTable* table = ui_.file_result_table;
     if (!table)
         return;
-    if (reset) {
-        fs_sel_keep_.clear();
-        fs_sel_cur_.reset();
-        fs_sel_col_ = 0;
-        return;
-    }
-    QStringList keys;
-    QSet<QString> taken; // a whole selected row gives its path once per cell
-    for (QTableWidgetItem* it : table->selectedItems()) {
-        const QString p = it->data(Qt::UserRole).toString();
-        if (p.isEmpty())
-            continue;
-        const QString key = _fs_path_key(p);
-        if (!taken.contains(key)) {
-            taken.insert(key);
-            keys.append(key);
-        }
-    }
-    std::optional<QString> cur;
-    if (QTableWidgetItem* it = table->currentItem()) {
-        const QString p = it->data(Qt::UserRole).toString();
-        if (!p.isEmpty())
-            cur = _fs_path_key(p);
-    }
-    if (keys.isEmpty())
-        return;
-    fs_sel_keep_ = keys;
-    fs_sel_cur_ = cur;
-    fs_sel_col_ = table->currentColumn();
+    if (reset)
+        table->forget_pick();
+    else
+        table->hold_pick();
 }
 
 void FileSearchFeature::_fs_restore_selection()
 {
-    const QStringList keys = fs_sel_keep_;
-    fs_sel_keep_.clear();
-    ResultTable* table = ui_.file_result_table;
-    if (keys.isEmpty() || !table || table->rowCount() == 0)
-        return;
-    const QSet<QString> want(keys.begin(), keys.end());
-    const std::optional<QString> cur_key = fs_sel_cur_;
-    fs_sel_cur_.reset();
-    const int ncol = std::max(0, table->columnCount() - 1);
-    const int col = std::clamp(fs_sel_col_, 0, ncol);
-    std::vector<int> hits;
-    int cur_r = -1;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        const QTableWidgetItem* name = table->item(r, 0);
-        const QString p = name ? name->data(Qt::UserRole).toString() : QString();
-        if (p.isEmpty())
-            continue;
-        const QString key = _fs_path_key(p);
-        if (!want.contains(key))
-            continue;
-        hits.push_back(r);
-        if (cur_key && *cur_key == key)
-            cur_r = r;
-    }
-    if (hits.empty())
-        return;
-    table->setCurrentCell(cur_r >= 0 ? cur_r : hits.front(), col);
-    // One selection change for all the rows (runs of neighbours as one
-    // range): each change has the preview read the whole selection again.
-    QItemSelection keep;
-    const QAbstractItemModel* model = table->model();
-    for (std::size_t i = 0; i < hits.size();) {
-        std::size_t j = i;
-        while (j + 1 < hits.size() && hits[j + 1] == hits[j] + 1)
-            ++j;
-        keep.select(model->index(hits[i], 0), model->index(hits[j], ncol));
-        i = j + 1;
-    }
-    table->selectionModel()->select(keep, QItemSelectionModel::Select);
+    if (ui_.file_result_table)
+        ui_.file_result_table->restore_pick();
 }
 
 void FileSearchFeature::_fs_table_freeze()
@@ -451,6 +399,8 @@ void FileSearchFeature::_fs_table_thaw()
     fs_table_frozen_ = false;
     if (!ui_.file_result_table)
         return;
+    // Every pass ends here: the user's pick is selected again wherever it went.
+    ui_.file_result_table->restore_pick();
     ui_.file_result_table->thaw_updates();
 }
 

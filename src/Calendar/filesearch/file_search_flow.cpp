@@ -42,14 +42,16 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     const bool roots_changed = force_reindex || !search_roots_key_ || *search_roots_key_ != new_key;
     const bool same_query = !force_reindex && !roots_changed && query_keywords_ == q.keywords;
 
+    // A pass still under way ends first: its thaw puts the pick back.
+    if (fs_table_frozen_)
+        _fs_table_thaw();
     _fs_capture_selection(!same_query);
     const qint64 seq = _next_search_seq();
     query_roots_ = q.roots;
     query_keywords_ = q.keywords;
     search_results_.clear();
     display_count_ = 0;
-    if (fs_table_frozen_)
-        _fs_table_thaw();
+    search_total_ = 0; // the count said is the new listing's, never the last one's
     _fs_release_table_items();
     if (ui_.file_result_table) {
         ui_.file_result_table->setSortingEnabled(false);

@@ -194,11 +194,17 @@ void FileSearchFeature::_fs_apply_usn_partial()
     }
     ResultTable* table = ui_.file_result_table;
     const bool froze = table && !table->updates_frozen();
-    if (froze)
+    if (froze) {
+        _fs_capture_selection();
         _fs_table_freeze();
-    bool changed = false;
+    }
     try {
-        changed = _fs_apply_row_records(records);
+        const bool changed = _fs_apply_row_records(records);
+        int sort_col = 0;
+        if (table)
+            sort_col = table->horizontalHeader()->sortIndicatorSection();
+        if (changed || sort_col == 2 || sort_col == 3)
+            _apply_result_sort();
     } catch (...) {
         if (froze)
             _fs_table_thaw();
@@ -206,12 +212,8 @@ void FileSearchFeature::_fs_apply_usn_partial()
     }
     if (froze)
         _fs_table_thaw();
-    int sort_col = 0;
-    if (table)
-        sort_col = table->horizontalHeader()->sortIndicatorSection();
-    if (changed || sort_col == 2 || sort_col == 3)
-        _apply_result_sort();
-    set_status(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint()));
+    set_status(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint())
+               + _fs_still_indexing_note());
 }
 
 } // namespace brindle

@@ -106,8 +106,7 @@ QStringList ResultActions::_selected_paths() const
     if (!t)
         return out;
     QSet<QString> taken;
-    const auto take = [&](const QTableWidgetItem* it) {
-        const QString p = it->data(Qt::UserRole).toString();
+    const auto take = [&](const QString& p) {
         if (!p.isEmpty() && !taken.contains(p)) {
             taken.insert(p);
             out << p;
@@ -120,11 +119,13 @@ QStringList ResultActions::_selected_paths() const
         for (int r = 0; r < rows; ++r) {
             const QTableWidgetItem* it = t->item(r, 0);
             if (it && it->checkState() == Qt::Checked)
-                take(it);
+                take(it->data(Qt::UserRole).toString());
         }
     }
-    for (const QTableWidgetItem* it : t->selectedItems())
-        take(it);
+    // The files the user picked, wherever their rows are now: a pass over
+    // the list may have moved or not yet put them back.
+    for (const QString& p : t->picked_paths())
+        take(p);
     return out;
 }
 

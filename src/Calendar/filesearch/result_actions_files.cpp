@@ -87,8 +87,11 @@ void ResultActions::_delete_selected()
     const QStringList paths = _selected_paths();
     if (paths.isEmpty())
         return;
-    if (ZhMessageBox::question(dialog_parent(), QStringLiteral("确认删除"),
-                               QStringLiteral("确定将 %1 个项目放入回收站吗？").arg(paths.size()),
+    // One item is named, so the user sees which file goes.
+    QString question = QStringLiteral("确定将 %1 个项目放入回收站吗？").arg(paths.size());
+    if (paths.size() == 1)
+        question += QLatin1Char('\n') + paths.first();
+    if (ZhMessageBox::question(dialog_parent(), QStringLiteral("确认删除"), question,
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;

@@ -390,12 +390,16 @@ void ResultTable::mousePressEvent(QMouseEvent* event)
         drag_suspended_ = false;
         setDragEnabled(true);
     }
+    const FlagGuard users(user_input_);
     QTableWidget::mousePressEvent(event);
 }
 
 void ResultTable::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTableWidget::mouseReleaseEvent(event);
+    {
+        const FlagGuard users(user_input_);
+        QTableWidget::mouseReleaseEvent(event);
+    }
     if (drag_suspended_) {
         drag_suspended_ = false;
         setDragEnabled(true);

@@ -9,6 +9,7 @@
 #include "Calendar/core/widgets/edited_row_lift.h"
 
 #include <QMap>
+#include <QSet>
 #include <QTableWidget>
 
 #include <array>
@@ -72,6 +73,24 @@ public:
     void thaw_updates();
     bool updates_frozen() const { return suppress_updates_; }
 
+    // --- the picked files ---
+    // The paths the user selected, in the order picked. They are kept by
+    // path, never by row: the page's own passes (refills, live rows, sorts)
+    // hold them, and the end of a pass selects their rows again wherever
+    // they moved. Every action works on these.
+    QStringList picked_paths() const { return picked_; }
+    // A pass of the page's own begins: the selection changes it makes are
+    // not the user's, and the pick stays as it is.
+    void hold_pick() { pick_held_ = true; }
+    // A new query: nothing is picked any more.
+    void forget_pick();
+    // The pass is over: the picked rows shown are selected again (nothing
+    // else), the current cell back on its file; picks no longer shown drop.
+    void restore_pick();
+    bool pick_held() const { return pick_held_; }
+    // A picked item was renamed in place.
+    void rename_picked(const QString& old_path, const QString& new_path);
+
     QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
     void _restore_edit_row();
     // Rows are drawn compact; the one being edited is raised to fit its editor.
@@ -79,8 +98,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void startDrag(Qt::DropActions supported) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -88,6 +112,12 @@ protected:
 
 private:
     void select_name_stem(const QModelIndex& index);
+    void take_pick_from_selection();
+    // Selects the rows of the picked paths now in the table; returns their keys.
+    QSet<QString> select_picked_rows();
+    // Input on a frozen table would land on rows the user cannot see: it
+    // shows the rows as they are now and is dropped.
+    bool drop_input_while_frozen();
 
     std::optional<int> user_size_w_;
     std::optional<int> user_mtime_w_;
@@ -103,6 +133,13 @@ private:
     std::function<bool()> left_button_held_;
     bool sync_guard_ = false;
     EditedRowLift row_lift_;
+    QStringList picked_;
+    std::optional<QString> picked_current_; // path key
+    int picked_column_ = 0;
+    bool pick_held_ = false;
+    bool user_input_ = false;    // the user's mouse or key event is being handled
+    bool dropped_press_ = false; // its release and context menu go too
+    bool restoring_pick_ = false;
 };
 
 // How much of a name the rename editor selects: up to its last dot, all of

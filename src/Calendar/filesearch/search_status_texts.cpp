@@ -52,4 +52,14 @@ QString _filter_failed_text(const QString& why, int shown)
         .arg(shown);
 }
 
+QString _still_indexing_note(const QStringList& building_roots)
+{
+    if (building_roots.isEmpty())
+        return {};
+    QStringList named;
+    for (const QString& r : building_roots)
+        named << QStringLiteral("「%1」").arg(r);
+    return QStringLiteral("（%1 仍在建立索引，其中的结果会陆续补上）").arg(named.join(QStringLiteral("、")));
+}
+
 } // namespace brindle

@@ -1,6 +1,7 @@
 #pragma once
 // The status lines of the file-search page.
 #include <QString>
+#include <QStringList>
 
 namespace brindle {
 
@@ -16,5 +17,8 @@ QString _final_status_text(qint64 total, int shown, const QString& hint, double 
 QString _refresh_done_text(qint64 total, int shown, const QString& hint);
 // The line of a query that broke off on an error.
 QString _filter_failed_text(const QString& why, int shown);
+// What follows a finished line while some of its roots are still being
+// indexed: "（「/mnt/d」 仍在建立索引，其中的结果会陆续补上）"; "" for none.
+QString _still_indexing_note(const QStringList& building_roots);
 
 } // namespace brindle

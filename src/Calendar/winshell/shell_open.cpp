@@ -332,10 +332,14 @@ void set_shell_open_steps(ShellOpenSteps steps)
 
 bool _shell_open_via_registry(const QString& path)
 {
-    const QString ext = open_extension(path);
-    if (ext.isEmpty())
-        return false;
-    const QStringList types = XdgMimeApps::mime_types_for_extension(ext);
+    // A folder has no extension: its program is the one of its own type.
+    QStringList types;
+    if (path_is_dir(path)) {
+        const QMimeType folder = mime_type_of(path);
+        types = QStringList{folder.name()} + folder.aliases();
+    } else if (const QString ext = open_extension(path); !ext.isEmpty()) {
+        types = XdgMimeApps::mime_types_for_extension(ext);
+    }
     if (types.isEmpty())
         return false;
     // The program gets a plain path: it would open another name.
@@ -409,7 +413,7 @@ QString _startfile_thread(const QString& p)
     if (as_text)
         _open_diag(QStringLiteral("explorer failed: QDesktopServices::openUrl returned false"));
 
-    if (is_file && _shell_open_via_registry(p)) {
+    if ((is_file || is_dir) && _shell_open_via_registry(p)) {
         _open_diag(QStringLiteral("registry launch ok"));
         return {};
     }

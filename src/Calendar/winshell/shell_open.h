@@ -3,7 +3,7 @@
 // short background thread of its own, so the window never waits for a
 // launcher, and tries a fixed chain, stopping at the first step that works:
 // Qt's desktop services, the user's default application for the file's MIME
-// type (files only), `gio open`, then `xdg-open`. A name that is not UTF-8
+// type (a folder's included), `gio open`, then `xdg-open`. A name that is not UTF-8
 // skips the first two, which could only hand it over as another name, and
 // the launchers' exit statuses are watched, never taken on trust: each
 // failure is part of the reason the caller hears. Programs are started with
@@ -57,8 +57,9 @@ void set_shell_open_steps(ShellOpenSteps steps); // default-constructed: the rea
 // The open chain for one normalised path, on the calling thread: empty when
 // a step took the item, else the Chinese reason nothing could open it.
 QString _startfile_thread(const QString& p);
-// The default application of the file's type started with the path; false
-// when there is none or it cannot be started.
+// The default application of the item's type (a file's by its extension, a
+// folder's inode/directory) started with the path; false when there is none
+// or it cannot be started.
 bool _shell_open_via_registry(const QString& path);
 
 // Normalises `path` and runs the chain on a background thread; returns at

@@ -3,6 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "file_extract/fm_grid_commands.h"
 #include "file_extract/ui/grid_edit_commands.h"
+#include "platform/fs_name_codec.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,17 @@ namespace {
 bool fm_view_ctrl(Qt::KeyboardModifiers modifiers)
 {
     return modifiers.testFlag(Qt::ControlModifier);
+}
+
+// The clipboard's text with bytes that are not UTF-8 kept as the cells
+// spell them, so a copied name comes back as the same name.
+QString clipboard_cell_text()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QStringLiteral("text/plain")))
+        return QApplication::clipboard()->text();
+    const QByteArray bytes = data->data(QStringLiteral("text/plain"));
+    return fs_decode(bytes.constData(), std::size_t(bytes.size()));
 }
 
 } // namespace
@@ -234,8 +247,13 @@ void FMTableView::copy_selection()
 {
     const auto b = _sel_bounds();
     FMTableModel* m = fm_model();
-    if (b && m)
-        QApplication::clipboard()->setText(fm_grid::copy_text(*m, *b));
+    if (!b || !m)
+        return;
+    // Cells spell names as the disk holds them: the text carries those
+    // bytes, so a name that is not UTF-8 pastes as the same name.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), fs_encode(fm_grid::copy_text(*m, *b)));
+    QApplication::clipboard()->setMimeData(data);
 }
 
 // Announces a command that writes cell by cell, so that what each write
@@ -255,7 +273,7 @@ void FMTableView::paste_clipboard()
 {
     if (FMTableModel* m = fm_model()) {
         const CellByCell writes(*this);
-        fm_grid::paste_text(*m, QApplication::clipboard()->text(), selected_cells());
+        fm_grid::paste_text(*m, clipboard_cell_text(), selected_cells());
     }
 }
 

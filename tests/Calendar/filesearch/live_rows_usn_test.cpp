@@ -83,6 +83,7 @@ TEST_F(LiveRows, OnePassAppliesEachPathOnceWithItsLastRecord)
     make_page();
     FileSearchFeature& f = *feature_;
     f.stage({.query_roots = QStringList{root_}});
+    f.file_index()->mark_ready_mem(root_, false); // a root whose changes are followed is indexed
     ASSERT_TRUE(f._fs_add_row(root_ + "/keep.txt", false, 5, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/again.txt", false, 5, 1.0));
     ASSERT_TRUE(f._fs_add_row(root_ + "/old", true, 0, 1.0));

@@ -268,6 +268,19 @@ TEST_F(ShellOpenChain, TheUsersDefaultApplicationGetsTheFileBeforeGio)
     EXPECT_EQ(log_messages_since(from).value(2), QStringLiteral("registry launch ok"));
 }
 
+TEST_F(ShellOpenChain, TheProgramRegisteredForFoldersOpensAFolderWithoutGioOrXdgOpen)
+{
+    install_viewer(QStringLiteral("%U"));
+    write_xdg(QStringLiteral("config/mimeapps.list"), "[Default Applications]\ninode/directory=fakeviewer.desktop\n");
+    const QString folder = tree_.filePath(QStringLiteral("照片 2024"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const qsizetype from = log_text().size();
+    EXPECT_EQ(_startfile_thread(folder), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded(QStringLiteral("viewer")).isEmpty(); }, 10000));
+    EXPECT_EQ(recorded(QStringLiteral("viewer")), QStringList{folder});
+    EXPECT_EQ(log_messages_since(from).value(2), QStringLiteral("registry launch ok"));
+}
+
 TEST_F(ShellOpenChain, ATypeNoProgramOpensIsNotHandedOnAndTheCallerHearsWhy)
 {
     fake_launcher(QStringLiteral("gio"), 0);

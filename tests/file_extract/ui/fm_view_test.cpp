@@ -2,11 +2,13 @@
 // keys and menu, the raised editing row, and the delegate's pixels.
 #include "file_extract/ui/fm_highlight_delegate.h"
 #include "file_extract/ui/fm_table_view.h"
+#include "platform/fs_name_codec.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,6 +100,23 @@ TEST_F(FmView, KeysRunTheirCommands)
     QTest::keyClick(&view_, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(model_->cell(5, 2), "a");
     EXPECT_EQ(model_->cell(5, 4), ""); // "b" landed on the link column and was dropped
+}
+
+TEST_F(FmView, CopyCarriesTheDisksBytesAndPasteBringsBackTheSameName)
+{
+    const QByteArray latin1_name("caf\xe9 menu.txt");
+    const QString cell = fs_decode(latin1_name.constData(), std::size_t(latin1_name.size()));
+    model_->set_cells_batch({{0, 0, "/x/" + cell}, {0, 1, cell}});
+    select(0, 0, 0, 1);
+    QApplication::clipboard()->clear();
+    view_.copy_selection();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data(QStringLiteral("text/plain")), "/x/" + latin1_name + "\t" + latin1_name);
+    select(3, 1, 3, 1);
+    view_.paste_clipboard();
+    EXPECT_EQ(model_->cell(3, 1), "/x/" + cell);
+    EXPECT_EQ(model_->cell(3, 2), cell);
 }
 
 TEST_F(FmView, MenuOffersFiveEntries)

@@ -1,0 +1,266 @@
+// The files the user picked are the ones every action takes, while a second
+// root still being indexed streams rows in and the list re-sorts: a pass's
+// own steps on the real page, and the real page with a real build of a
+// second root, picked, waited on and acted on by mouse and buttons.
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions.h"
+#include "Calendar/filesearch/result_table.h"
+#include "Calendar/filesearch/search_settings.h"
+#include "Calendar/filesearch/search_status_texts.h"
+#include "platform/fs_name_codec.h"
+#include "search/file_index_store.h"
+#include "support/keyed_single_shots.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "Calendar/filesearch/qstring_print.h"
+
+namespace brindle {
+namespace {
+
+class PickedRows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data_.isValid() && first_.isValid() && second_.isValid());
+        set_data_dir_override(data_.path());
+        for (const char* n : {"pick_a.txt", "pick_c.txt", "pick_e.txt", "pick_g.txt", "pick_i.txt"})
+            touch(first_.path() + "/" + n);
+        set_dialog_answer_hook([this](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            questions_ << box.text();
+            box.button(box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        });
+    }
+    void TearDown() override
+    {
+        set_dialog_answer_hook({});
+        feature_.reset();
+        page_.reset();
+        set_data_dir_override(QString());
+    }
+    static void touch(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    void make_page(const QStringList& roots)
+    {
+        SearchSettings s;
+        s.root_dirs = roots;
+        _save_search_settings(data_.path() + "/file_search_settings.json", s);
+        FileSearchHost host;
+        host.defer = deferred_.as_defer();
+        host.page_shown = [] { return true; };
+        host.mem_release_self = [] {};
+        host.search_initialized = [] { return true; };
+        host.settings_file = data_.path() + "/file_search_settings.json";
+        feature_ = std::make_unique<FileSearchFeature>(std::move(host));
+        page_.reset(feature_->_create_file_search_page());
+        page_->resize(900, 600);
+        page_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        actions().set_shell_open([this](const QString& p) { opened_ << p; });
+        actions().set_trash_one([this](const QString& p) {
+            trashed_ << p;
+            return EACCES; // nothing really goes: the rows stay for the next try
+        });
+        actions().set_prepare_trash([] { return QString(); });
+    }
+    void search_settled(const QString& text)
+    {
+        feature_->widgets().search_edit->setText(text);
+        feature_->widgets().search_timer->stop();
+        feature_->start_file_search();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000)) << status().toStdString();
+    }
+    bool settled() const
+    {
+        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight()
+            && !feature_->build_thread();
+    }
+    ResultActions& actions() { return *feature_->widgets().result_actions; }
+    ResultTable& table() { return *feature_->widgets().file_result_table; }
+    QString status() const { return feature_->widgets().search_status_label->text(); }
+    QString path_at(int row) { return table().item(row, 0)->data(Qt::UserRole).toString(); }
+    QPushButton* button(const QString& text)
+    {
+        for (QPushButton* b : feature_->widgets().tools_cmd_btns)
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+    // Opens, copies and trashes with the side bar's buttons; each must take
+    // `picked` alone.
+    void act_and_expect(const QString& picked)
+    {
+        opened_.clear();
+        trashed_.clear();
+        questions_.clear();
+        QApplication::clipboard()->clear();
+        button(QStringLiteral("打开文件"))->click();
+        EXPECT_EQ(opened_, QStringList{picked});
+        button(QStringLiteral("复制"))->click();
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied);
+        ASSERT_EQ(copied->urls().size(), 1);
+        EXPECT_EQ(fs_path_of_local_url(copied->urls().front()), picked);
+        button(QStringLiteral("删除"))->click();
+        EXPECT_EQ(trashed_, QStringList{picked});
+        ASSERT_FALSE(questions_.isEmpty());
+        EXPECT_EQ(questions_.front(), QStringLiteral("确定将 1 个项目放入回收站吗？\n") + picked);
+    }
+    // What a filter job does first: the pick is held, the picture frozen,
+    // and the job's first batch empties the list.
+    void begin_pass()
+    {
+        feature_->_fs_capture_selection();
+        feature_->_fs_table_freeze();
+        feature_->stage({.filter_reset_pending = true});
+    }
+    void click_row(int row)
+    {
+        const QRect cell = table().visualRect(table().model()->index(row, 1));
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+
+    QTemporaryDir data_;
+    QTemporaryDir first_;
+    QTemporaryDir second_;
+    brindle::test::KeyedSingleShots deferred_;
+    std::unique_ptr<QWidget> page_;
+    std::unique_ptr<FileSearchFeature> feature_;
+    QStringList opened_;
+    QStringList trashed_;
+    QStringList questions_;
+};
+
+// Rows of a second root come in through a pass of the page's own: the list
+// is emptied, filled in the index's order and sorted at the end. Between
+// those steps the picture stays frozen on the old rows.
+TEST_F(PickedRows, APassOverTheListKeepsThePickedFileForEveryAction)
+{
+    make_page({first_.path()});
+    search_settled(QStringLiteral("pick"));
+    table().sortItems(0, Qt::AscendingOrder);
+    ASSERT_EQ(table().rowCount(), 5);
+    click_row(4);
+    const QString picked = path_at(4);
+    ASSERT_EQ(QFileInfo(picked).fileName(), QStringLiteral("pick_i.txt"));
+    act_and_expect(picked);
+
+    // The pass begins: the list is emptied and the rows come back unsorted,
+    // two of the second root's among them.
+    FileResultBatch rows;
+    for (const char* n : {"pick_i.txt", "pick_g.txt", "pick_e.txt", "pick_c.txt", "pick_a.txt"})
+        rows.push_back({n, first_.path(), 1, 1.0, false, first_.path() + "/" + n});
+    for (const char* n : {"pick_b.txt", "pick_d.txt"})
+        rows.push_back({n, second_.path(), 1, 1.0, false, second_.path() + "/" + n});
+    begin_pass();
+    feature_->_on_filter_batch(rows, feature_->snapshot().active_filter_seq);
+    ASSERT_EQ(table().rowCount(), 7);
+    act_and_expect(picked);
+    // A click on the frozen picture would land on a row the user cannot see.
+    click_row(4);
+    act_and_expect(picked);
+    EXPECT_FALSE(table().updates_frozen()); // the click showed the rows as they are
+
+    table().sortItems(0, Qt::AscendingOrder);
+    feature_->_fs_table_thaw();
+    ASSERT_EQ(QFileInfo(path_at(4)).fileName(), QStringLiteral("pick_e.txt"));
+    act_and_expect(picked);
+    EXPECT_EQ(table().selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table().currentRow(), 6);
+
+    // A pick the pass no longer lists drops with its row.
+    begin_pass();
+    feature_->_on_filter_batch(FileResultBatch(rows.begin() + 1, rows.end()), feature_->snapshot().active_filter_seq);
+    feature_->_fs_table_thaw();
+    EXPECT_TRUE(table().picked_paths().isEmpty());
+    EXPECT_TRUE(actions()._selected_paths().isEmpty());
+}
+
+// The real page over two roots whose indexes are built at once: rows stream
+// in from both and are sorted as they come. Twenty times a row is clicked
+// when the rows shown are the rows there, the page goes on for a while, and
+// the buttons act.
+TEST_F(PickedRows, WhileASecondRootIsIndexedTheClickedFileIsTheOneActedOn)
+{
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 150; ++f)
+            touch(QStringLiteral("%1/d%2/%3_%4.txt").arg(second_.path()).arg(d).arg(f % 3 ? "other" : "pick").arg(f));
+    make_page({first_.path(), second_.path()});
+    search_settled(QStringLiteral("pick"));
+    QRandomGenerator random(20240611);
+    int acted_while_indexing = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        feature_->widgets().search_edit->setText(QStringLiteral("pick"));
+        feature_->start_file_search(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table().rowCount() > 0 && !table().updates_frozen(); }, 30000))
+            << status().toStdString() << " rows " << table().rowCount() << " frozen " << table().updates_frozen();
+        const int row = int(random.bounded(quint32(std::min(table().rowCount(), 12))));
+        click_row(row);
+        const QString picked = path_at(row);
+        ASSERT_EQ(table().picked_paths(), QStringList{picked});
+        QTest::qWait(int(random.bounded(40u)));
+        acted_while_indexing += feature_->build_thread() != nullptr ? 1 : 0;
+        act_and_expect(picked);
+        // The actions' own lines replace the status: the work's end is waited for.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !feature_->_filter_in_flight() && !feature_->build_thread() && !table().updates_frozen(); },
+            30000));
+        act_and_expect(picked);
+    }
+    RecordProperty("acted_while_indexing", acted_while_indexing);
+}
+
+// A new query whose root is being indexed again shows no rows yet: a live
+// change then counts the rows it shows, not the last listing's, and says
+// the root is still being indexed.
+TEST_F(PickedRows, ALiveUpdateCountsTheRowsShownAndSaysARootIsStillIndexed)
+{
+    make_page({first_.path()});
+    search_settled(QStringLiteral("pick"));
+    ASSERT_EQ(table().rowCount(), 5);
+    feature_->widgets().search_edit->setText(QStringLiteral("pick"));
+    feature_->start_file_search(true);
+    ASSERT_EQ(table().rowCount(), 0);
+    const QString added = first_.path() + "/pick_new.txt";
+    touch(added);
+    feature_->stage({.pending_usn = UsnChangeBatch{{"add", added, std::nullopt, false, 1, 1.0}}});
+    feature_->_fs_apply_usn_partial();
+    ASSERT_EQ(table().rowCount(), 1);
+    EXPECT_EQ(status(), QStringLiteral("已实时更新索引（共 1 条结果）") + _still_indexing_note({first_.path()}));
+}
+
+TEST(StillIndexingNote, NamesTheRootsStillBeingIndexed)
+{
+    EXPECT_EQ(_still_indexing_note({}), QString());
+    EXPECT_EQ(_still_indexing_note({QStringLiteral("/mnt/d")}),
+              QStringLiteral("（「/mnt/d」 仍在建立索引，其中的结果会陆续补上）"));
+    EXPECT_EQ(_still_indexing_note({QStringLiteral("/a"), QStringLiteral("/b")}),
+              QStringLiteral("（「/a」、「/b」 仍在建立索引，其中的结果会陆续补上）"));
+}
+
+} // namespace
+} // namespace brindle
