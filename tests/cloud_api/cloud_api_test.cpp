@@ -200,6 +200,22 @@ TEST_F(CloudApiTest, ConnectionDroppedTwiceIsNetworkAfterOneRetry)
     EXPECT_GE(clock.elapsed(), 300) << "the retry comes after the pause";
 }
 
+// A reply past its bound came over a working network: the user reads the
+// cause alone, and asking again would only fetch the same reply.
+TEST_F(CloudApiTest, AReplyPastItsBoundIsToldWithoutBlamingTheNetwork)
+{
+    reply_with(200, R"({"ok": true, "data": ")" + std::string(std::size_t(1) << 20, 'x') + R"("})");
+    try {
+        cloud_api::call("device_list");
+        ADD_FAILURE() << "no error";
+    } catch (const CloudError& e) {
+        EXPECT_EQ(e.code(), "too_large");
+        EXPECT_EQ(e.status(), 0);
+        EXPECT_STREQ(e.what(), "回复数据过大，已停止接收");
+    }
+    EXPECT_EQ(server_->request_count(), 1);
+}
+
 TEST_F(CloudApiTest, RefusedPortGivesNetwork)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
