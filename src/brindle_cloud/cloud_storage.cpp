@@ -39,12 +39,7 @@ long long cloud_usage(const QString&)
 
 std::vector<CloudUsageRow> cloud_usage_detail(const QString&)
 {
-    Json rows;
-    try {
-        rows = cloud_api::call("sync_list");
-    } catch (...) {
-        return {};
-    }
+    const Json rows = cloud_api::call("sync_list");
     std::vector<CloudUsageRow> result;
     if (!json_truthy(rows))
         return result;

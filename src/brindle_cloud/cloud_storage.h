@@ -19,7 +19,8 @@ struct CloudUsageRow {
 // 0 on any failure. The "account" arguments are accepted and never sent.
 long long cloud_module_size(const QString& module, const QString& account = QString());
 long long cloud_usage(const QString& account = QString());
-// Empty when the action fails; throws std::runtime_error for a malformed row.
+// Empty only when the service answered with no rows. Throws CloudError when
+// the call fails, std::runtime_error for a malformed reply or row.
 std::vector<CloudUsageRow> cloud_usage_detail(const QString& account = QString());
 // Throws std::runtime_error "删除云端数据失败：…".
 long long cloud_delete(const QString& module, const QString& account = QString());

@@ -55,12 +55,12 @@ std::optional<long long> device_register(const QString&)
 
 Json device_list(const QString&)
 {
-    try {
-        const Json data = cloud_api::call("device_list");
-        return json_truthy(data) && data.is_array() ? data : Json::array();
-    } catch (...) {
+    const Json data = cloud_api::call("device_list");
+    if (!json_truthy(data))
         return Json::array();
-    }
+    if (!data.is_array())
+        throw std::runtime_error("云端返回的数据格式不正确");
+    return data;
 }
 
 long long device_unbind(const QString& key, const QString&)

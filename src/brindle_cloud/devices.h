@@ -15,7 +15,9 @@ QString device_name(); // host name cut to 120 characters, "未知设备" when u
 // The "account" arguments are accepted for the callers and never sent: the
 // service answers for the account of the access token.
 std::optional<long long> device_register(const QString& account = QString());
-Json device_list(const QString& account = QString()); // an array, empty on failure
+// An array, empty only when the service answered with none. Throws
+// CloudError when the call fails, std::runtime_error for a reply not a list.
+Json device_list(const QString& account = QString());
 // Throws std::runtime_error with a Chinese text.
 long long device_unbind(const QString& key, const QString& account = QString());
 std::optional<long long> online_count(const QString& account = QString(), int minutes = 10);

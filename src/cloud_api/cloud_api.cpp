@@ -48,7 +48,6 @@ std::optional<ConnectionFailure> connection_failure(const NetError& error)
     case NetErrorKind::timeout:
         return ConnectionFailure{description, true, true};
     case NetErrorKind::transfer:
-    case NetErrorKind::too_large:
         return ConnectionFailure{description, false, true};
     default:
         return std::nullopt;
@@ -92,6 +91,21 @@ bool endpoint_unset(const std::string& url)
 std::string connection_cause(const NetError& error, bool timed_out)
 {
     return net_cause_text(timed_out ? NetFailureCause::timeout : net_failure_cause(error));
+}
+
+// The code of a failure of the exchange that is not the network's.
+std::string other_failure_code(const NetError& error)
+{
+    switch (error.kind()) {
+    case NetErrorKind::too_large:
+        return "too_large";
+    case NetErrorKind::aborted:
+        return "aborted";
+    case NetErrorKind::bad_url:
+        return "bad_url";
+    default:
+        return "unknown";
+    }
 }
 
 // A stored bundle can hold a user's whole notes; every other reply is a
@@ -197,8 +211,10 @@ Json call(const std::string& action, const Json& params, double timeout)
             reply = _post(body, timeout, token, reply_bound(action));
         } catch (const NetError& error) {
             const auto failure = connection_failure(error);
+            // A reply past its bound, a stop the caller asked for: the network
+            // worked, so neither is tried again nor told as "网络不可用".
             if (!failure)
-                throw;
+                throw CloudError(other_failure_code(error), net_cause_text(net_failure_cause(error)), 0);
             const bool retry = attempt == 1 && (!failure->maybe_sent || is_repeatable(action));
             if (retry) {
                 std::this_thread::sleep_for(kRetryPause);

@@ -145,8 +145,9 @@ TEST_F(CloudServiceTest, DevicesAndOnlineCount)
     service_.fail_action("device_unbind", "no_token", 401);
     EXPECT_EQ(error_of([] { device_unbind("feedfeedfeedfeedfeedfeedfeedfeed"); }),
               "解绑失败：尚未登录（或登录已失效），请重新登录后再试。");
+    // A failed read is told as one; only the service's own answer is empty.
     service_.fail_action("device_list", "backend_error");
-    EXPECT_EQ(device_list(), Json::array());
+    EXPECT_EQ(error_of([] { device_list(); }), "服务端处理失败，请稍后再试。");
     service_.fail_action("online_count", "backend_error");
     EXPECT_FALSE(online_count().has_value());
 }
@@ -298,7 +299,7 @@ TEST_F(CloudServiceTest, BundleEdgeCases)
     EXPECT_EQ(error_of([] { cloud_delete("tasks"); }),
               "删除云端数据失败：尚未登录（或登录已失效），请重新登录后再试。");
     service_.fail_action("sync_list", "backend_error");
-    EXPECT_TRUE(cloud_usage_detail().empty());
+    EXPECT_EQ(error_of([] { cloud_usage_detail(); }), "服务端处理失败，请稍后再试。");
     service_.fail_action("sync_total", "backend_error");
     EXPECT_EQ(cloud_usage(), 0);
 }

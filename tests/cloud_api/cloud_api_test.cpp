@@ -1,11 +1,13 @@
 #include "cloud_api/cloud_api.h"
 
+#include "net_ssl/request_stop_scope.h"
 #include "support_net/test_http_server.h"
 #include "support_net/trusted_test_pki.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -198,6 +200,44 @@ TEST_F(CloudApiTest, ConnectionDroppedTwiceIsNetworkAfterOneRetry)
     }
     EXPECT_EQ(server_->request_count(), 2);
     EXPECT_GE(clock.elapsed(), 300) << "the retry comes after the pause";
+}
+
+// A reply past its bound came over a working network: the user reads the
+// cause alone, and asking again would only fetch the same reply.
+TEST_F(CloudApiTest, AReplyPastItsBoundIsToldWithoutBlamingTheNetwork)
+{
+    reply_with(200, R"({"ok": true, "data": ")" + std::string(std::size_t(1) << 20, 'x') + R"("})");
+    try {
+        cloud_api::call("device_list");
+        ADD_FAILURE() << "no error";
+    } catch (const CloudError& e) {
+        EXPECT_EQ(e.code(), "too_large");
+        EXPECT_EQ(e.status(), 0);
+        EXPECT_STREQ(e.what(), "回复数据过大，已停止接收");
+    }
+    EXPECT_EQ(server_->request_count(), 1);
+}
+
+// A stop asked while a call fails (取消, the exit) ends it there, told as
+// cancelled: the pause and the second try are not waited for.
+TEST_F(CloudApiTest, AStopAskedDuringAFailedTryEndsTheCall)
+{
+    std::atomic<bool> stop{false};
+    server_->set_handler([&stop](const TestRequest&) {
+        stop = true;
+        TestReply reply;
+        reply.action = TestReply::Action::close;
+        return reply;
+    });
+    const RequestStopScope scope([&stop] { return stop.load(); });
+    try {
+        cloud_api::call("sync_list");
+        ADD_FAILURE() << "no error";
+    } catch (const CloudError& e) {
+        EXPECT_EQ(e.code(), "aborted");
+        EXPECT_STREQ(e.what(), "请求已取消");
+    }
+    EXPECT_EQ(server_->request_count(), 1);
 }
 
 TEST_F(CloudApiTest, RefusedPortGivesNetwork)

@@ -4,6 +4,7 @@
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/cloud_storage.h"
+#include "brindle_cloud/run_async.h"
 #include "brindle_cloud/ui/cloud_dialog_helpers.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
+#include <vector>
 
 namespace brindle::cloud {
 
@@ -21,9 +22,9 @@ CloudStorageDialog::CloudStorageDialog(QWidget* host) : QDialog(host)
     setWindowTitle(QStringLiteral("云空间管理"));
     resize(500, 470);
     auto* layout = new QVBoxLayout(this);
-    info_ = new QLabel;
-    info_->setWordWrap(true);
-    layout->addWidget(info_);
+    ui_.info = new QLabel;
+    ui_.info->setWordWrap(true);
+    layout->addWidget(ui_.info);
     ui_.lst = new QListWidget;
     layout->addWidget(ui_.lst, 1);
     ui_.total_lbl = new QLabel;
@@ -32,12 +33,15 @@ CloudStorageDialog::CloudStorageDialog(QWidget* host) : QDialog(host)
     auto* buttons = new QHBoxLayout;
     ui_.sel_all_btn = new QPushButton(QStringLiteral("全选/全不选"));
     ui_.clear_btn = new QPushButton(QStringLiteral("数据清除"));
-    refresh_btn_ = new QPushButton(QStringLiteral("刷新"));
+    ui_.refresh_btn = new QPushButton(QStringLiteral("刷新"));
+    ui_.cancel_btn = new QPushButton(QStringLiteral("取消"));
+    ui_.cancel_btn->setVisible(false);
     close_btn_ = new QPushButton(QStringLiteral("关闭"));
     buttons->addWidget(ui_.sel_all_btn);
     buttons->addStretch(1);
     buttons->addWidget(ui_.clear_btn);
-    buttons->addWidget(refresh_btn_);
+    buttons->addWidget(ui_.refresh_btn);
+    buttons->addWidget(ui_.cancel_btn);
     buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
     account_ = get_account();
@@ -45,7 +49,8 @@ CloudStorageDialog::CloudStorageDialog(QWidget* host) : QDialog(host)
     ui_.clear_btn->setEnabled(false);
     connect(ui_.sel_all_btn, &QPushButton::clicked, this, [this] { sel_all(); });
     connect(ui_.clear_btn, &QPushButton::clicked, this, [this] { do_clear(); });
-    connect(refresh_btn_, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(ui_.refresh_btn, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { cancel_busy(); });
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -58,30 +63,74 @@ QString CloudStorageDialog::_fmt_ts(const Json& v)
     return QString::fromStdString(v.dump());
 }
 
+void CloudStorageDialog::set_selection_enabled(bool on)
+{
+    ui_.sel_all_btn->setEnabled(on);
+    ui_.clear_btn->setEnabled(on);
+}
+
+void CloudStorageDialog::set_busy(const QString& line)
+{
+    busy_ = true;
+    cancelling_ = false;
+    set_selection_enabled(false);
+    ui_.refresh_btn->setEnabled(false);
+    ui_.cancel_btn->setEnabled(true);
+    ui_.cancel_btn->setVisible(true);
+    ui_.info->setText(line);
+}
+
+bool CloudStorageDialog::finish_busy(bool ok)
+{
+    const bool cancelled = cancelling_ && !ok;
+    busy_ = false;
+    cancelling_ = false;
+    ui_.refresh_btn->setEnabled(true);
+    ui_.cancel_btn->setVisible(false);
+    ui_.info->setText(cancelled ? QStringLiteral("已取消。") : QString());
+    return cancelled;
+}
+
+void CloudStorageDialog::cancel_busy()
+{
+    if (!busy_ || cancelling_)
+        return;
+    cancelling_ = true;
+    cancel_workers(this);
+    ui_.cancel_btn->setEnabled(false);
+    ui_.info->setText(QStringLiteral("正在取消…"));
+}
+
 void CloudStorageDialog::refresh()
 {
+    if (busy_)
+        return;
     ui_.lst->clear();
-    std::vector<CloudUsageRow> detail;
-    try {
-        detail = cloud_usage_detail(account_);
-    } catch (const std::exception& error) {
-        info_->setText(QStringLiteral("读取云空间失败：%1").arg(QString::fromUtf8(error.what())));
-        ui_.total_lbl->clear();
-        ui_.sel_all_btn->setEnabled(false);
-        ui_.clear_btn->setEnabled(false);
+    ui_.total_lbl->clear();
+    set_busy(QStringLiteral("正在读取云空间…"));
+    const QString account = account_;
+    run_async(
+        this, [account] { return QVariant::fromValue(cloud_usage_detail(account)); },
+        [this](bool ok, const QVariant& res) { on_detail(ok, res); });
+}
+
+void CloudStorageDialog::on_detail(bool ok, const QVariant& res)
+{
+    if (finish_busy(ok))
+        return;
+    if (!ok) {
+        ui_.info->setText(QStringLiteral("读取云空间失败：%1").arg(res.toString()));
         return;
     }
+    const auto detail = res.value<std::vector<CloudUsageRow>>();
     long long total = 0;
     for (const CloudUsageRow& row : detail)
         total += row.size;
-    info_->clear();
     ui_.total_lbl->setText(QStringLiteral("已使用：%1").arg(_fmt_bytes(double(total))));
     if (detail.empty()) {
         auto* placeholder = new QListWidgetItem(QStringLiteral("（暂无云数据，可到各管理窗口执行「数据上传」）"));
         placeholder->setFlags(Qt::NoItemFlags);
         ui_.lst->addItem(placeholder);
-        ui_.sel_all_btn->setEnabled(false);
-        ui_.clear_btn->setEnabled(false);
         return;
     }
     for (const CloudUsageRow& row : detail) {
@@ -92,8 +141,7 @@ void CloudStorageDialog::refresh()
         item->setData(Qt::UserRole, row.module);
         ui_.lst->addItem(item);
     }
-    ui_.sel_all_btn->setEnabled(true);
-    ui_.clear_btn->setEnabled(true);
+    set_selection_enabled(true);
 }
 
 void CloudStorageDialog::sel_all()
@@ -134,13 +182,29 @@ void CloudStorageDialog::do_clear()
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    for (const QString& key : ticked) {
-        try {
-            cloud_delete(key, account_);
-        } catch (const std::exception& error) {
-            _err(this, QStringLiteral("清除失败"), QString::fromUtf8(error.what()));
-            return;
-        }
+    const QString account = account_;
+    set_busy(QStringLiteral("正在清除云数据…"));
+    run_async(
+        this,
+        [ticked, account] {
+            // One request per data set, in order; the first failure stops the rest.
+            for (const QString& key : ticked)
+                cloud_delete(key, account);
+            return QVariant();
+        },
+        [this](bool ok, const QVariant& res) { on_cleared(ok, res); });
+}
+
+void CloudStorageDialog::on_cleared(bool ok, const QVariant& res)
+{
+    if (finish_busy(ok)) {
+        set_selection_enabled(true);
+        return;
+    }
+    if (!ok) {
+        set_selection_enabled(true);
+        _err(this, QStringLiteral("清除失败"), res.toString());
+        return;
     }
     refresh();
 }

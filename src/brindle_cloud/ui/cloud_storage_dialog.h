@@ -2,7 +2,8 @@
 // "云空间管理": the data sets the logged-in account keeps on the service,
 // their sizes and update times, the total used, and the deletion of the
 // server copies the user ticks. Local files are never touched. Every request
-// runs on the GUI thread.
+// runs on a cloud worker of the dialog, with the wait shown in the info line
+// and a "取消".
 #include "Calendar/core/json_io.h"
 
 #include <QDialog>
@@ -29,18 +30,28 @@ public:
         QLabel* total_lbl = nullptr;
         QPushButton* sel_all_btn = nullptr;
         QPushButton* clear_btn = nullptr;
+        QPushButton* refresh_btn = nullptr;
+        QPushButton* cancel_btn = nullptr; // shown while a request runs
+        QLabel* info = nullptr;
     };
     const Widgets& widgets() const { return ui_; }
 
 private:
+    void on_detail(bool ok, const QVariant& res);
     void sel_all();
     void do_clear();
+    void on_cleared(bool ok, const QVariant& res);
+    void set_busy(const QString& line);
+    // Ends the busy state; true when the call ended because of "取消".
+    bool finish_busy(bool ok);
+    void cancel_busy();
+    void set_selection_enabled(bool on);
 
     QString account_;
-    QLabel* info_ = nullptr;
     Widgets ui_;
-    QPushButton* refresh_btn_ = nullptr;
     QPushButton* close_btn_ = nullptr;
+    bool busy_ = false;
+    bool cancelling_ = false;
 };
 
 } // namespace brindle::cloud

@@ -3,6 +3,7 @@
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/devices.h"
+#include "brindle_cloud/json_variant.h"
 #include "brindle_cloud/run_async.h"
 #include "brindle_cloud/ui/cloud_dialog_helpers.h"
 
@@ -11,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace brindle::cloud {
 namespace devices_dialog {
@@ -44,12 +44,16 @@ DevicesDialog::DevicesDialog(QWidget* host) : QDialog(host), host_(host)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     ui_.unbind_btn = new QPushButton(QStringLiteral("解绑选中设备"));
+    ui_.cancel_btn = new QPushButton(QStringLiteral("取消"));
+    ui_.cancel_btn->setVisible(false);
     close_btn_ = new QPushButton(QStringLiteral("关闭"));
     buttons->addWidget(ui_.unbind_btn);
+    buttons->addWidget(ui_.cancel_btn);
     buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
     cur_key_ = device_key();
     connect(ui_.unbind_btn, &QPushButton::clicked, this, [this] { do_unbind(); });
+    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { cancel_busy(); });
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -69,20 +73,65 @@ QVariant DevicesDialog::_device_online_probe()
     return record;
 }
 
+void DevicesDialog::set_busy(const QString& line)
+{
+    busy_ = true;
+    cancelling_ = false;
+    ui_.unbind_btn->setEnabled(false);
+    ui_.cancel_btn->setEnabled(true);
+    ui_.cancel_btn->setVisible(true);
+    ui_.info->setText(line);
+}
+
+bool DevicesDialog::finish_busy(bool ok)
+{
+    const bool cancelled = cancelling_ && !ok;
+    busy_ = false;
+    cancelling_ = false;
+    ui_.unbind_btn->setEnabled(true);
+    ui_.cancel_btn->setVisible(false);
+    if (cancelled)
+        ui_.info->setText(QStringLiteral("已取消。"));
+    return cancelled;
+}
+
+void DevicesDialog::cancel_busy()
+{
+    if (!busy_ || cancelling_)
+        return;
+    cancelling_ = true;
+    cancel_workers(this);
+    ui_.cancel_btn->setEnabled(false);
+    ui_.info->setText(QStringLiteral("正在取消…"));
+}
+
 void DevicesDialog::refresh()
 {
+    if (busy_)
+        return;
     ui_.lst->clear();
-    Json rows;
-    try {
-        rows = device_list(get_account());
-    } catch (const std::exception& error) {
-        ui_.info->setText(QStringLiteral("读取设备失败：%1").arg(QString::fromUtf8(error.what())));
+    listed_ = false;
+    set_busy(QStringLiteral("正在读取设备…"));
+    const QString account = get_account();
+    run_async(
+        this, [account] { return json_variant(device_list(account)); },
+        [this](bool ok, const QVariant& res) { on_list(ok, res); });
+}
+
+void DevicesDialog::on_list(bool ok, const QVariant& res)
+{
+    if (finish_busy(ok))
+        return;
+    listed_ = ok;
+    if (!ok) {
+        ui_.info->setText(QStringLiteral("读取设备失败：%1").arg(res.toString()));
         return;
     }
+    Json rows = variant_json(res);
     if (!rows.is_array())
         rows = Json::array();
     last_used_ = static_cast<int>(rows.size());
-    ui_.info->setText(fmt_info(last_used_, std::nullopt));
+    ui_.info->setText(fmt_info(last_used_, online_));
     for (const Json& record : rows) {
         const QString key = devices_dialog::shown_value(record, "device_key");
         QString name = devices_dialog::shown_value(record, "device_name");
@@ -119,21 +168,40 @@ void DevicesDialog::on_online(bool ok, const QVariant& res)
         if (count.isValid() && !count.isNull())
             online = count.toLongLong();
     }
-    if (ui_.info)
-        ui_.info->setText(fmt_info(last_used_, online));
+    online_ = online;
+    // The count joins the list's line; a wait or a failure stays on show.
+    if (listed_ && !busy_)
+        ui_.info->setText(fmt_info(last_used_, online_));
 }
 
 void DevicesDialog::do_unbind()
 {
+    if (busy_)
+        return;
     QListWidgetItem* it = ui_.lst->currentItem();
     if (!it) {
         _warn(this, QStringLiteral("提示"), QStringLiteral("请先选择要解绑的设备。"));
         return;
     }
-    try {
-        device_unbind(it->data(Qt::UserRole).toString(), get_account());
-    } catch (const std::exception& error) {
-        _warn(this, QStringLiteral("无法解绑"), QString::fromUtf8(error.what()));
+    const QString key = it->data(Qt::UserRole).toString();
+    const QString account = get_account();
+    set_busy(QStringLiteral("正在解绑设备…"));
+    run_async(
+        this,
+        [key, account] {
+            device_unbind(key, account);
+            return QVariant();
+        },
+        [this](bool ok, const QVariant& res) { on_unbound(ok, res); });
+}
+
+void DevicesDialog::on_unbound(bool ok, const QVariant& res)
+{
+    if (finish_busy(ok))
+        return;
+    if (!ok) {
+        ui_.info->setText(fmt_info(last_used_, online_)); // the list is still the one shown
+        _warn(this, QStringLiteral("无法解绑"), res.toString());
         return;
     }
     refresh();

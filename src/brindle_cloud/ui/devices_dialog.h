@@ -1,9 +1,10 @@
 #pragma once
 // "设备管理": the machines bound to the logged-in account, this machine
 // marked, the bound and recently active counts, and unbinding a selected
-// device. The list and the unbinding run on the GUI thread; the online count
-// runs on a cloud worker owned by the host account centre, and an answer that
-// arrives after the dialog has gone is dropped.
+// device. The list and the unbinding run on cloud workers of the dialog, with
+// the wait shown in the info line and a "取消"; the online count runs on a
+// worker owned by the host account centre. An answer that arrives after the
+// dialog has gone is dropped.
 #include <QDialog>
 #include <QPointer>
 #include <QVariant>
@@ -33,6 +34,7 @@ public:
         QLabel* info = nullptr;
         QListWidget* lst = nullptr;
         QPushButton* unbind_btn = nullptr;
+        QPushButton* cancel_btn = nullptr; // shown while a request runs
     };
     const Widgets& widgets() const { return ui_; }
 
@@ -40,10 +42,20 @@ private:
     // The record of the worker: {"online": count or null}.
     static QVariant _device_online_probe();
     void on_online(bool ok, const QVariant& res);
+    void on_list(bool ok, const QVariant& res);
     void do_unbind();
+    void on_unbound(bool ok, const QVariant& res);
+    void set_busy(const QString& line);
+    // Ends the busy state; true when the call ended because of "取消".
+    bool finish_busy(bool ok);
+    void cancel_busy();
 
     QString cur_key_;
     int last_used_ = 0;
+    std::optional<long long> online_;
+    bool listed_ = false; // the last reading of the list succeeded
+    bool busy_ = false;
+    bool cancelling_ = false;
     Widgets ui_;
     QPushButton* close_btn_ = nullptr;
     QPointer<QWidget> host_;

@@ -66,6 +66,7 @@ void MembershipCenterDialog::_build_devices_dialog()
     dlg->refresh();
     dlg->fetch_online();
     exec_dialog(dlg);
+    cancel_workers(dlg); // a closed dialog never waits for the service
 }
 
 void MembershipCenterDialog::_open_cloud_storage()
@@ -104,6 +105,7 @@ void MembershipCenterDialog::_build_cloud_storage_dialog()
     _place_sub_dialog(dlg);
     dlg->refresh();
     exec_dialog(dlg);
+    cancel_workers(dlg); // a closed dialog never waits for the service
 }
 
 } // namespace brindle::cloud

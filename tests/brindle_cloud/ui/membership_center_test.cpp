@@ -350,20 +350,23 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
     scripts_[QStringLiteral("设备管理")] = [&](QDialog& dialog) {
         ++shown;
         auto& d = static_cast<DevicesDialog&>(dialog);
-        first_rows = rows(d.widgets().lst);
+        const auto idle = [&] { return d.widgets().cancel_btn->isHidden(); };
         settle_until([&] { return d.widgets().info->text().contains(QStringLiteral("近10分钟在线")); });
+        first_rows = rows(d.widgets().lst);
         infos << d.widgets().info->text();
         for (int i = 0; i < d.widgets().lst->count(); ++i) {
             if (d.widgets().lst->item(i)->data(Qt::UserRole).toString() == device_key())
                 d.widgets().lst->setCurrentRow(i);
         }
         d.widgets().unbind_btn->click();
+        settle_until(idle);
         d.widgets().lst->setCurrentRow(d.widgets().lst->count() - 1);
         for (int i = 0; i < d.widgets().lst->count(); ++i) {
             if (d.widgets().lst->item(i)->data(Qt::UserRole).toString() != device_key())
                 d.widgets().lst->setCurrentRow(i);
         }
         d.widgets().unbind_btn->click();
+        settle_until(idle);
         after_rows = rows(d.widgets().lst);
         infos << d.widgets().info->text();
     };
@@ -409,6 +412,8 @@ TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
     QString total_after;
     scripts_[QStringLiteral("云空间管理")] = [&](QDialog& dialog) {
         auto& d = static_cast<CloudStorageDialog&>(dialog);
+        const auto idle = [&] { return d.widgets().cancel_btn->isHidden(); };
+        settle_until(idle);
         listed = rows(d.widgets().lst);
         d.widgets().lst->item(0)->setCheckState(Qt::Checked);
         d.widgets().sel_all_btn->click(); // partly ticked → all
@@ -421,6 +426,7 @@ TEST_F(MembershipCenterTest, StorageListsTicksAndDeletesServerCopies)
         d.widgets().clear_btn->click();
         answers_ = {QMessageBox::Yes};
         d.widgets().clear_btn->click();
+        settle_until(idle);
         after = rows(d.widgets().lst);
         buttons_after = d.widgets().sel_all_btn->isEnabled() || d.widgets().clear_btn->isEnabled();
         total_after = d.widgets().total_lbl->text();
