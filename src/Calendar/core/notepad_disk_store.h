@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace brindle {
 
@@ -14,6 +15,9 @@ class CryptoBoxPort;
 
 // Error marker of a legacy unencrypted file that read correctly.
 inline constexpr const char* kNotepadPlainMarker = "plain";
+// Error of a file that no key of this account opens.
+inline constexpr const char* kNotepadCannotDecrypt =
+    "本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。";
 
 struct NotepadReadResult {
     std::optional<Json> notes;  // an array, or nullopt when the file cannot be used
@@ -25,8 +29,17 @@ CryptoBoxPort* _notepad_crypto_box();
 
 NotepadReadResult notepad_disk_read();
 
-// nullopt on success, else a text for the user. notepad.json is replaced
-// whole or left as it was.
+// A write of notepad.json that failed: the text for the user, and whether the
+// disk refused it (full, read-only, past the bound) rather than the encryption.
+struct NotepadWriteFailure {
+    NotepadWriteFailure(QString why, bool refused_by_disk = false) : text(std::move(why)), on_disk(refused_by_disk) { }
+    QString text;
+    bool on_disk;
+};
+
+// nullopt on success, else why. notepad.json is replaced whole or left as it was.
+std::optional<NotepadWriteFailure> notepad_disk_write_failure(const Json& notes);
+// The same, with only the text for the user.
 std::optional<QString> notepad_disk_write(const Json& notes);
 
 // notepad.json kept before the notebook is cleared.
