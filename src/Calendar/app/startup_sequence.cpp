@@ -150,6 +150,9 @@ int run_brindle_calendar(int argc, char** argv)
             0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
         window.defer_queue()._defer(
             0, [&window] { tell_if_data_folder_unwritable(&window); }, QStringLiteral("data_dir_probe"));
+        // Files found unreadable while the window was built, in one box once it shows.
+        window.defer_queue()._defer(
+            0, [&window] { tell_found_unreadable_from_now(&window); }, QStringLiteral("unreadable_files"));
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.
