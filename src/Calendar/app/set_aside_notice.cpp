@@ -1,5 +1,6 @@
 #include "Calendar/app/set_aside_notice.h"
 
+#include "Calendar/core/data_paths.h"
 #include "Calendar/core/set_aside_listener.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
@@ -75,6 +76,13 @@ QString found_unreadable_notice_text(const QStringList& paths)
 {
     QStringList parts;
     for (const QString& path : paths) {
+        // The notebook is not started afresh: it waits for the user's choice.
+        if (path == notepad_file()) {
+            parts << QStringLiteral("数据文件“%1”的内容无法读取，记事本暂不能打开。\n"
+                                    "原文件保持不变；在「记事本管理」中选择清空时，原文件将先另存为：\n%2")
+                         .arg(QFileInfo(path).fileName(), pending_copy_name(path));
+            continue;
+        }
         parts << QStringLiteral("数据文件“%1”的内容无法读取，程序已从空白（默认）内容重新开始。\n"
                                 "原文件保持不变，首次保存更改前将另存为：\n%2")
                      .arg(QFileInfo(path).fileName(), pending_copy_name(path));

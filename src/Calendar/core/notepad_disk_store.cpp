@@ -140,6 +140,29 @@ NotepadKeptCopy notepad_disk_keep_aside()
     return {copy, std::nullopt};
 }
 
+bool notepad_disk_plainly_unreadable()
+{
+    const QFileInfo info(notepad_file());
+    if (!info.isFile())
+        return false;
+    if (info.size() > kNotepadFileMaxBytes)
+        return true;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = file.read(256).trimmed();
+    if (head.isEmpty() || head.startsWith('['))
+        return false;
+    // A token is URL-safe Base64 from its first byte to its last.
+    for (const char c : head) {
+        const bool base64url = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '=' || c == '\r' || c == '\n';
+        if (!base64url)
+            return true;
+    }
+    return false;
+}
+
 QString notepad_disk_unreadable_cause()
 {
     QByteArray bytes;

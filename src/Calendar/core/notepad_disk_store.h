@@ -52,6 +52,11 @@ struct NotepadKeptCopy {
 // with a crash.log line. Never throws.
 NotepadKeptCopy notepad_disk_keep_aside();
 
+// Whether notepad.json is plainly neither an encrypted notebook nor a list
+// of notes (larger than the bound, or its first bytes fit neither), found
+// without reading it whole or decrypting it. Never throws.
+bool notepad_disk_plainly_unreadable();
+
 // Why notepad.json cannot be opened now, in the user's words: unreadable,
 // damaged, a key file damaged or missing, or another account's data.
 QString notepad_disk_unreadable_cause();

@@ -6,6 +6,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/notepad_disk_store.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/set_aside_listener.h"
 #include "Calendar/core/task_manager.h"
@@ -91,6 +92,24 @@ TEST_F(SetAsideNotice, FilesFoundUnreadableAtStartShareOneBoxOnceTheWindowIsUp)
     QCoreApplication::processEvents(); // and the box of the finds gathered there
     ASSERT_EQ(shown_.size(), 2);
     EXPECT_EQ(shown_[1], QStringLiteral("数据文件无法读取|") + found_unreadable_notice_text({window_config_file()}));
+}
+
+// The notebook is not started afresh: its words say it waits for the
+// user's choice in the notes manager, where it is kept aside first.
+TEST_F(SetAsideNotice, AnUnreadableNotebookFoundAtStartIsToldWithItsOwnWords)
+{
+    test::write_bytes(notepad_file(), "someone else's notes");
+    ASSERT_TRUE(notepad_disk_plainly_unreadable());
+    notify_found_unreadable(notepad_file());
+    tell_found_unreadable_from_now(&window_);
+    QCoreApplication::processEvents(); // the find reaches the GUI thread
+    QCoreApplication::processEvents(); // and its box
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(shown_[0],
+              QStringLiteral("数据文件无法读取|数据文件“notepad.json”的内容无法读取，记事本暂不能打开。\n"
+                             "原文件保持不变；在「记事本管理」中选择清空时，原文件将先另存为：\n")
+                  + QDir::toNativeSeparators(notepad_file()) + QStringLiteral(".corrupt-<日期时间>"));
+    EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray("someone else's notes"));
 }
 
 TEST_F(SetAsideNotice, ACopySetAsideWithoutAnEarlierFindIsNamedWithItsCopyOnce)
