@@ -3,6 +3,8 @@
 // where each will be kept; a copy set aside without such a find is named
 // with its copy.
 #include "Calendar/app/set_aside_notice.h"
+#include "brindle_cloud/cloud_config.h"
+#include "brindle_cloud/cloud_module.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
@@ -21,6 +23,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace brindle {
 namespace {
@@ -54,13 +58,15 @@ protected:
 
 TEST_F(SetAsideNotice, FilesFoundUnreadableAtStartShareOneBoxOnceTheWindowIsUp)
 {
-    const QString paths[] = {tasks_file(), reminders_file(), custom_festivals_file(), config_file()};
+    const QString paths[] = {tasks_file(), reminders_file(), custom_festivals_file(), config_file(),
+                             cloud::cloud_config_file()};
     for (const QString& path : paths)
         test::write_bytes(path, "[{\"id\": 1, \"name\": \"lost\"");
     TaskManager tasks;
     ReminderManager reminders;
     CustomFestivalManager festivals;
     Config config;
+    EXPECT_FALSE(cloud::is_logged_in());
     EXPECT_TRUE(tasks.tasks().empty());
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown_.isEmpty()) << "nothing before the window is up";
@@ -69,7 +75,8 @@ TEST_F(SetAsideNotice, FilesFoundUnreadableAtStartShareOneBoxOnceTheWindowIsUp)
     QCoreApplication::processEvents();
     ASSERT_EQ(shown_.size(), 1);
     EXPECT_EQ(shown_[0],
-              QStringLiteral("数据文件无法读取|") + found_unreadable_notice_text(QStringList(paths, paths + 4)));
+              QStringLiteral("数据文件无法读取|")
+                  + found_unreadable_notice_text(QStringList(std::begin(paths), std::end(paths))));
     for (const QString& path : paths) {
         EXPECT_TRUE(shown_[0].contains(QStringLiteral("数据文件“%1”的内容无法读取").arg(QFileInfo(path).fileName())));
         EXPECT_TRUE(shown_[0].contains(QDir::toNativeSeparators(path) + QStringLiteral(".corrupt-")));
