@@ -2,6 +2,8 @@
 
 #include "Calendar/core/crash_log.h"
 
+#include <QSet>
+
 #include <mutex>
 
 namespace brindle {
@@ -65,6 +67,16 @@ void set_found_unreadable_listener(FoundUnreadableListener listener)
 
 void notify_found_unreadable(const QString& path)
 {
+    // Stores read their files again and again (the cloud settings at every
+    // look-up); the listener hears of each file once.
+    static std::mutex lock;
+    static QSet<QString> handed;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (handed.contains(path))
+            return;
+        handed.insert(path);
+    }
     found_unreadable_slot().call("found_unreadable_listener", path);
 }
 

@@ -16,8 +16,8 @@ void set_set_aside_listener(SetAsideListener listener);
 // Hands one copy to the listener, if any. Never throws.
 void notify_set_aside(const QString& path, const QString& copy);
 
-// Called on the loading thread with a file found unreadable, at every load
-// that finds it so; empty removes it.
+// Called on the loading thread with a file found unreadable, once per file
+// and run; empty removes it.
 using FoundUnreadableListener = std::function<void(const QString& path)>;
 void set_found_unreadable_listener(FoundUnreadableListener listener);
 
