@@ -1,10 +1,12 @@
 #include "brindle_cloud/cloud_config.h"
 
 #include "brindle_cloud/cloud_module.h"
+#include "Calendar/core/set_aside_listener.h"
 #include "Calendar/core/unreadable_file_guard.h"
 #include "Calendar/core/settings_file_read.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <mutex>
 
 namespace brindle::cloud {
@@ -30,6 +32,10 @@ Json _load_cloud_config()
 {
     std::lock_guard<std::recursive_mutex> guard(config_lock());
     const JsonLoadResult loaded = load_settings_json(cloud_config_file());
+    // Kept aside at the next change (update_cloud_config); the user hears of it now.
+    if ((loaded.status == JsonLoadStatus::Unreadable || !loaded.value.is_object())
+        && QFileInfo(cloud_config_file()).isFile())
+        notify_found_unreadable(cloud_config_file());
     if (loaded.value.is_object())
         return loaded.value;
     return Json::object();

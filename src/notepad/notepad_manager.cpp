@@ -25,7 +25,7 @@ std::string utf8(const QString& text)
 
 NotepadManager::NotepadManager(DiskRead read, DiskWrite write, DiskKeepAside keep_aside)
     : read_(read ? std::move(read) : DiskRead(notepad_disk_read)),
-      write_(write ? std::move(write) : DiskWrite(notepad_disk_write)),
+      write_(write ? std::move(write) : DiskWrite(notepad_disk_write_failure)),
       keep_aside_(keep_aside ? std::move(keep_aside) : DiskKeepAside(notepad_disk_keep_aside))
 {
 }
@@ -33,7 +33,22 @@ NotepadManager::NotepadManager(DiskRead read, DiskWrite write, DiskKeepAside kee
 bool NotepadManager::writes_refused()
 {
     save_error_ = load_error_;
+    // A notebook that no key opens may be another account's; one that cannot
+    // be read at all (too large, a folder) is not a matter of the login.
+    save_error_may_be_cipher_ = load_error_ == QString::fromUtf8(kNotepadCannotDecrypt);
     return load_error_.has_value();
+}
+
+QString NotepadManager::note_gone_text()
+{
+    return QStringLiteral("该记事已不在记事本中（已被删除），这里的修改没有保存。");
+}
+
+bool NotepadManager::refuse(const QString& why, bool cipher)
+{
+    save_error_ = why;
+    save_error_may_be_cipher_ = cipher;
+    return false;
 }
 
 bool NotepadManager::reload()
@@ -68,12 +83,13 @@ bool NotepadManager::save()
     if (writes_refused())
         return false;
     try {
-        save_error_ = write_(notes_);
+        if (auto failed = write_(notes_))
+            return refuse(failed->text, !failed->on_disk);
     } catch (const std::exception& e) {
         _log_exc(QStringLiteral("NotepadManager.save"));
-        save_error_ = QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
+        return refuse(QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())), true);
     }
-    return !save_error_.has_value();
+    return true;
 }
 
 NotepadTakeOver NotepadManager::take_over()
@@ -91,7 +107,8 @@ NotepadTakeOver NotepadManager::take_over()
     notes_ = Json::array();
     load_error_.reset();
     try {
-        return {write_(notes_), kept.path};
+        const auto failed = write_(notes_);
+        return {failed ? std::optional<QString>(failed->text) : std::nullopt, kept.path};
     } catch (const std::exception& e) {
         return {QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())), kept.path};
     }
@@ -218,10 +235,10 @@ bool NotepadManager::update_note(qint64 nid, const Json& fields)
         return false;
     const int index = index_of(nid);
     if (index < 0)
-        return false;
+        return refuse(note_gone_text(), false);
     Json& note = notes_[static_cast<size_t>(index)];
     if (_note_is_locked(note))
-        return false;
+        return refuse(QStringLiteral("该记事已被加密，这里的修改没有保存；请解密后再编辑。"), false);
     Json before = note;
     for (auto it = fields.begin(); it != fields.end(); ++it)
         note[it.key()] = it.value();
@@ -234,7 +251,7 @@ bool NotepadManager::delete_note(qint64 nid)
         return false;
     const int index = index_of(nid);
     if (index < 0)
-        return false;
+        return refuse(note_gone_text(), false);
     Json removed = notes_[static_cast<size_t>(index)];
     notes_.erase(notes_.begin() + index);
     if (save())

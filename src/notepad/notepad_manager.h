@@ -32,11 +32,11 @@ struct NotepadTakeOver {
 class NotepadManager {
 public:
     using DiskRead = std::function<NotepadReadResult()>;
-    using DiskWrite = std::function<std::optional<QString>(const Json&)>;
+    using DiskWrite = std::function<std::optional<NotepadWriteFailure>(const Json&)>;
     using DiskKeepAside = std::function<NotepadKeptCopy()>;
 
-    // No disk access. The disk functions default to notepad_disk_read/write
-    // and notepad_disk_keep_aside.
+    // No disk access. The disk functions default to notepad_disk_read,
+    // notepad_disk_write_failure and notepad_disk_keep_aside.
     explicit NotepadManager(DiskRead read = {}, DiskWrite write = {}, DiskKeepAside keep_aside = {});
 
     // The notes in their order, as loaded and changed since.
@@ -46,6 +46,10 @@ public:
     // Why the last write operation's save failed (the disk store's text, or
     // the load error when refused); nullopt when it saved or wrote nothing.
     const std::optional<QString>& save_error() const { return save_error_; }
+    // Whether that failure may lie with the login or the encryption (the
+    // module, the keys, another account's notebook); false when the cause is
+    // known to be another: the disk, a bound, a note changed meanwhile.
+    bool save_error_may_be_cipher() const { return save_error_may_be_cipher_; }
 
     bool reload();
     bool save();
@@ -78,6 +82,9 @@ private:
     // Every write operation starts here: forgets the last save's failure and
     // tells whether the store is locked (the load error then is the reason).
     bool writes_refused();
+    // Records why a write is refused; returns false for the caller to return.
+    bool refuse(const QString& why, bool cipher);
+    static QString note_gone_text();
     void _ensure_ids();
     qint64 next_id() const;
     // Saves; on failure puts the record at `index` back to `before`.
@@ -89,6 +96,7 @@ private:
     Json notes_ = Json::array();
     std::optional<QString> load_error_;
     std::optional<QString> save_error_;
+    bool save_error_may_be_cipher_ = false;
 };
 
 } // namespace brindle

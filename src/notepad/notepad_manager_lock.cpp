@@ -46,31 +46,48 @@ void write_lock_fields(Json& note, const QByteArray& salt, const LockTokens& tok
     note.erase("content");
 }
 
+QString no_cipher_text()
+{
+    return QStringLiteral("加密模块不可用，无法加密记事。");
+}
+
+QString cipher_failed_text(const std::exception& e)
+{
+    return QStringLiteral("加密记事失败：%1").arg(QString::fromUtf8(e.what()));
+}
+
+QString cipher_failed_text()
+{
+    return QStringLiteral("加密记事失败：加密模块出错。");
+}
+
 } // namespace
 
 bool NotepadManager::lock_note(qint64 nid, const QString& password)
 {
-    if (writes_refused() || !has_fernet())
+    if (writes_refused())
         return false;
+    if (!has_fernet())
+        return refuse(no_cipher_text(), true);
     const int index = index_of(nid);
     if (index < 0)
-        return false;
+        return refuse(note_gone_text(), false);
     Json& note = notes_[static_cast<size_t>(index)];
     // Locking again would replace a content that is no longer held in plain.
     if (_note_is_locked(note))
-        return false;
+        return refuse(QStringLiteral("该记事已经加密。"), false);
     QByteArray salt;
     QByteArray key;
     try {
         salt = cloud::random_bytes(16);
         key = _note_pbkdf2_key(password, salt);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         _log_exc_once(QStringLiteral("NotepadManager.lock_note.key"));
-        return false;
+        return refuse(cipher_failed_text(e), true);
     }
     const auto tokens = make_tokens(key, note_text(note, "content"));
     if (!tokens)
-        return false;
+        return refuse(cipher_failed_text(), true);
     Json before = note;
     write_lock_fields(note, salt, *tokens);
     return save_or_restore(static_cast<size_t>(index), std::move(before));
@@ -122,20 +139,22 @@ std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString&
 
 bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key)
 {
-    if (writes_refused() || !has_fernet())
+    if (writes_refused())
         return false;
+    if (!has_fernet())
+        return refuse(no_cipher_text(), true);
     const int index = index_of(nid);
     if (index < 0)
-        return false;
+        return refuse(note_gone_text(), false);
     Json& note = notes_[static_cast<size_t>(index)];
     // The key must still open the note as it stands: a lock cancelled or
     // replaced since the key was derived is never written with it.
     if (!verifier_opens(note, key))
-        return false;
+        return refuse(QStringLiteral("该记事的密码已被取消或更改，这里的修改没有保存。"), false);
     const auto salt = note_field_to_bytes(note, "salt");
     const auto tokens = make_tokens(key, content);
     if (!salt || !tokens)
-        return false;
+        return refuse(cipher_failed_text(), true);
     Json before = note;
     note["title"] = title.toStdString();
     write_lock_fields(note, *salt, *tokens);
@@ -144,15 +163,29 @@ bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QS
 
 bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
 {
-    if (writes_refused() || !has_fernet())
+    if (writes_refused())
         return false;
-    const auto plain = decrypt_locked(nid, password);
-    if (!plain)
-        return false;
+    if (!has_fernet())
+        return refuse(no_cipher_text(), true);
     const int index = index_of(nid);
     if (index < 0)
-        return false;
+        return refuse(note_gone_text(), false);
+    if (!_note_is_locked(notes_[static_cast<size_t>(index)]))
+        return refuse(QStringLiteral("该记事没有加密。"), false);
+    const auto key = verify_lock(nid, password);
+    if (!key)
+        return refuse(QStringLiteral("密码错误"), false);
     Json& note = notes_[static_cast<size_t>(index)];
+    std::optional<QString> plain;
+    if (const auto cipher = note_field_to_bytes(note, "cipher")) {
+        try {
+            plain = _note_decrypt(*key, *cipher);
+        } catch (const std::exception&) {
+            // told below: the password opened the verifier but not the text
+        }
+    }
+    if (!plain)
+        return refuse(QStringLiteral("该记事的加密内容已损坏，无法解密。"), false);
     Json before = note;
     const auto old_title = note.find("title");
     const Json title = old_title == note.end() ? Json("") : *old_title;

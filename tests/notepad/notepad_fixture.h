@@ -12,14 +12,15 @@ namespace brindle::test {
 
 class NotepadFixture : public ::testing::Test {
 protected:
-    // A store over the real disk functions, with a switch that fails writes.
+    // A store over the real disk functions, with a switch that fails writes
+    // as a full disk does.
     NotepadManager make_store()
     {
-        return NotepadManager(notepad_disk_read, [this](const Json& notes) -> std::optional<QString> {
+        return NotepadManager(notepad_disk_read, [this](const Json& notes) -> std::optional<NotepadWriteFailure> {
             ++writes_;
             if (fail_writes_)
-                return QStringLiteral("保存记事本失败：磁盘已满");
-            return notepad_disk_write(notes);
+                return NotepadWriteFailure(QStringLiteral("保存记事本失败：磁盘已满"), true);
+            return notepad_disk_write_failure(notes);
         });
     }
 

@@ -7,6 +7,7 @@
 #include "notepad/note_record.h"
 
 #include <QFile>
+#include <functional>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -126,24 +127,51 @@ TEST_F(NotepadFixture, TakeOverWithoutACopyChangesNothing)
     EXPECT_EQ(test::read_bytes(notepad_file()), QByteArray("someone else's notes"));
 }
 
+// Each failed write names its own cause and says whether it may lie with
+// the login or the encryption; a refusal without a write names the refusal.
 TEST_F(NotepadFixture, SaveErrorTellsWhyTheLastWriteFailed)
 {
     auto store = store_holding(R"([{"id": 1, "title": "a"}, {"id": 2, "locked": true}])");
     fail_writes_ = true;
     EXPECT_FALSE(store.delete_note(1));
     EXPECT_EQ(store.save_error(), QStringLiteral("保存记事本失败：磁盘已满"));
-    EXPECT_FALSE(store.update_note(2, parse(R"({"title": "x"})")));
-    EXPECT_EQ(store.save_error(), std::nullopt) << "refused without a write: no stale reason";
+    EXPECT_FALSE(store.save_error_may_be_cipher());
+    const struct {
+        std::function<bool()> write;
+        const char* why;
+    } refusals[] = {
+        {[&] { return store.update_note(2, parse(R"({"title": "x"})")); },
+         "该记事已被加密，这里的修改没有保存；请解密后再编辑。"},
+        {[&] { return store.update_note(9, parse(R"({"title": "x"})")); },
+         "该记事已不在记事本中（已被删除），这里的修改没有保存。"},
+        {[&] { return store.delete_note(9); }, "该记事已不在记事本中（已被删除），这里的修改没有保存。"},
+        {[&] { return store.lock_note(2, QStringLiteral("pw")); }, "该记事已经加密。"},
+        {[&] { return store.cancel_lock(1, QStringLiteral("pw")); }, "该记事没有加密。"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_FALSE(r.write());
+        EXPECT_EQ(store.save_error(), QString::fromUtf8(r.why));
+        EXPECT_FALSE(store.save_error_may_be_cipher()) << r.why;
+    }
     EXPECT_FALSE(store.add_note(QStringLiteral("b"), {}));
     EXPECT_EQ(store.save_error(), QStringLiteral("保存记事本失败：磁盘已满"));
     fail_writes_ = false;
     EXPECT_TRUE(store.update_note(1, parse(R"({"title": "b"})")));
     EXPECT_EQ(store.save_error(), std::nullopt);
 
+    // The encryption box without a key: the cause may be the login.
+    const auto device_key = box_.device_key_;
+    box_.device_key_.reset();
+    EXPECT_FALSE(store.update_note(1, parse(R"({"title": "c"})")));
+    EXPECT_EQ(store.save_error(), QStringLiteral("保存记事本失败：加密密钥不可用，请重新登录后再试。"));
+    EXPECT_TRUE(store.save_error_may_be_cipher());
+    box_.device_key_ = device_key;
+
     test::write_bytes(notepad_file(), "not a token");
     ASSERT_FALSE(store.reload());
     EXPECT_FALSE(store.delete_note(1));
     EXPECT_EQ(store.save_error(), store.load_error()) << "a locked store names its load error";
+    EXPECT_TRUE(store.save_error_may_be_cipher()) << "no key of this account opens it";
 }
 
 TEST_F(NotepadFixture, MissingOrBlankFileLoadsEmpty)

@@ -19,6 +19,9 @@
 #include "Calendar/core/exception_hooks.h"
 #include "Calendar/core/hang_watchdog.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/core/notepad_disk_store.h"
+#include "Calendar/core/set_aside_listener.h"
+#include "Calendar/core/settings_file_write.h"
 #include "Calendar/core/widgets/safe_app.h"
 #include "Calendar/core/widgets/screen_fit.h"
 #include "Calendar/core/startup_log.h"
@@ -149,7 +152,22 @@ int run_brindle_calendar(int argc, char** argv)
         window.defer_queue()._defer(
             0, [] { remove_stale_store_temp_files(); }, QStringLiteral("stale_temp_sweep"));
         window.defer_queue()._defer(
-            0, [&window] { tell_if_data_folder_unwritable(&window); }, QStringLiteral("data_dir_probe"));
+            0,
+            [&window] {
+                tell_if_data_folder_unwritable(&window);
+                check_settings_files_writable({config_file(), window_config_file()});
+            },
+            QStringLiteral("data_dir_probe"));
+        // Files found unreadable while the window was built, in one box once it shows.
+        window.defer_queue()._defer(
+            0,
+            [&window] {
+                // The notebook is read only when opened; a plainly damaged one is found here.
+                if (notepad_disk_plainly_unreadable())
+                    notify_found_unreadable(notepad_file());
+                tell_found_unreadable_from_now(&window);
+            },
+            QStringLiteral("unreadable_files"));
     });
     QTimer::singleShot(1200, &app, [] { _startup_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")); });
     // Hand freed start-up memory back to the system once the window is up.

@@ -18,8 +18,6 @@
 namespace brindle {
 namespace {
 
-const char* const kCannotDecrypt = "本地记事本无法用当前账号解密：\n该数据可能由其他云端账号加密，或文件已损坏。";
-
 QString utf8(const char* text)
 {
     return QString::fromUtf8(text);
@@ -89,18 +87,18 @@ NotepadReadResult notepad_disk_read()
         }
         if (auto notes = parse_notes_array(bytes))
             return {std::move(notes), utf8(kNotepadPlainMarker)};
-        return {std::nullopt, utf8(kCannotDecrypt)};
+        return {std::nullopt, utf8(kNotepadCannotDecrypt)};
     } catch (const std::exception& e) {
         return {std::nullopt, utf8("读取记事本失败：%1").arg(QString::fromUtf8(e.what()))};
     }
 }
 
-std::optional<QString> notepad_disk_write(const Json& notes)
+std::optional<NotepadWriteFailure> notepad_disk_write_failure(const Json& notes)
 {
     try {
         CryptoBoxPort* box = _notepad_crypto_box();
         if (!box)
-            return utf8("云端加密模块不可用，无法加密保存记事本。");
+            return NotepadWriteFailure(utf8("云端加密模块不可用，无法加密保存记事本。"));
         // A file whose plaintext is not an array would never read back.
         if (!notes.is_array())
             throw std::runtime_error("记事本数据不是列表");
@@ -111,11 +109,19 @@ std::optional<QString> notepad_disk_write(const Json& notes)
         write_file_atomic(notepad_file(), token);
         return std::nullopt;
     } catch (const FileWriteError& e) {
-        return utf8("保存记事本失败：%1，%2 未能写入，刚才的修改没有保存。")
-            .arg(write_failure_cause(e), QFileInfo(e.path()).fileName());
+        return NotepadWriteFailure(utf8("保存记事本失败：%1，%2 未能写入，刚才的修改没有保存。")
+                                       .arg(write_failure_cause(e), QFileInfo(e.path()).fileName()),
+                                   true);
     } catch (const std::exception& e) {
-        return utf8("保存记事本失败：%1").arg(QString::fromUtf8(e.what()));
+        return NotepadWriteFailure(utf8("保存记事本失败：%1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+std::optional<QString> notepad_disk_write(const Json& notes)
+{
+    if (auto failed = notepad_disk_write_failure(notes))
+        return std::move(failed->text);
+    return std::nullopt;
 }
 
 NotepadKeptCopy notepad_disk_keep_aside()
@@ -132,6 +138,29 @@ NotepadKeptCopy notepad_disk_keep_aside()
     }
     _log_note(QStringLiteral("notepad.json kept aside before the notebook was cleared: %1 -> %2").arg(path, copy));
     return {copy, std::nullopt};
+}
+
+bool notepad_disk_plainly_unreadable()
+{
+    const QFileInfo info(notepad_file());
+    if (!info.isFile())
+        return false;
+    if (info.size() > kNotepadFileMaxBytes)
+        return true;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = file.read(256).trimmed();
+    if (head.isEmpty() || head.startsWith('['))
+        return false;
+    // A token is URL-safe Base64 from its first byte to its last.
+    for (const char c : head) {
+        const bool base64url = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '=' || c == '\r' || c == '\n';
+        if (!base64url)
+            return true;
+    }
+    return false;
 }
 
 QString notepad_disk_unreadable_cause()

@@ -4,6 +4,9 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_file_bounds.h"
 
+#include <QFileInfo>
+#include <QSet>
+
 #include <cerrno>
 #include <mutex>
 
@@ -22,11 +25,19 @@ BlockedSettingsListener& current_listener()
     return listener;
 }
 
+// The settings files found blocked in this run.
+QSet<QString>& blocked_paths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
 void notify_blocked(const QString& path)
 {
     BlockedSettingsListener listener;
     {
         std::lock_guard<std::mutex> guard(listener_lock());
+        blocked_paths().insert(path);
         listener = current_listener();
     }
     if (!listener)
@@ -44,6 +55,20 @@ void set_blocked_settings_listener(BlockedSettingsListener listener)
 {
     std::lock_guard<std::mutex> guard(listener_lock());
     current_listener() = std::move(listener);
+}
+
+bool settings_file_known_blocked(const QString& path)
+{
+    std::lock_guard<std::mutex> guard(listener_lock());
+    return blocked_paths().contains(path);
+}
+
+void check_settings_files_writable(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            notify_blocked(path);
+    }
 }
 
 void save_settings_json(const QString& path, UnreadableFileGuard& guard, const Json& data)

@@ -9,6 +9,7 @@
 #include "Calendar/core/unreadable_file_guard.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,5 +24,14 @@ void save_settings_json(const QString& path, UnreadableFileGuard& guard, const J
 // for; empty removes it.
 using BlockedSettingsListener = std::function<void(const QString& path)>;
 void set_blocked_settings_listener(BlockedSettingsListener listener);
+
+// Hands each of `paths` that a folder stands in for to the listener. At
+// start: some settings are written only while the program closes, too late
+// to tell anyone.
+void check_settings_files_writable(const QStringList& paths);
+
+// Whether a folder was found in this file's place in this run (the listener
+// heard of it), so that callers need not tell it again.
+bool settings_file_known_blocked(const QString& path);
 
 } // namespace brindle

@@ -21,6 +21,8 @@ namespace brindle {
 void UnreadableFileGuard::remember(const QString& path, JsonLoadStatus status)
 {
     pending_ = status == JsonLoadStatus::Unreadable && QFileInfo(path).isFile();
+    if (pending_)
+        notify_found_unreadable(path);
 }
 
 void UnreadableFileGuard::before_write(const QString& path)

@@ -13,6 +13,8 @@ namespace brindle {
 
 class UnreadableFileGuard {
 public:
+    // After each load; an unreadable file is also handed to the found-unreadable
+    // listener, so the user hears of it before any change sets it aside.
     void remember(const QString& path, JsonLoadStatus status);
     // Call before every write of the file; copies it aside once. Throws
     // FileWriteError when the copy cannot be made: the file is then never

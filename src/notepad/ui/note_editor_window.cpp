@@ -5,6 +5,7 @@
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/ui/note_find_dialogs.h"
+#include "notepad/ui/note_write_failure_text.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_find_dialogs.h"
 
@@ -159,9 +160,14 @@ void NoteEditorWindow::select_stored_font_size()
     if (index < 0)
         index = 0;
     ui_.size_combo->setCurrentIndex(index);
+    // Opening shows the stored size; only the user's own choice is written.
     apply_font_size(ui_.size_combo->currentData().toInt());
-    connect(ui_.size_combo, &QComboBox::currentIndexChanged, this,
-            [this](int) { apply_font_size(ui_.size_combo->currentData().toInt()); });
+    connect(ui_.size_combo, &QComboBox::currentIndexChanged, this, [this](int) {
+        const int size = ui_.size_combo->currentData().toInt();
+        apply_font_size(size);
+        if (Config* config = feature_.config(); config && size > 0)
+            set_setting_or_tell(this, *config, "notepad_font_size", size, QStringLiteral("记事本字号"));
+    });
 }
 
 void NoteEditorWindow::apply_font_size(int size)
@@ -173,8 +179,6 @@ void NoteEditorWindow::apply_font_size(int size)
         font.setPointSize(size);
         field->setFont(font);
     }
-    if (Config* config = feature_.config())
-        set_setting_or_tell(this, *config, "notepad_font_size", size, QStringLiteral("记事本字号"));
 }
 
 void NoteEditorWindow::_notepad_ctx(const QPoint& pos)
@@ -219,12 +223,10 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
     }
     if (!ok) {
         if (!silent) {
-            QString message =
-                QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。");
-            // What the store knows of the failure follows (a full disk, a
-            // read-only folder, the locked store).
-            if (const auto& why = store.save_error())
-                message += QStringLiteral("\n\n") + *why;
+            const QString message = note_write_failure_text(
+                store,
+                {QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。"),
+                 QString(), QStringLiteral("\n\n")});
             ZhMessageBox::critical(this, QStringLiteral("保存失败"), message);
         }
         return false;

@@ -32,6 +32,7 @@ public:
                      std::optional<NoteLockContext> lock_ctx);
 
     bool do_save(bool close_after = true, bool silent = false);
+    // Sets the fields' font; the size is stored when the user picks one.
     void apply_font_size(int size);
     // The note id once the note exists in the store.
     std::optional<qint64> note_id_value() const { return note_id_; }

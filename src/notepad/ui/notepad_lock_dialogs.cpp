@@ -4,6 +4,7 @@
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_lock_crypto.h"
+#include "notepad/ui/note_write_failure_text.h"
 #include "notepad/ui/notepad_feature.h"
 
 #include <QDialog>
@@ -99,7 +100,9 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
             return;
         }
         if (!notepad_manager_.lock_note(nid, password)) {
-            error->setText(QStringLiteral("加密失败（写盘错误或未登录）"));
+            error->setText(note_write_failure_text(
+                notepad_manager_,
+                {QStringLiteral("加密失败（写盘错误或未登录）"), QStringLiteral("加密失败："), QStringLiteral("：")}));
             return;
         }
         ZhMessageBox::information(
@@ -162,7 +165,8 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
             return;
         }
         if (!notepad_manager_.cancel_lock(nid, field->text())) {
-            error->setText(QStringLiteral("取消加密失败"));
+            const auto& why = notepad_manager_.save_error();
+            error->setText(why ? QStringLiteral("取消加密失败：") + *why : QStringLiteral("取消加密失败"));
             return;
         }
         ZhMessageBox::information(dialog, QStringLiteral("已取消加密"),

@@ -3,6 +3,7 @@
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/notes_workbook.h"
+#include "notepad/ui/note_write_failure_text.h"
 #include "notepad/ui/notepad_feature.h"
 #include "notepad/ui/notes_manager_window.h"
 
@@ -104,9 +105,10 @@ void NotesTransferCommands::import_notes()
     const int added = store.add_notes_bulk(items);
     NotesManagerWindow::refresh_callback(feature_)();
     if (added == 0) {
-        QString text = QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。");
-        if (const auto& why = store.save_error())
-            text += QStringLiteral("\n\n") + *why;
+        const QString text = note_write_failure_text(
+            store,
+            {QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"),
+             QStringLiteral("没有写入任何记事。\n\n"), QStringLiteral("\n\n")});
         ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
         return;
     }

@@ -7,6 +7,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/settings_file_write.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/window_config.h"
 #include "support/temp_data_dir.h"
 
@@ -83,6 +84,29 @@ TEST_F(BlockedSettingsNotice, AFolderInPlaceOfASettingsFileIsToldOnceForEachFile
     ASSERT_EQ(shown_.size(), 2);
     EXPECT_EQ(shown_[1], QStringLiteral("设置无法保存|") + blocked_settings_notice_text(window_config_file()));
     EXPECT_TRUE(QFileInfo(config_file()).isDir()) << "the folder is left as it is";
+}
+
+// Found at start, each blocked file is told then, window_config.json too
+// (written only while closing); a setting the user changes later does not
+// repeat it.
+TEST_F(BlockedSettingsNotice, FoldersFoundAtStartAreToldThenAndNoSettingRepeatsIt)
+{
+    ASSERT_TRUE(QDir().mkpath(config_file()));
+    ASSERT_TRUE(QDir().mkpath(window_config_file()));
+    check_settings_files_writable({config_file(), window_config_file(), tasks_file()});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown_.size(), 2);
+    EXPECT_EQ(shown_[0], QStringLiteral("设置无法保存|") + blocked_settings_notice_text(config_file()));
+    EXPECT_EQ(shown_[1], QStringLiteral("设置无法保存|") + blocked_settings_notice_text(window_config_file()));
+
+    Config config;
+    EXPECT_FALSE(set_setting_or_tell(&window_, config, "show_notepad_btn", false, QStringLiteral("显示记事本按钮")));
+    WindowConfig layout;
+    expect_save_fails([&] { layout.set_geometry("geometry"); }, EISDIR);
+    check_settings_files_writable({config_file(), window_config_file()});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown_.size(), 2) << shown_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(config.get("show_notepad_btn").get<bool>()) << "the change holds for the run";
 }
 
 TEST_F(BlockedSettingsNotice, OtherWriteFailuresAreLeftToTheirCallers)

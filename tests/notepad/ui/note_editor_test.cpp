@@ -1,11 +1,14 @@
 #include "notepad/ui/notepad_ui_fixture.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/data_paths.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
 #include "notepad/ui/note_text_search.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -103,7 +106,26 @@ TEST_F(NoteEditorTest, StoredSizeAndFontSizeRules)
         editor->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_EQ(config_.get("notepad_font_size"), 12);
+    EXPECT_EQ(config_.get("notepad_font_size"), 13) << "the size shown is not written back";
+}
+
+// Opening an editor writes no setting the user did not change; a size the
+// user picks is stored.
+TEST_F(NoteEditorTest, OpeningWritesNothingAndAPickedFontSizeIsStored)
+{
+    ASSERT_TRUE(feature_->notepad_manager().reload());
+    config_.set("notepad_font_size", 16);
+    ASSERT_TRUE(QFile::remove(config_file()));
+    feature_->notepad_edit_dialog();
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->widgets().text_edit->font().pointSize(), 16);
+    EXPECT_FALSE(QFileInfo::exists(config_file())) << "opening wrote config.json";
+
+    editor->widgets().size_combo->setCurrentIndex(editor->widgets().size_combo->findData(20));
+    EXPECT_EQ(editor->widgets().text_edit->font().pointSize(), 20);
+    EXPECT_EQ(Config().get("notepad_font_size"), 20);
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption)
@@ -139,9 +161,10 @@ TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption
     EXPECT_EQ(note_text(store.notes()[0], "content"), QStringLiteral("新的秘密"));
 }
 
-// On a full or read-only data folder a save says why, after the editor's
-// own text, and the window keeps what was typed.
-TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheInput)
+// A save says its cause. A full or read-only data folder is said in place of
+// the editor's guess at the login; where the encryption failed the guess
+// stays, with the cause after it. The window keeps what was typed.
+TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysItsCauseAndKeepsTheInput)
 {
     seed(R"([{"id": 1, "title": "旧", "content": "原文"}])");
     ASSERT_TRUE(feature_->notepad_manager().reload());
@@ -154,26 +177,32 @@ TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheInput)
     const QString part_text =
         QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。");
     const struct {
-        int error;
-        const char* cause;
+        int error;    // of the disk write; 0 for none
+        bool no_keys; // the box holds no usable key
+        QString text;
     } faults[] = {
-        {ENOSPC, "保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。"},
-        {EROFS, "保存记事本失败：数据文件夹只读，notepad.json 未能写入，刚才的修改没有保存。"},
+        {ENOSPC, false, QStringLiteral("保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。")},
+        {EROFS, false, QStringLiteral("保存记事本失败：数据文件夹只读，notepad.json 未能写入，刚才的修改没有保存。")},
+        {0, true, part_text + QStringLiteral("\n\n保存记事本失败：加密密钥不可用，请重新登录后再试。")},
     };
+    const auto device_key = box_.device_key_;
     for (const auto& f : faults) {
-        SCOPED_TRACE(f.cause);
+        SCOPED_TRACE(f.text.toStdString());
         boxes_.clear();
         _set_atomic_write_fault([&f](AtomicWriteStep step) { return step == AtomicWriteStep::write ? f.error : 0; });
+        if (f.no_keys)
+            box_.device_key_.reset();
         for (NoteEditorWindow* window : {editor, fresh}) {
             window->widgets().title_edit->setText(QStringLiteral("新标题"));
             window->widgets().text_edit->setPlainText(QStringLiteral("新内容"));
             EXPECT_FALSE(window->do_save(true));
         }
         _set_atomic_write_fault({});
+        box_.device_key_ = device_key;
         ASSERT_EQ(boxes_.size(), 2u);
         for (const test::ShownBox& box : boxes_) {
             EXPECT_EQ(box.title, QStringLiteral("保存失败"));
-            EXPECT_EQ(box.text, part_text + QStringLiteral("\n\n") + QString::fromUtf8(f.cause));
+            EXPECT_EQ(box.text, f.text);
         }
         EXPECT_TRUE(editor->isVisible());
         EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("新内容"));
@@ -181,12 +210,12 @@ TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheInput)
         EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
         EXPECT_EQ(note_text(feature_->notepad_manager().notes()[0], "content"), QStringLiteral("原文"));
     }
-    // A save the store refuses without writing names no disk cause.
+    // A note locked in another window since: that is the cause, not the login.
     ASSERT_TRUE(feature_->notepad_manager().lock_note(1, QStringLiteral("pw")));
     boxes_.clear();
     EXPECT_FALSE(editor->do_save(false));
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, part_text);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("该记事已被加密，这里的修改没有保存；请解密后再编辑。"));
 }
 
 class NoteTextSearchTest : public ::testing::Test {

@@ -340,6 +340,65 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
     EXPECT_EQ(window->widgets().crypto_btn->text(), QStringLiteral("加密"));
 }
 
+// A lock or unlock that cannot be stored names its cause: a full disk in
+// place of the dialog's guess, the guess with the cause where the encryption
+// keys are missing. The note stays as it was.
+TEST_F(NotesManagerTest, ALockThatCannotBeStoredSaysItsCause)
+{
+    seed(R"([{"id": 1, "title": "a", "content": "秘密"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    const struct {
+        int error;    // of the disk write; 0 for none
+        bool no_keys; // the box holds no usable key
+        QString text;
+    } faults[] = {
+        {ENOSPC, false,
+         QStringLiteral("加密失败：保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。")},
+        {0, true, QStringLiteral("加密失败（写盘错误或未登录）：保存记事本失败：加密密钥不可用，请重新登录后再试。")},
+    };
+    const auto device_key = box_.device_key_;
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.text.toStdString());
+        QString error_text;
+        script([&](QDialog& d) {
+            auto fields = d.findChildren<QLineEdit*>();
+            fields[0]->setText(QStringLiteral("pw"));
+            fields[1]->setText(QStringLiteral("pw"));
+            _set_atomic_write_fault(
+                [&f](AtomicWriteStep step) { return step == AtomicWriteStep::write ? f.error : 0; });
+            if (f.no_keys)
+                box_.device_key_.reset();
+            click_button(d, "确定加密");
+            _set_atomic_write_fault({});
+            box_.device_key_ = device_key;
+            error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
+            d.reject();
+        });
+        window->widgets().crypto_btn->click();
+        EXPECT_EQ(error_text, f.text);
+        EXPECT_EQ(column(window->widgets().table, 2), QStringList{"秘密"});
+    }
+
+    // Locked, then the disk fills: taking the lock off says why it failed.
+    ASSERT_TRUE(feature_->notepad_manager().lock_note(1, QStringLiteral("pw")));
+    window->refresh_table();
+    QString error_text;
+    script([&](QDialog& d) {
+        d.findChild<QLineEdit*>()->setText(QStringLiteral("pw"));
+        _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
+        click_button(d, "取消加密");
+        _set_atomic_write_fault({});
+        error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
+        d.reject();
+    });
+    window->widgets().crypto_btn->click();
+    EXPECT_EQ(
+        error_text,
+        QStringLiteral("取消加密失败：保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。"));
+    EXPECT_TRUE(_note_is_locked(feature_->notepad_manager().notes()[0]));
+}
+
 TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
 {
     seed(R"([{"id": 1, "title": "a"}])");

@@ -4,10 +4,12 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/save_failure_text.h"
+#include "Calendar/core/settings_file_write.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <set>
 
 namespace brindle {
@@ -19,6 +21,14 @@ std::pair<QString, QString> file_and_cause(const std::exception& error)
     if (const auto* write = dynamic_cast<const FileWriteError*>(&error))
         return {QFileInfo(write->path()).fileName(), write_failure_cause(*write)};
     return {QStringLiteral("设置文件"), QString::fromUtf8(error.what())};
+}
+
+// A folder in the settings file's place was told once for the whole file
+// (it says the run's changes are not kept); each setting does not repeat it.
+bool told_as_blocked(const std::exception& error)
+{
+    const auto* write = dynamic_cast<const FileWriteError*>(&error);
+    return write && write->error_number() == EISDIR && settings_file_known_blocked(write->path());
 }
 
 } // namespace
@@ -54,6 +64,8 @@ bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString
         return true;
     } catch (const std::exception& e) {
         _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
+        if (told_as_blocked(e))
+            return false;
         if (told.insert(key).second)
             ZhMessageBox::warning(parent, QStringLiteral("设置未保存"), setting_not_saved_text(what, e));
         return false;

@@ -244,3 +244,32 @@ TEST(NotepadDiskStore, AFilePastItsBoundIsNotReadAndSaysWhy)
     EXPECT_FALSE(got.notes.has_value());
     EXPECT_EQ(got.err, QStringLiteral("读取记事本失败：文件过大（%1 字节，超过 64 MiB）").arg(plain.size()));
 }
+
+// At start the notebook is not read whole: what plainly is neither a token
+// nor a list is told then, anything that may still open is left to the
+// notes manager.
+TEST(NotepadDiskStore, PlainlyUnreadableIsFoundFromTheFirstBytesAndTheSize)
+{
+    TempDataDir dir;
+    FakeCryptoBox box;
+    ScopedCryptoBox installed(box);
+    EXPECT_FALSE(notepad_disk_plainly_unreadable()) << "no file";
+    ASSERT_FALSE(notepad_disk_write(sample_notes()).has_value());
+    EXPECT_FALSE(notepad_disk_plainly_unreadable()) << "a token of this program";
+    const struct {
+        QByteArray bytes;
+        bool unreadable;
+    } cases[] = {
+        {" \r\n ", false},
+        {"  [{\"id\": 1}]", false},
+        {"gAAAAABlong-token_part==\n", false},
+        {"someone else's notes", true},
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), true},
+        {"{\"id\": 1}", true},
+        {"[]" + QByteArray(kNotepadFileMaxBytes - 1, ' '), true},
+    };
+    for (const auto& c : cases) {
+        write_bytes(notepad_file(), c.bytes);
+        EXPECT_EQ(notepad_disk_plainly_unreadable(), c.unreadable) << c.bytes.left(24).toStdString();
+    }
+}
