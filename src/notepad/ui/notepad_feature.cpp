@@ -155,6 +155,9 @@ void NotepadFeature::on_notes_loaded(quint64 generation, NotepadLoaded loaded, c
         load_busy_->deleteLater();
         load_busy_ = nullptr;
     }
+    // An open manager lists the list just installed, whoever asked for the read.
+    if (ok && notepad_win_)
+        notepad_win_->refresh_table();
     std::vector<std::function<void(bool)>> waiters;
     waiters.swap(load_waiters_);
     for (auto& waiter : waiters)

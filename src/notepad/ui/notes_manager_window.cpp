@@ -284,11 +284,11 @@ void NotesManagerWindow::on_show_notepad_toggled(bool checked)
 void NotesManagerWindow::sync(const QString& mode)
 {
     // A download's list is read back like an opening, off the GUI thread;
-    // the table follows when it is in.
+    // the open table follows when it is in.
     QPointer<NotepadFeature> guard = &feature_;
     auto reload = [guard] {
         if (guard)
-            guard->load_notes([refresh = refresh_callback(*guard)](bool) { refresh(); });
+            guard->load_notes({});
     };
     feature_.cloud().cloud_sync(mode, QStringLiteral("notepad"), {notepad_file()}, reload, {},
                                 feature_._notepad_msg_parent());

@@ -96,6 +96,10 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
     ASSERT_TRUE(store.delete_note(note_id(*added).value()));
     window->refresh_table();
     EXPECT_EQ(rows(window->widgets().table), 1);
+    // Asked for again, the open window is raised and lists the file as it is now.
+    seed(R"([{"id": 1, "title": "丁"}, {"id": 2, "title": "戊"}])");
+    EXPECT_EQ(open_manager(), window);
+    EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"丁", "戊"}));
 
     window->widgets().close_btn->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
