@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -33,6 +34,9 @@ bool truthy(const Json& value)
         return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
     return false;
 }
+
+// How long a read runs before its busy box is shown.
+constexpr int kLoadBusyDelayMs = 150;
 
 // Frees a list of notes on a worker: tens of thousands of them take the GUI
 // thread tens of milliseconds to free.
@@ -109,10 +113,15 @@ void NotepadFeature::load_notes(std::function<void(bool ok)> then)
     notepad_manager_.begin_load();
     if (!load_busy_) {
         QWidget* over = notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
-        load_busy_ = new NotesLoadBusyBox(over);
+        auto* busy = new NotesLoadBusyBox(over);
+        load_busy_ = busy;
+        // A small notebook is in before the box would be seen: it is shown
+        // only for a read that lasts, and goes (with its timer) when the read ends.
+        QTimer::singleShot(kLoadBusyDelayMs, busy, [busy] {
+            busy->show();
+            busy->raise();
+        });
     }
-    load_busy_->show();
-    load_busy_->raise();
 
     // The job owns copies of the disk functions only: when the feature or
     // the program goes first, its result is dropped on arrival.

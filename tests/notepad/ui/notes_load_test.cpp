@@ -102,7 +102,7 @@ TEST_F(NotesLoadTest, WhileTheReadIsHeldTheWindowAnswersAndSavesWriteNothing)
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000));
     EXPECT_TRUE(feature_->notes_loading());
     ASSERT_TRUE(feature_->load_busy_box());
-    EXPECT_TRUE(feature_->load_busy_box()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return feature_->load_busy_box()->isVisible(); }, 2000));
     EXPECT_EQ(feature_->load_busy_box()->windowTitle(), QStringLiteral("正在载入记事本"));
     EXPECT_FALSE(feature_->notepad_window());
 
