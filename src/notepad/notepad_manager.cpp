@@ -5,6 +5,7 @@
 #include "notepad/note_record.h"
 
 #include <QDateTime>
+#include <QThread>
 
 #include <set>
 
@@ -21,6 +22,44 @@ std::string utf8(const QString& text)
     return text.toStdString();
 }
 
+void ensure_unique_ids(Json& notes)
+{
+    // One pass as the ids were always assigned; a number that another note
+    // already carries is replaced by the largest id plus one, and a repeated
+    // id keeps its first holder, so ids stay unique.
+    std::multiset<qint64> carried;
+    qint64 largest = 0;
+    for (const Json& note : notes) {
+        if (const auto id = note_id(note)) {
+            carried.insert(*id);
+            largest = std::max(largest, *id);
+        }
+    }
+    std::set<qint64> seen;
+    qint64 counter = 0;
+    for (Json& note : notes) {
+        if (!note.is_object())
+            continue;
+        if (const auto id = note_id(note)) {
+            if (seen.count(*id)) {
+                note["id"] = ++largest;
+                seen.insert(largest);
+            } else {
+                seen.insert(*id);
+                counter = std::max(counter, *id);
+            }
+            continue;
+        }
+        qint64 candidate = counter + 1;
+        if (carried.count(candidate) || seen.count(candidate))
+            candidate = largest + 1;
+        note["id"] = candidate;
+        seen.insert(candidate);
+        counter = candidate;
+        largest = std::max(largest, candidate);
+    }
+}
+
 } // namespace
 
 NotepadManager::NotepadManager(DiskRead read, DiskWrite write, DiskKeepAside keep_aside)
@@ -32,6 +71,11 @@ NotepadManager::NotepadManager(DiskRead read, DiskWrite write, DiskKeepAside kee
 
 bool NotepadManager::writes_refused()
 {
+    if (loading_) {
+        save_error_ = QStringLiteral("记事本正在载入，请等列表显示后再保存，刚才的修改没有保存。");
+        save_error_may_be_cipher_ = false;
+        return true;
+    }
     save_error_ = load_error_;
     // A notebook that no key opens may be another account's; one that cannot
     // be read at all (too large, a folder) is not a matter of the login.
@@ -53,28 +97,55 @@ bool NotepadManager::refuse(const QString& why, bool cipher)
 
 bool NotepadManager::reload()
 {
-    NotepadReadResult result;
-    try {
-        result = read_();
-    } catch (const std::exception& e) {
-        result = {std::nullopt, QStringLiteral("读取记事本失败：%1").arg(QString::fromUtf8(e.what()))};
-    }
-    if (!result.notes || !result.notes->is_array()) {
-        const QString text = result.err.value_or(QString());
-        load_error_ = text.isEmpty() ? QStringLiteral("读取记事本失败") : text;
+    begin_load();
+    return finish_load(load_job()());
+}
+
+std::function<NotepadLoaded()> NotepadManager::load_job() const
+{
+    return [read = read_, write = write_]() -> NotepadLoaded {
+        NotepadReadResult result;
+        try {
+            result = read();
+        } catch (const std::exception& e) {
+            result = {std::nullopt, QStringLiteral("读取记事本失败：%1").arg(QString::fromUtf8(e.what()))};
+        }
+        if (!result.notes || !result.notes->is_array()) {
+            const QString text = result.err.value_or(QString());
+            return {std::nullopt, text.isEmpty() ? QStringLiteral("读取记事本失败") : text};
+        }
+        NotepadLoaded loaded{std::move(result.notes), QString()};
+        ensure_unique_ids(*loaded.notes);
+        // Not begun once the program is closing: the next load rewrites it.
+        const bool closing = QThread::currentThread()->isInterruptionRequested();
+        if (!closing && result.err && *result.err == QString::fromUtf8(kNotepadPlainMarker)) {
+            // A legacy plain file is rewritten encrypted; a failure keeps it for the next load.
+            try {
+                write(*loaded.notes);
+            } catch (const std::exception&) {
+                _log_exc_once(QStringLiteral("NotepadManager.load.rewrite_plain"));
+            }
+        }
+        return loaded;
+    };
+}
+
+void NotepadManager::begin_load()
+{
+    loading_ = true;
+}
+
+bool NotepadManager::finish_load(NotepadLoaded loaded, Json* replaced)
+{
+    loading_ = false;
+    if (!loaded.notes) {
+        load_error_ = loaded.err;
         return false;
     }
-    notes_ = std::move(*result.notes);
+    if (replaced)
+        *replaced = std::move(notes_);
+    notes_ = std::move(*loaded.notes);
     load_error_.reset();
-    _ensure_ids();
-    if (result.err && *result.err == QString::fromUtf8(kNotepadPlainMarker)) {
-        // A legacy plain file is rewritten encrypted; a failure keeps it for the next load.
-        try {
-            write_(notes_);
-        } catch (const std::exception&) {
-            _log_exc_once(QStringLiteral("NotepadManager.load.rewrite_plain"));
-        }
-    }
     return true;
 }
 
@@ -111,44 +182,6 @@ NotepadTakeOver NotepadManager::take_over()
         return {failed ? std::optional<QString>(failed->text) : std::nullopt, kept.path};
     } catch (const std::exception& e) {
         return {QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())), kept.path};
-    }
-}
-
-void NotepadManager::_ensure_ids()
-{
-    // One pass as the ids were always assigned; a number that another note
-    // already carries is replaced by the largest id plus one, and a repeated
-    // id keeps its first holder, so ids stay unique.
-    std::multiset<qint64> carried;
-    qint64 largest = 0;
-    for (const Json& note : notes_) {
-        if (const auto id = note_id(note)) {
-            carried.insert(*id);
-            largest = std::max(largest, *id);
-        }
-    }
-    std::set<qint64> seen;
-    qint64 counter = 0;
-    for (Json& note : notes_) {
-        if (!note.is_object())
-            continue;
-        if (const auto id = note_id(note)) {
-            if (seen.count(*id)) {
-                note["id"] = ++largest;
-                seen.insert(largest);
-            } else {
-                seen.insert(*id);
-                counter = std::max(counter, *id);
-            }
-            continue;
-        }
-        qint64 candidate = counter + 1;
-        if (carried.count(candidate) || seen.count(candidate))
-            candidate = largest + 1;
-        note["id"] = candidate;
-        seen.insert(candidate);
-        counter = candidate;
-        largest = std::max(largest, candidate);
     }
 }
 

@@ -23,6 +23,12 @@ struct NoteImportItem {
     QString created;
 };
 
+// What a load found, made on any thread and installed on the store's own.
+struct NotepadLoaded {
+    std::optional<Json> notes; // the array with its ids made unique; nullopt when unreadable
+    QString err;               // why it could not be read, when notes is nullopt
+};
+
 // The outcome of clearing an unreadable notebook.
 struct NotepadTakeOver {
     std::optional<QString> err; // why it was not cleared, or not saved
@@ -51,7 +57,21 @@ public:
     // known to be another: the disk, a bound, a note changed meanwhile.
     bool save_error_may_be_cipher() const { return save_error_may_be_cipher_; }
 
+    // Reads and installs at once, on the calling thread.
     bool reload();
+    // The same read as a job that touches nothing of the store, for a worker:
+    // a notebook at its bound takes seconds to decrypt and parse. A legacy
+    // plain file is rewritten encrypted by the job itself.
+    std::function<NotepadLoaded()> load_job() const;
+    // Between the two every write is refused with its own text, so no save
+    // writes the list the load is about to replace.
+    void begin_load();
+    // Installs what the job found; false when the file could not be read
+    // (load_error() then says why). Ends the refusal of begin_load. The list
+    // it replaces goes to `replaced` when given, for the caller to free
+    // elsewhere (tens of thousands of notes take a while to free).
+    bool finish_load(NotepadLoaded loaded, Json* replaced = nullptr);
+    bool loading() const { return loading_; }
     bool save();
     // Starts an empty notepad under the current keys. The old notepad.json is
     // kept aside first; when that copy cannot be made nothing changes and the
@@ -85,7 +105,6 @@ private:
     // Records why a write is refused; returns false for the caller to return.
     bool refuse(const QString& why, bool cipher);
     static QString note_gone_text();
-    void _ensure_ids();
     qint64 next_id() const;
     // Saves; on failure puts the record at `index` back to `before`.
     bool save_or_restore(size_t index, Json before);
@@ -97,6 +116,7 @@ private:
     std::optional<QString> load_error_;
     std::optional<QString> save_error_;
     bool save_error_may_be_cipher_ = false;
+    bool loading_ = false;
 };
 
 } // namespace brindle

@@ -1,15 +1,23 @@
 #include "notepad/ui/notepad_feature.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/notepad_disk_store.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
+#include "notepad/ui/notes_load_busy_box.h"
 #include "notepad/ui/notes_manager_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
+
+#include <memory>
 
 namespace brindle {
 
@@ -27,6 +35,22 @@ bool truthy(const Json& value)
     return false;
 }
 
+// How long a read runs before its busy box is shown.
+constexpr int kLoadBusyDelayMs = 150;
+
+// Frees a list of notes on a worker: tens of thousands of them take the GUI
+// thread tens of milliseconds to free.
+void free_elsewhere(Json notes)
+{
+    if (!notes.is_array() || notes.size() < 1000)
+        return;
+    auto held = std::make_shared<Json>(std::move(notes));
+    GuardedThread* thread = GuardedThread::create([held] { *held = Json(); });
+    thread->setObjectName(QStringLiteral("notepad-free"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    start_thread(thread);
+}
+
 } // namespace
 
 QString note_window_key(const std::optional<Json>& note)
@@ -38,8 +62,10 @@ QString note_window_key(const std::optional<Json>& note)
     return QStringLiteral("__new__");
 }
 
-NotepadFeature::NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud)
-    : host_(std::move(host)), cloud_(cloud ? std::move(cloud) : make_absent_notepad_cloud())
+NotepadFeature::NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud,
+                               NotepadManager::DiskRead read_notes)
+    : host_(std::move(host)), notepad_manager_(std::move(read_notes)),
+      cloud_(cloud ? std::move(cloud) : make_absent_notepad_cloud())
 {
 }
 
@@ -52,6 +78,8 @@ NotepadFeature::~NotepadFeature()
     }
     if (notepad_win_)
         delete notepad_win_.data();
+    if (load_busy_)
+        delete load_busy_.data();
 }
 
 void NotepadFeature::defer(const QString& key, std::function<void()> fn)
@@ -77,14 +105,104 @@ void NotepadFeature::open_notepad_manager()
     defer(QStringLiteral("notepad_mgr"), [this] { _open_notepad_manager_now(); });
 }
 
+void NotepadFeature::load_notes(std::function<void(bool ok)> then)
+{
+    if (then)
+        load_waiters_.push_back(std::move(then));
+    const quint64 generation = ++load_generation_;
+    notepad_manager_.begin_load();
+    if (!load_busy_) {
+        QWidget* over = notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
+        auto* busy = new NotesLoadBusyBox(over);
+        load_busy_ = busy;
+        // A small notebook is in before the box would be seen: it is shown
+        // only for a read that lasts, and goes (with its timer) when the read ends.
+        QTimer::singleShot(kLoadBusyDelayMs, busy, [busy] {
+            busy->show();
+            busy->raise();
+        });
+    }
+
+    // The job owns copies of the disk functions only: when the feature or
+    // the program goes first, its result is dropped on arrival.
+    const QPointer<NotepadFeature> guard(this);
+    GuardedThread* thread = GuardedThread::create([job = notepad_manager_.load_job(), guard, generation] {
+        auto loaded = std::make_shared<NotepadLoaded>(job());
+        // Told in the question that follows a failure; it reads the files again.
+        auto cause = std::make_shared<QString>(loaded->notes ? QString() : notepad_disk_unreadable_cause());
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [guard, generation, loaded, cause] {
+                    if (guard)
+                        guard->on_notes_loaded(generation, std::move(*loaded), *cause);
+                    else if (loaded->notes)
+                        free_elsewhere(std::move(*loaded->notes));
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    thread->setObjectName(QStringLiteral("notepad-load"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    start_thread(thread);
+}
+
+void NotepadFeature::on_notes_loaded(quint64 generation, NotepadLoaded loaded, const QString& cause)
+{
+    if (generation != load_generation_) {
+        // A newer load is on its way with the file as it is now.
+        if (loaded.notes)
+            free_elsewhere(std::move(*loaded.notes));
+        return;
+    }
+    Json replaced;
+    const bool ok = notepad_manager_.finish_load(std::move(loaded), &replaced);
+    free_elsewhere(std::move(replaced));
+    unreadable_cause_ = cause;
+    if (load_busy_) {
+        load_busy_->hide();
+        load_busy_->deleteLater();
+        load_busy_ = nullptr;
+    }
+    // An open manager lists the list just installed, whoever asked for the read.
+    if (ok && notepad_win_)
+        notepad_win_->refresh_table();
+    std::vector<std::function<void(bool)>> waiters;
+    waiters.swap(load_waiters_);
+    for (auto& waiter : waiters)
+        waiter(ok);
+}
+
+QWidget* NotepadFeature::load_busy_box() const
+{
+    return load_busy_.data();
+}
+
 void NotepadFeature::_open_notepad_manager_now()
 {
     if (!require_login())
         return;
-    if (!notepad_manager_.reload()) {
+    const QPointer<NotepadFeature> guard(this);
+    auto show = [guard](bool ok) {
+        if (guard)
+            guard->show_manager_after_load(ok);
+    };
+    // Asked again while the notebook is being read: the read under way serves.
+    if (notepad_manager_.loading()) {
+        load_waiters_.push_back(std::move(show));
+        if (load_busy_)
+            load_busy_->raise();
+        return;
+    }
+    load_notes(std::move(show));
+}
+
+void NotepadFeature::show_manager_after_load(bool ok)
+{
+    if (!ok) {
         // The question opens with "cannot be decrypted"; what follows is why,
         // as far as the files tell, rather than the load error's same opening.
-        const QString cause = notepad_disk_unreadable_cause();
+        const QString cause = unreadable_cause_;
         const int answer = ZhMessageBox::question(
             host_.main_window, QStringLiteral("记事本无法解密"),
             QStringLiteral(

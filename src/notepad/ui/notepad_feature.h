@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QDialog;
 class QPushButton;
 class QWidget;
 
@@ -46,7 +49,9 @@ class NotepadFeature : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotepadFeature)
 public:
-    NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud);
+    // `read_notes` reads notepad.json for the store, on the load's worker;
+    // empty: the disk store's own read.
+    NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud, NotepadManager::DiskRead read_notes = {});
     ~NotepadFeature() override;
 
     // The notes store that the manager window, the editors and the lock
@@ -56,6 +61,16 @@ public:
     QWidget* main_window() const { return host_.main_window; }
     Config* config() const { return host_.config; }
     NotepadCloudPort& cloud() { return *cloud_; }
+
+    // --- the notebook's load, off the GUI thread ---
+    // Reads notepad.json on a worker while a busy box stands for it, then
+    // installs the list and runs `then` (true when it could be read) on the
+    // GUI thread. A load asked for while one runs starts anew (the file may
+    // have changed); the older result is dropped and every `then` runs once
+    // the newest one is in.
+    void load_notes(std::function<void(bool ok)> then);
+    bool notes_loading() const { return notepad_manager_.loading(); }
+    QWidget* load_busy_box() const;
 
     // --- manager window (notepad_feature.cpp) ---
     void open_notepad_manager();
@@ -84,6 +99,10 @@ public:
     void update_notepad_btn_visibility();
 
 private:
+    void on_notes_loaded(quint64 generation, NotepadLoaded loaded, const QString& cause);
+    // The manager window once the load ended: the decrypt question when it
+    // failed, then the window shown or raised.
+    void show_manager_after_load(bool ok);
     // Saves the settings of a one-time migration, through the host when it defers writes.
     void save_migrated_settings(Config& config);
     // The login gate of the editor and the manager; shows the box when closed.
@@ -96,6 +115,10 @@ private:
     QPointer<NotesManagerWindow> notepad_win_;
     std::map<QString, QPointer<NoteEditorWindow>> note_edit_wins_;
     QPointer<QPushButton> notepad_btn_;
+    quint64 load_generation_ = 0;
+    std::vector<std::function<void(bool)>> load_waiters_;
+    QPointer<QDialog> load_busy_;
+    QString unreadable_cause_; // why the last load failed, as the files tell
 };
 
 // Registry key of a note's editor: its id, or "__new__".

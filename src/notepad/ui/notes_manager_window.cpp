@@ -10,6 +10,7 @@
 #include "notepad/notepad_manager.h"
 #include "notepad/notes_transfer_commands.h"
 #include "notepad/ui/notepad_feature.h"
+#include "notepad/ui/notes_table_model.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -17,7 +18,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -51,8 +52,6 @@ QPushButton* _nbtn(const QString& text, const QString& tooltip, QWidget* parent)
     return button;
 }
 
-constexpr Qt::Alignment kAlign[3] = {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter};
-
 } // namespace
 
 NotesManagerWindow::NotesManagerWindow(NotepadFeature& feature)
@@ -70,8 +69,9 @@ NotesManagerWindow::~NotesManagerWindow() = default;
 void NotesManagerWindow::build_ui()
 {
     auto* layout = new QVBoxLayout(this);
-    ui_.table = new QTableWidget(0, 3, this);
-    ui_.table->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("标题"), QStringLiteral("事项")});
+    ui_.table = new QTableView(this);
+    model_ = new NotesTableModel(feature_.notepad_manager(), ui_.table);
+    ui_.table->setModel(model_);
     ui_.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui_.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui_.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,7 +129,8 @@ void NotesManagerWindow::build_ui()
     connect(ui_.note_up_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("upload")); });
     connect(ui_.note_down_btn, &QPushButton::clicked, this, [this] { sync(QStringLiteral("download")); });
     connect(ui_.show_notepad_checkbox, &QCheckBox::toggled, this, &NotesManagerWindow::on_show_notepad_toggled);
-    connect(ui_.table, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { edit_note_by_row(r); });
+    connect(ui_.table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { edit_note_by_row(index.row()); });
     connect(ui_.add_btn, &QPushButton::clicked, this, &NotesManagerWindow::add_note);
     connect(ui_.edit_btn, &QPushButton::clicked, this, &NotesManagerWindow::edit_note);
     connect(ui_.del_btn, &QPushButton::clicked, this, [this] { in_front([this] { del_note(); }); });
@@ -150,12 +151,6 @@ std::function<void()> NotesManagerWindow::refresh_callback(NotepadFeature& featu
     };
 }
 
-QTableWidget* NotesManagerWindow::_live_table(NotepadFeature& feature)
-{
-    NotesManagerWindow* window = feature.notepad_window();
-    return window ? window->findChild<QTableWidget*>() : nullptr;
-}
-
 void NotesManagerWindow::in_front(const std::function<void()>& command)
 {
     // The command's boxes sit on the main window, and closing one brings
@@ -171,42 +166,15 @@ void NotesManagerWindow::in_front(const std::function<void()>& command)
 
 void NotesManagerWindow::refresh_table()
 {
-    QTableWidget* live = _live_table(feature_);
-    if (!live)
-        return;
-    const Json& notes = feature_.notepad_manager().notes();
-    const int n = static_cast<int>(notes.size());
-    const int ncol = live->columnCount();
-    if (live->rowCount() < n)
-        live->setRowCount(n);
-    for (int r = live->rowCount() - 1; r >= n; --r) {
-        for (int c = 0; c < ncol; ++c)
-            delete live->takeItem(r, c);
-    }
-    if (live->rowCount() > n)
-        live->setRowCount(n);
-    for (int idx = 0; idx < n; ++idx) {
-        const Json& note = notes[static_cast<size_t>(idx)];
-        const QString texts[3] = {QString::number(idx + 1), note_text(note, "title"),
-                                  _note_is_locked(note) ? QStringLiteral("**") : note_text(note, "content")};
-        for (int c = 0; c < std::min(ncol, 3); ++c) {
-            if (QTableWidgetItem* item = live->item(idx, c)) {
-                item->setText(texts[c]);
-            } else {
-                auto* fresh = new QTableWidgetItem(texts[c]);
-                fresh->setTextAlignment(kAlign[c]);
-                live->setItem(idx, c, fresh);
-            }
-        }
-    }
-    if (live->rowCount() > 0)
-        live->selectRow(0);
+    model_->reset();
+    if (model_->rowCount() > 0)
+        ui_.table->selectRow(0);
     update_crypto_btn_label();
 }
 
 int NotesManagerWindow::selected_note_index() const
 {
-    const int row = ui_.table->currentRow();
+    const int row = ui_.table->currentIndex().row();
     const int n = static_cast<int>(feature_.notepad_manager().notes().size());
     return row >= 0 && row < n ? row : -1;
 }
@@ -245,8 +213,8 @@ void NotesManagerWindow::del_note()
     std::set<int> rows;
     for (const QModelIndex& index : ui_.table->selectionModel()->selectedRows())
         rows.insert(index.row());
-    if (rows.empty() && ui_.table->currentRow() >= 0)
-        rows.insert(ui_.table->currentRow());
+    if (rows.empty() && ui_.table->currentIndex().isValid())
+        rows.insert(ui_.table->currentIndex().row());
     const Json& notes = feature_.notepad_manager().notes();
     std::vector<qint64> ids;
     for (const int row : rows) {
@@ -315,15 +283,14 @@ void NotesManagerWindow::on_show_notepad_toggled(bool checked)
 
 void NotesManagerWindow::sync(const QString& mode)
 {
+    // A download's list is read back like an opening, off the GUI thread;
+    // the open table follows when it is in.
     QPointer<NotepadFeature> guard = &feature_;
     auto reload = [guard] {
         if (guard)
-            guard->notepad_manager().reload();
+            guard->load_notes({});
     };
-    std::function<void()> refresh;
-    if (mode == u"download")
-        refresh = refresh_callback(feature_);
-    feature_.cloud().cloud_sync(mode, QStringLiteral("notepad"), {notepad_file()}, reload, refresh,
+    feature_.cloud().cloud_sync(mode, QStringLiteral("notepad"), {notepad_file()}, reload, {},
                                 feature_._notepad_msg_parent());
 }
 

@@ -2,8 +2,8 @@
 // The notes manager: a free-standing window listing every note, with add,
 // edit, delete, lock and unlock, cloud upload and download, workbook import
 // and export, and the switch of the status-bar button. The table is refreshed
-// in place and always looked up anew, so callbacks that outlive the window
-// do nothing.
+// from the store's list through a model and the window is always looked up
+// anew, so callbacks that outlive the window do nothing.
 #include <QDialog>
 
 #include <functional>
@@ -11,11 +11,12 @@
 
 class QCheckBox;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace brindle {
 
 class NotepadFeature;
+class NotesTableModel;
 class NotesTransferCommands;
 
 class NotesManagerWindow : public QDialog {
@@ -31,7 +32,7 @@ public:
 
     // The widgets the tests look at and click; the pointers stay the window's.
     struct Widgets {
-        QTableWidget* table = nullptr;
+        QTableView* table = nullptr;
         QPushButton* add_btn = nullptr;
         QPushButton* edit_btn = nullptr;
         QPushButton* del_btn = nullptr;
@@ -48,8 +49,6 @@ public:
     const Widgets& widgets() const { return ui_; }
 
 private:
-    static QTableWidget* _live_table(NotepadFeature& feature);
-
     // The row of the note the current table row shows, -1 when none.
     int selected_note_index() const;
     void add_note();
@@ -68,6 +67,7 @@ private:
 
     Widgets ui_;
     NotepadFeature& feature_;
+    NotesTableModel* model_ = nullptr;
     std::unique_ptr<NotesTransferCommands> commands_;
 };
 

@@ -25,7 +25,7 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QScreen>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -252,13 +252,13 @@ TEST_F(WindowsFitTheScreen, TheNotepadAndTheCloudWindows)
     editor->findChild<QLineEdit*>()->setText(QStringLiteral("一条记事"));
     button_in(editor, QStringLiteral("确定"))->click();
     settle_until([&] { return !shown_window(QStringLiteral("添加记事")); });
-    auto* table = manager->findChild<QTableWidget*>();
-    settle_until([&] { return table->rowCount() == 1; });
-    ASSERT_EQ(table->rowCount(), 1);
+    auto* table = manager->findChild<QTableView*>();
+    settle_until([&] { return table->model()->rowCount() == 1; });
+    ASSERT_EQ(table->model()->rowCount(), 1);
     table->selectRow(0);
     open_from(*manager, QStringLiteral("加密"), QStringLiteral("设置记事密码"));
     // A message box of the notepad.
-    table->setCurrentCell(-1, -1);
+    table->setCurrentIndex(QModelIndex());
     open_from(*manager, QStringLiteral("加密"), QStringLiteral("提示"));
 }
 

@@ -15,7 +15,7 @@
 #include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -27,16 +27,23 @@ namespace {
 
 class NotesManagerTest : public test::NotepadUiFixture {
 protected:
+    // Opens the manager and waits for the notebook's read on its worker.
     NotesManagerWindow* open_manager()
     {
         feature_->open_notepad_manager();
+        settle_load();
         return feature_->notepad_window();
     }
-    static QStringList column(QTableWidget* t, int c)
+    void settle_load()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !feature_->notes_loading(); }, 20000));
+    }
+    static int rows(QTableView* t) { return t->model()->rowCount(); }
+    static QStringList column(QTableView* t, int c)
     {
         QStringList out;
-        for (int r = 0; r < t->rowCount(); ++r)
-            out << (t->item(r, c) ? t->item(r, c)->text() : QStringLiteral("<none>"));
+        for (int r = 0; r < rows(t); ++r)
+            out << t->model()->index(r, c).data().toString();
         return out;
     }
     static void click_button(QDialog& d, const char* text)
@@ -74,23 +81,25 @@ TEST_F(NotesManagerTest, LoginGateThenTableShowsNotesAndRaisesTheOpenWindow)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("记事本管理"));
     EXPECT_EQ(column(window->widgets().table, 0), (QStringList{"1", "2"}));
     EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"甲", "乙"}));
-    EXPECT_EQ(window->widgets().table->currentRow(), 0);
+    EXPECT_EQ(window->widgets().table->currentIndex().row(), 0);
     EXPECT_EQ(window->widgets().crypto_btn->text(), QStringLiteral("加密"));
     EXPECT_EQ(open_manager(), window); // raised, not rebuilt
 
-    // The table follows the store in place: shrink, grow, item reuse.
-    QTableWidgetItem* first = window->widgets().table->item(0, 1);
+    // The table follows the store: grow, shrink.
     auto& store = feature_->notepad_manager();
     const auto added = store.add_note(QStringLiteral("丙"), QStringLiteral("三"));
     ASSERT_TRUE(added);
     ASSERT_TRUE(store.lock_note(note_id(*added).value(), QStringLiteral("pw")));
     window->refresh_table();
     EXPECT_EQ(column(window->widgets().table, 2), (QStringList{"一", "二", "**"}));
-    EXPECT_EQ(window->widgets().table->item(0, 1), first);
     ASSERT_TRUE(store.delete_note(3));
     ASSERT_TRUE(store.delete_note(note_id(*added).value()));
     window->refresh_table();
-    EXPECT_EQ(window->widgets().table->rowCount(), 1);
+    EXPECT_EQ(rows(window->widgets().table), 1);
+    // Asked for again, the open window is raised and lists the file as it is now.
+    seed(R"([{"id": 1, "title": "丁"}, {"id": 2, "title": "戊"}])");
+    EXPECT_EQ(open_manager(), window);
+    EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"丁", "戊"}));
 
     window->widgets().close_btn->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -108,7 +117,7 @@ TEST_F(NotesManagerTest, UndecryptableStoreAsksAndTakesOverOnlyOnYes)
 
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     ASSERT_TRUE(open_manager());
-    EXPECT_EQ(feature_->notepad_window()->widgets().table->rowCount(), 0);
+    EXPECT_EQ(rows(feature_->notepad_window()->widgets().table), 0);
     EXPECT_NE(test::read_bytes(notepad_file()), QByteArray("not a token"));
 
     // The box after the take-over names the copy kept of the old file.
@@ -187,7 +196,7 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().del_btn->click();
     EXPECT_EQ(boxes_.back().text, QStringLiteral("删除该记事？"));
-    EXPECT_EQ(window->widgets().table->rowCount(), 0);
+    EXPECT_EQ(rows(window->widgets().table), 0);
 }
 
 // The delete question, "请先选择一条记事。" and the import and export boxes
@@ -405,6 +414,7 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     NotesManagerWindow* window = open_manager();
     ASSERT_TRUE(window);
     window->widgets().note_up_btn->click();
+    seed(R"([{"id": 1, "title": "a"}, {"id": 2, "title": "云端"}])"); // what the download wrote
     window->widgets().note_down_btn->click();
     ASSERT_EQ(sync_calls_.size(), 2u);
     EXPECT_EQ(sync_calls_[0].mode, QStringLiteral("upload"));
@@ -412,7 +422,9 @@ TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
     EXPECT_EQ(sync_calls_[0].files, QStringList{notepad_file()});
     EXPECT_FALSE(sync_calls_[0].has_refresh);
     EXPECT_EQ(sync_calls_[0].parent, window);
-    EXPECT_TRUE(sync_calls_[1].has_refresh);
+    // The downloaded list is read back off the GUI thread; the table follows.
+    settle_load();
+    EXPECT_EQ(column(window->widgets().table, 1), (QStringList{"a", "云端"}));
 
     QPushButton status_button(QStringLiteral("记事本"), &main_window_);
     feature_->set_notepad_button(&status_button);
