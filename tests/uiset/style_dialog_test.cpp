@@ -5,6 +5,7 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
+#include "support/drawn_mark.h"
 #include "uiset/style_settings_dialog.h"
 
 #include <QApplication>
@@ -297,6 +298,13 @@ TEST_F(StyleDialog, MarksAndTheirPreview)
     QLabel* rest = find<QLabel>("preview_holiday_label");
     QLabel* work = find<QLabel>("preview_workday_label");
     EXPECT_EQ(rest->size(), QSize(24, 24)); // styled from the settings at once
+    // The preview draws the default grounds as set; the white letter, 2.8:1
+    // on the green, turns to the colour that reads.
+    for (const auto& [label, ground] : {std::pair{rest, "#ff0000"}, std::pair{work, "#4caf50"}}) {
+        const test::DrawnMark drawn = test::drawn_mark(*label);
+        EXPECT_EQ(drawn.ground.name().toStdString(), ground);
+        EXPECT_GE(_contrast_ratio(drawn.letter, drawn.ground), 3.0) << ground;
+    }
 
     find<QSlider>("mark_size_slider")->setValue(40);
     find<QSlider>("mark_bg_alpha_slider")->setValue(0);
