@@ -403,8 +403,17 @@ TEST_F(StyleDialog, Skins)
     EXPECT_EQ(preview->text(), QStringLiteral("暗黑皮肤\n") + dark_bg);
     EXPECT_FALSE(QFile::exists(config_file()));
 
+    // The switch goes on over later turns with the window held unpainted:
+    // nothing shows half in the old skin, and the box comes at its end.
+    const QString central_before = sheet_of(win_->central_);
+    const int boxes_before = static_cast<int>(answers.boxes_.size());
     click("apply_skin_btn");
+    EXPECT_FALSE(win_->updatesEnabled());
+    EXPECT_EQ(sheet_of(win_->central_), central_before);
+    EXPECT_EQ(answers.boxes_.size(), boxes_before);
+    EXPECT_FALSE(win_->pending_delays().isEmpty());
     settle();
+    EXPECT_TRUE(win_->updatesEnabled());
     Json saved = saved_config();
     EXPECT_EQ(saved["current_skin"], "暗黑皮肤");
     EXPECT_EQ(saved["window_bg_color"], dark_bg.toStdString());
