@@ -227,6 +227,7 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
 {
     sc.info.clear();
     sc.info_box = QRect();
+    sc.tag_box = QRect();
     if (!in.rows || img.isNull())
         return;
     const KlineRows& rows = *in.rows;
@@ -252,6 +253,14 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(market_chart_font(9));
     const QFontMetrics fm = p.fontMetrics();
+    // The crosshair's texts stand on boxes of the chart's ground, so that
+    // candles and average lines under them do not cross the text.
+    const auto backing = [&p](const QRect& box) {
+        p.setPen(QColor(QStringLiteral("#c8c8c8")));
+        p.setBrush(QColor(255, 255, 255, 235));
+        p.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setBrush(Qt::NoBrush);
+    };
     {
         const int cx = X(ci);
         const int yh = in.cross_y ? std::clamp(*in.cross_y, g.padT, g.padT + g.priceH) : g.padT + g.priceH / 2;
@@ -273,6 +282,8 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
             ly = g.padT;
         if (ly + lbl_h > g.padT + g.priceH)
             ly = g.padT + g.priceH - lbl_h;
+        sc.tag_box = QRect(lx, ly, lbl_w, lbl_h);
+        backing(sc.tag_box);
         p.setPen(txt);
         p.drawText(lx + 4, ly + fm.ascent() + 1, tag);
 
@@ -297,13 +308,8 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
             ix = cx - tw - 12;
         ix = std::max(2, std::min(W - tw - 2, ix));
         const double iy = std::max(2.0, std::min(static_cast<double>(H - th - 2), yh - th / 2.0));
-        // The lines stand on a box of the chart's ground, so that candles
-        // and average lines under them do not cross the text.
         sc.info_box = QRect(ix, static_cast<int>(iy), tw, th);
-        p.setPen(QColor(QStringLiteral("#c8c8c8")));
-        p.setBrush(QColor(255, 255, 255, 235));
-        p.drawRect(QRectF(sc.info_box).adjusted(0.5, 0.5, -0.5, -0.5));
-        p.setBrush(Qt::NoBrush);
+        backing(sc.info_box);
         p.setPen(txt);
         for (int j = 0; j < 4; ++j)
             p.drawText(ix + 8, static_cast<int>(iy + 5 + fm.ascent() + j * lh), sc.info[j]);

@@ -36,6 +36,7 @@ struct KlineChartScene {
     int low_index = -1;
     std::vector<QString> info; // crosshair texts, empty without a crosshair
     QRect info_box;            // the box they stand on; empty without them
+    QRect tag_box;             // the box of the price tag at the crosshair's line; empty without one
     std::vector<QString> axis; // the time labels under the first, middle and last bar
 };
 

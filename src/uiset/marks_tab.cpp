@@ -166,12 +166,12 @@ void MarksTab::update_preview()
     auto style = [&](QLabel* label, const char* colour_key) {
         QColor bg(json_text(cfg.get(colour_key)));
         bg.setAlpha(static_cast<int>(std::clamp<long long>(bg_alpha, 0, 255)));
-        bg = _readable_mark_ground(bg, QColor(text_color)); // as the grid's marks show it
+        const QColor letter = _mark_letter(bg, QColor(text_color)); // as the grid's marks show it
         set_widget_style_sheet(
             label,
             QStringLiteral("background-color: %1; color: %2; font-family: %3; "
                            "font-size: %4px; font-weight: %5; border-radius: %6px;")
-                .arg(rgba_of(bg, bg.alpha()), text_color, font_family, font_size, font_weight, scaled_px(radius)));
+                .arg(rgba_of(bg, bg.alpha()), letter.name(), font_family, font_size, font_weight, scaled_px(radius)));
         label->setFixedSize(side, side);
     };
     style(preview_holiday_label_, "mark_holiday_bg_color");

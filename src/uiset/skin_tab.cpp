@@ -2,6 +2,7 @@
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"
@@ -9,6 +10,7 @@
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "uiset/setting_values.h"
 #include "uiset/ui_set.h"
+#include "uiset/ui_set_host.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,8 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -31,6 +38,30 @@ const char* const kUserSkinKeys[] = {
 };
 
 const QColor kCurrentSkinColor(0, 150, 0);
+
+// Between two passes of a skin switch the window answers input: due at once,
+// a pass could run in the same stretch as the one before it.
+constexpr int kSkinTurnGapMs = 10;
+
+// Runs passes[next] in a turn of its own, then the rest after it; a pass that
+// fails is logged and the next still runs, so the window is painted again.
+void run_skin_passes(UiSetHost& host, const std::shared_ptr<std::vector<std::function<void()>>>& passes,
+                     std::size_t next)
+{
+    if (next >= passes->size())
+        return;
+    host._defer(
+        kSkinTurnGapMs,
+        [&host, passes, next] {
+            try {
+                (*passes)[next]();
+            } catch (...) {
+                _log_exc(QStringLiteral("apply_skin"));
+            }
+            run_skin_passes(host, passes, next + 1);
+        },
+        QStringLiteral("skin_apply:%1").arg(next));
+}
 
 } // namespace
 
@@ -114,11 +145,45 @@ void SkinTab::apply_skin()
     const QString name = item->text();
     const bool saved = save_setting_or_tell(ctx_.dialog, "current_skin", QStringLiteral("皮肤"),
                                             [&] { ctx_.host.host_config().set_current_skin(name.toStdString()); });
-    ctx_.ui.apply_styles();
-    ctx_.host.update_window_background();
-    ctx_.host.refresh_calendar();
-    if (saved)
-        ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
+    UiSet& ui = ctx_.ui;
+    UiSetHost& host = ctx_.host;
+    const QPointer<QWidget> dialog = ctx_.dialog;
+    const auto tell = [dialog, name, saved] {
+        if (saved && dialog)
+            ZhMessageBox::information(dialog, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
+    };
+    if (!host.has_defer()) {
+        ui.apply_styles();
+        host.update_window_background();
+        host.refresh_calendar();
+        tell();
+        return;
+    }
+    // Each pass restyles every built page (the tool pages' rules, the
+    // window's parts, the window's ground over all of them, the month grid),
+    // so each has a turn of its own and the window answers in between. The
+    // window is not painted until the last: nothing is ever seen half in the
+    // old skin. Once the tool pages are restyled, apply_styles finds their
+    // sheets already set and leaves them.
+    const QPointer<QWidget> window = host.host_window();
+    if (window)
+        window->setUpdatesEnabled(false);
+    auto passes = std::make_shared<std::vector<std::function<void()>>>(std::vector<std::function<void()>>{
+        [&ui] { ui.apply_styles(); },
+        [&host] { host.update_window_background(); },
+        [&host] { host.refresh_calendar(); },
+        [window, tell] {
+            if (window)
+                window->setUpdatesEnabled(true);
+            tell();
+        },
+    });
+    try {
+        ui._apply_tools_styles();
+    } catch (...) {
+        _log_exc(QStringLiteral("apply_skin"));
+    }
+    run_skin_passes(host, passes, 0);
 }
 
 void SkinTab::save_current_as_skin()

@@ -323,40 +323,50 @@ TEST(MarketKlinePainter, CrosshairInformation)
     EXPECT_TRUE(sc.info.empty());
 }
 
-// The information lines stand on a box of the chart's ground: the candles
-// and average lines under it no longer show through the text.
-TEST(MarketKlinePainter, CrosshairInformationStandsOnItsBox)
+// The information lines and the price tag at the crosshair's line stand on
+// boxes of the chart's ground: the candles and average lines under them no
+// longer show through the text, also where the tag sits inside the chart at
+// its right edge.
+TEST(MarketKlinePainter, CrosshairTextsStandOnTheirBoxes)
 {
     const KlineRows rows = kline_rows(300);
     KlineChartInput in = kline_input(rows, 60);
     KlineChartScene sc;
     const auto base = market_paint_kline_base(in, 900, 600, &sc);
     ASSERT_TRUE(base);
+    const KlineGeometry g = market_kline_geometry(900, 600);
+    // At the height of the rising last bars' closes, where the tag, too
+    // wide for the right margin, lies over them.
     in.cross_idx = 20;
-    in.cross_y = sc.layout.padT + 200;
+    in.cross_y = g.padT + static_cast<int>((sc.layout.maxP - 10.6) / (sc.layout.maxP - sc.layout.minP) * g.priceH);
     const auto img = market_paint_kline(in, 900, 600, &sc);
     ASSERT_TRUE(img);
-    const QRect inside = sc.info_box.adjusted(1, 1, -1, -1);
-    ASSERT_FALSE(inside.isEmpty());
-    ASSERT_TRUE(img->rect().contains(sc.info_box));
     const auto coloured = [](const QColor& c) {
         const int hi = std::max({c.red(), c.green(), c.blue()});
         const int lo = std::min({c.red(), c.green(), c.blue()});
         return hi - lo > 40; // a candle's red or green, not white or the grey text
     };
-    int covered = 0;
-    int showing = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            covered += coloured(base->pixelColor(x, y));
-            showing += coloured(img->pixelColor(x, y));
-        }
-    EXPECT_GT(covered, 100) << "the box lies over the candles";
-    EXPECT_EQ(showing, 0);
+    for (const auto& [what, box] : {std::pair{"the readout", sc.info_box}, std::pair{"the price tag", sc.tag_box}}) {
+        SCOPED_TRACE(what);
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        ASSERT_FALSE(inside.isEmpty());
+        ASSERT_TRUE(img->rect().contains(box));
+        int covered = 0;
+        int showing = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                covered += coloured(base->pixelColor(x, y));
+                showing += coloured(img->pixelColor(x, y));
+            }
+        EXPECT_GT(covered, 20) << "the box lies over the candles";
+        EXPECT_EQ(showing, 0);
+    }
+    EXPECT_LT(sc.tag_box.right(), g.padL + g.chartW);
 
     in.cross_idx = -1;
     ASSERT_TRUE(market_paint_kline(in, 900, 600, &sc));
     EXPECT_TRUE(sc.info_box.isEmpty());
+    EXPECT_TRUE(sc.tag_box.isEmpty());
 }
 
 TEST(MarketKlinePainter, BadRowsAndWindowsAreSkipped)

@@ -5,6 +5,7 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
+#include "support/drawn_mark.h"
 #include "uiset/style_settings_dialog.h"
 
 #include <QApplication>
@@ -297,6 +298,13 @@ TEST_F(StyleDialog, MarksAndTheirPreview)
     QLabel* rest = find<QLabel>("preview_holiday_label");
     QLabel* work = find<QLabel>("preview_workday_label");
     EXPECT_EQ(rest->size(), QSize(24, 24)); // styled from the settings at once
+    // The preview draws the default grounds as set; the white letter, 2.8:1
+    // on the green, turns to the colour that reads.
+    for (const auto& [label, ground] : {std::pair{rest, "#ff0000"}, std::pair{work, "#4caf50"}}) {
+        const test::DrawnMark drawn = test::drawn_mark(*label);
+        EXPECT_EQ(drawn.ground.name().toStdString(), ground);
+        EXPECT_GE(_contrast_ratio(drawn.letter, drawn.ground), 3.0) << ground;
+    }
 
     find<QSlider>("mark_size_slider")->setValue(40);
     find<QSlider>("mark_bg_alpha_slider")->setValue(0);
@@ -395,8 +403,17 @@ TEST_F(StyleDialog, Skins)
     EXPECT_EQ(preview->text(), QStringLiteral("暗黑皮肤\n") + dark_bg);
     EXPECT_FALSE(QFile::exists(config_file()));
 
+    // The switch goes on over later turns with the window held unpainted:
+    // nothing shows half in the old skin, and the box comes at its end.
+    const QString central_before = sheet_of(win_->central_);
+    const int boxes_before = static_cast<int>(answers.boxes_.size());
     click("apply_skin_btn");
+    EXPECT_FALSE(win_->updatesEnabled());
+    EXPECT_EQ(sheet_of(win_->central_), central_before);
+    EXPECT_EQ(answers.boxes_.size(), boxes_before);
+    EXPECT_FALSE(win_->pending_delays().isEmpty());
     settle();
+    EXPECT_TRUE(win_->updatesEnabled());
     Json saved = saved_config();
     EXPECT_EQ(saved["current_skin"], "暗黑皮肤");
     EXPECT_EQ(saved["window_bg_color"], dark_bg.toStdString());

@@ -5,7 +5,9 @@
 #include "uiset/main_window_sheets.h"
 
 #include "Calendar/app/center_combo.h"
+#include "Calendar/app/elided_line_label.h"
 #include "Calendar/app/single_layout_label.h"
+#include "Calendar/app/status_line_label.h"
 #include "Calendar/reminders/countdown.h"
 #include "notepad/ui/notepad_feature.h"
 
@@ -45,10 +47,7 @@ void BrindleCalendarApp::_build_status_bar()
     status_layout->setContentsMargins(0, 0, 0, 0);
     status_layout->setSpacing(5);
 
-    ui_.status_label = new SingleLayoutLabel(QStringLiteral("就绪"), status_widget);
-    ui_.status_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // A long line is cut at the window's edge; it never widens the window.
-    ui_.status_label->setMinimumWidth(1);
+    ui_.status_label = new StatusLineLabel(QStringLiteral("就绪"), status_widget);
     status_layout->addWidget(ui_.status_label);
     status_layout->addSpacing(20);
 
@@ -78,9 +77,10 @@ void BrindleCalendarApp::_build_status_bar()
            QStringLiteral("打开课表设置（课程 / 时段 / 提醒 / 播放）"), [this] { _open_schedule_settings(); });
     ui_.schedule_settings_btn->setVisible(schedule_mode_);
     // The clock rewrites the status label every second: a failure that must
-    // stay readable gets a line of its own.
+    // stay readable gets a line of its own. In a narrow window it is the one
+    // cut (its tooltip holds it whole), never the clock.
     status_layout->addSpacing(8);
-    ui_.holiday_note_label = new QLabel(status_widget);
+    ui_.holiday_note_label = new ElidedLineLabel(status_widget);
     ui_.holiday_note_label->hide();
     status_layout->addWidget(ui_.holiday_note_label);
     status_layout->addStretch(1);

@@ -168,10 +168,10 @@ QString GridRenderSettings::mark_sheet(const QString& holiday_type) const
     if (!bg.isValid())
         bg = QColor(holiday_type == QStringLiteral("班") ? QStringLiteral("#4caf50") : QStringLiteral("#ff0000"));
     bg.setAlpha(mark_bg_alpha);
-    bg = _readable_mark_ground(bg, QColor(mark_text_color));
+    const QString letter = _mark_letter(bg, QColor(mark_text_color)).name();
     return QStringLiteral("background-color: %1; color: %2; font-family: %3; font-size: %4px; "
                           "font-weight: %5; border-radius: %6px;")
-        .arg(rgba_text(bg), mark_text_color, mark_font_family)
+        .arg(rgba_text(bg), letter, mark_font_family)
         .arg(mark_font_size)
         .arg(mark_font_weight)
         .arg(mark_border_radius);

@@ -129,15 +129,17 @@ QColor _readable_ink(const QColor& ink, const QColor& ground, double needed)
     return ink;
 }
 
-QColor _readable_mark_ground(const QColor& ground, const QColor& letter)
+QColor _mark_letter(const QColor& ground, const QColor& letter)
 {
     if (ground.alpha() == 0)
-        return ground;
+        return letter;
     QColor solid = ground;
     solid.setAlpha(255);
-    QColor deeper = _readable_ground(solid, letter);
-    deeper.setAlpha(ground.alpha());
-    return deeper;
+    const QColor chosen(_contrast_text(solid, letter));
+    if (_contrast_ratio(solid, chosen) >= kReadableContrast)
+        return chosen;
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    return _contrast_ratio(solid, black) >= _contrast_ratio(solid, white) ? black : white;
 }
 
 } // namespace brindle

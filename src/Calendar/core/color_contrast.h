@@ -52,9 +52,10 @@ QColor _stacked_over(const QColor& top, const QColor& under);
 // shade at that alpha reads (a text faded on purpose), it is left as it is.
 QColor _readable_ink(const QColor& ink, const QColor& ground, double needed = kReadableContrast);
 
-// A holiday mark's ground under its letter: the colour, drawn solid, in the
-// shade the ground rule gives for its letter; the mark keeps its own alpha
-// (none at all draws no ground to change).
-QColor _readable_mark_ground(const QColor& ground, const QColor& letter);
+// A holiday mark's letter on its ground, the ground drawn as set: the colour
+// `_contrast_text` gives where it reads at 3:1 on the ground (its alpha not
+// counted, as there), else black or white, whichever reads better. A mark
+// with no ground at all keeps its letter.
+QColor _mark_letter(const QColor& ground, const QColor& letter);
 
 } // namespace brindle

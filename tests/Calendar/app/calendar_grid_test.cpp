@@ -12,9 +12,10 @@
 #include "Calendar/core/task_manager.h"
 #include "schedule_mode/progress_texts.h"
 #include "schedule_mode/schedule_store.h"
+#include "support/drawn_mark.h"
 #include "support/temp_data_dir.h"
 
-#include <QRegularExpression>
+#include <QLabel>
 
 #include <ctime>
 
@@ -242,32 +243,50 @@ TEST_F(GridFixture, GridLookFollowsTheSettings)
     EXPECT_EQ(s.task.font.weight(), QFont::Normal);
     EXPECT_EQ(s.mark_size, 24);
     EXPECT_EQ(s.mark_font_family, "Microsoft YaHei");
-    // The default red mark keeps its colour, under which its white letter
-    // reads (4.0:1); the green one (2.8:1) takes the deeper shade in which it
-    // does, keeping its hue.
-    for (const char* type : {"班", "休"}) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(
-                QStringLiteral(R"(^background-color: rgba\((\d+), (\d+), (\d+), 255\); color: #ffffff;)"))
-                .match(s.mark_sheet(QString::fromUtf8(type)));
-        ASSERT_TRUE(m.hasMatch()) << type;
-        const QColor ground(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        EXPECT_GE(_contrast_ratio(ground, Qt::white), 3.0) << type;
-        const bool workday = QString::fromUtf8(type) == QStringLiteral("班");
-        if (!workday)
-            EXPECT_EQ(ground, QColor(255, 0, 0));
-        else
-            EXPECT_LT(_contrast_ratio(ground, Qt::white), 3.4); // only as deep as needed
-        const int turn = std::abs(ground.hue() - (workday ? QColor(76, 175, 80).hue() : 0));
-        EXPECT_LE(std::min(turn, 360 - turn), 3) << type;
-    }
-
+    // An empty workday colour gives the default green, drawn as it is.
+    EXPECT_TRUE(
+        s.mark_sheet(QStringLiteral("班")).startsWith(QStringLiteral("background-color: rgba(76, 175, 80, 255);")));
     // A size the text cannot be drawn at gives the role's default size.
     cfg.put("current_month_font_size", -12);
     cfg.put("task_font_size", "big");
     s = GridRenderSettings::from_config(cfg);
     EXPECT_EQ(s.current_month.font.pointSize(), 12);
     EXPECT_EQ(s.task.font.pointSize(), 10);
+}
+
+// A mark's ground is drawn exactly as set; where its letter would read under
+// 3:1 on it, the letter takes the colour that reads (white on the default
+// green reads 2.8:1, black does). Read from the drawn pixels.
+TEST(GridMarks, GroundsDrawnAsSetAndTheirLettersRead)
+{
+    struct Case {
+        const char* type;
+        const char* ground;
+        const char* letter;
+        const char* drawn_letter;
+    };
+    const Case cases[] = {
+        {"班", "#4caf50", "#ffffff", "#000000"}, // the default green: white would read 2.8:1
+        {"休", "#ff0000", "#ffffff", "#ffffff"}, // the default red: white reads 4.0:1 and stays
+        {"班", "#ffff00", "#ffffff", "#000000"}, {"休", "#202060", "#101010", "#ffffff"},
+        {"休", "#ffff00", "#0000ff", "#0000ff"}, // a letter that reads keeps the user's colour
+    };
+    for (const Case& c : cases) {
+        Config cfg;
+        cfg.put(std::string("mark_") + (QString::fromUtf8(c.type) == QStringLiteral("班") ? "workday" : "holiday")
+                    + "_bg_color",
+                c.ground);
+        cfg.put("mark_text_color", c.letter);
+        const GridRenderSettings s = GridRenderSettings::from_config(cfg);
+        QLabel mark(QString::fromUtf8(c.type));
+        mark.setAlignment(Qt::AlignCenter);
+        mark.setFixedSize(s.mark_size, s.mark_size);
+        mark.setStyleSheet(s.mark_sheet(QString::fromUtf8(c.type)));
+        const test::DrawnMark drawn = test::drawn_mark(mark);
+        EXPECT_EQ(drawn.ground.name().toStdString(), c.ground);
+        EXPECT_EQ(drawn.letter.name().toStdString(), c.drawn_letter) << c.ground;
+        EXPECT_GE(_contrast_ratio(drawn.letter, drawn.ground), 3.0) << c.ground;
+    }
 }
 
 // In every built-in skin each day text reads at 3:1 on its cell as painted

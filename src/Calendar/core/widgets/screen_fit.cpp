@@ -7,12 +7,16 @@
 #include <QRect>
 #include <QScreen>
 #include <QStyle>
+#include <QVariant>
 #include <QWidget>
 
 namespace brindle {
 namespace {
 
 const QString kFilterName = QStringLiteral("brindle_screen_fit");
+// Set on a window fitted before the window manager's frame was known: it is
+// fitted again once the frame arrives, after mapping.
+const char* const kFrameGuessed = "brindle_screen_fit_frame_guessed";
 
 bool is_fitted(const QWidget* window)
 {
@@ -39,7 +43,8 @@ QMargins frame_of(const QWidget* window)
 }
 
 // The frame the window manager puts around `window`: its own once known,
-// else that of another framed window, else the style's title bar.
+// else that of another framed window, else the style's guess: a title bar
+// above and borders on the other three sides.
 QMargins likely_frame(const QWidget* window)
 {
     if (window->windowFlags() & Qt::FramelessWindowHint)
@@ -56,8 +61,10 @@ QMargins likely_frame(const QWidget* window)
     }
     if (window->windowType() == Qt::Tool)
         return {};
-    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    return {0, title, 0, 0};
+    const QStyle* style = window->style();
+    const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    return {border, title + border, border, border};
 }
 
 } // namespace
@@ -86,6 +93,8 @@ void fit_window_to_screen(QWidget* window)
     if (QLayout* layout = window->layout())
         layout->activate(); // the minimum size follows the contents
     const QMargins frame = likely_frame(window);
+    const bool guessed = frame_of(window).isNull() && !frame.isNull();
+    window->setProperty(kFrameGuessed, guessed ? QVariant(true) : QVariant());
     const QSize extra(frame.left() + frame.right(), frame.top() + frame.bottom());
     const QSize room = area.size() - extra;
     const QSize size = window->size();
@@ -119,11 +128,16 @@ ScreenFit::ScreenFit(QObject* parent) : QObject(parent)
 
 bool ScreenFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow())
-            fit_window_to_screen(widget);
-    }
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow())
+        return false;
+    if (type == QEvent::Show)
+        fit_window_to_screen(widget);
+    else if (widget->property(kFrameGuessed).toBool() && !frame_of(widget).isNull())
+        fit_window_to_screen(widget); // the real frame has come: fitted for it now, once
     return false;
 }
 

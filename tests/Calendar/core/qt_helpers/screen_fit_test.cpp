@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMoveEvent>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -103,6 +105,42 @@ TEST_F(ScreenFitTest, MenusAndMaximisedWindowsAreLeftAlone)
     maximised.setWindowState(Qt::WindowMaximized);
     fit_window_to_screen(&maximised);
     EXPECT_EQ(maximised.size(), before);
+}
+
+// Before a window is mapped its window manager's frame is not known: the
+// fit then counts a title bar and borders all round, and once the frame has
+// come (the window manager moves the framed window) it fits the window to
+// that frame. Either way the whole frame lies inside the area.
+TEST_F(ScreenFitTest, AFrameKnownOnlyAfterMappingIsCountedWhole)
+{
+    // A style that guesses a title bar but no side borders.
+    struct NoBorders : QProxyStyle {
+        int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
+        {
+            return m == PM_MdiSubWindowFrameWidth ? 0 : QProxyStyle::pixelMetric(m, o, w);
+        }
+    };
+    for (const bool borders_guessed : {true, false}) {
+        SCOPED_TRACE(borders_guessed ? "the style's guess" : "a guess without borders");
+        NoBorders no_borders;
+        QDialog dialog;
+        if (!borders_guessed)
+            dialog.setStyle(&no_borders);
+        dialog.resize(area().size() + QSize(100, 100));
+        fit_window_to_screen(&dialog);  // as on being shown, before any frame is known
+        qApp->removeEventFilter(&fit_); // mapped as a window manager maps: frame known only now
+        dialog.show();
+        QApplication::processEvents();
+        qApp->installEventFilter(&fit_);
+        ASSERT_FALSE(dialog.frameGeometry() == dialog.geometry()) << "the platform draws no frame";
+        if (!borders_guessed) {
+            QMoveEvent framed(dialog.pos(), dialog.pos()); // the move the framing brings
+            QApplication::sendEvent(&dialog, &framed);
+        }
+        EXPECT_TRUE(area().contains(dialog.frameGeometry()))
+            << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " " << dialog.frameGeometry().width()
+            << "x" << dialog.frameGeometry().height();
+    }
 }
 
 TEST(ScreenFitInstall, ASecondInstallAddsNoSecondFilter)
