@@ -128,6 +128,7 @@ function(brindle_module target dir)
   # The module rules (ModuleRules.cmake) map each include to the module whose
   # folder holds it.
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULE_TARGETS ${target})
+  brindle_rules_watch_folder()
   if(ARG_ENGINE)
     set_property(GLOBAL APPEND PROPERTY BRINDLE_ENGINE_MODULES ${target})
   endif()
