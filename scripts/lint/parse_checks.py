@@ -92,22 +92,6 @@ def pch_of(args):
     return None, None
 
 
-def clang_args(args):
-    """A GCC command's flags as clang takes them: no compiler, output or
-    input, no GCC-only or code generation flags (the clang precompiled
-    header is built without them)."""
-    out = []
-    skip = False
-    for arg in args[1:]:
-        if skip:
-            skip = False
-        elif arg in ("-o", "-c"):
-            skip = True
-        elif not (arg.startswith("--param=") or arg in ("-g", "-g1", "-O2")):
-            out.append(arg)
-    return out
-
-
 def without_input(args):
     """A command with no output and no input: the source is named after it."""
     out = []
@@ -120,6 +104,13 @@ def without_input(args):
         else:
             out.append(arg)
     return out
+
+
+def clang_args(args):
+    """A GCC command's flags as clang takes them: no compiler, output or
+    input, no GCC-only or code generation flags (the clang precompiled
+    header is built without them)."""
+    return [a for a in without_input(args)[1:] if not (a.startswith("--param=") or a in ("-g", "-g1", "-O2"))]
 
 
 def fuzz_entries():
@@ -194,8 +185,9 @@ def ninja_file(sources, hosts, query):
         args = shlex.split(entry["command"])
         at, _ = pch_of(args)
         header = args[at + 1]
-        cmd = ["clang++"] + [a for i, a in enumerate(clang_args(args)) if a != "-include" and a != header]
-        cmd += ["-Wno-pragma-system-header-outside-header", "-fpch-instantiate-templates", header, "-o", f"{LINT}/{host}.pch", "-MD", "-MF", f"{LINT}/{host}.pch.d"]
+        cmd = ["clang++"] + [a for a in clang_args(args) if a not in ("-include", header)]
+        cmd += ["-Wno-pragma-system-header-outside-header", "-fpch-instantiate-templates", header,
+                "-o", f"{LINT}/{host}.pch", "-MD", "-MF", f"{LINT}/{host}.pch.d"]
         lines.append(f"build {LINT}/{host}.pch: pch {header}\n  dir = {entry['directory']}\n  cmd = {ninja_quote(cmd)}")
     outputs = []
     touched = touched_sources()
