@@ -62,6 +62,13 @@ expect "test code's classes" \
   "tests/bt_core/zzz_scratch_holder.h:4: public data in a class that is not a plain record: ScratchHolder::count" \
   "tests/bt_core/zzz_scratch_holder.h:7: a class's own member is not lower_case with a trailing _: Total"
 
+# Code GCC takes and clang 14 does not: an aggregate built with parentheses.
+printf 'namespace {\nstruct Pair {\n  int a;\n};\n}  // namespace\nint scratch_d() { return Pair(1).a; }\n' \
+  >tests/bt_core/zzz_scratch_d_test.cpp
+clang-format -i tests/bt_core/zzz_scratch_d_test.cpp
+expect "an error of clang's alone" \
+  "tests/bt_core/zzz_scratch_d_test.cpp:8: no matching conversion" "an error clang meets and GCC does not"
+
 # A new file, not added to git, laid out badly from its second line.
 printf '// scratch\nint  scratch( ){return 1;}\n' >src/bt_core/zzz_scratch.cpp
 expect "an untracked mis-laid file" \
