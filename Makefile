@@ -25,10 +25,11 @@ run: build
 	@bash scripts/run.sh $(BUILD_DIR)/bin/BrindleCalendar
 
 # The rules no compiler checks: the layout first (it needs no build), then the
-# checks that parse the code, over the normal build's compile database once
-# its moc step and precompiled headers are done: every source compiles on its
-# own, no class but a plain record has public data, the members' names follow
-# .clang-tidy (scripts/lint/parse_checks.py says how each is checked).
+# checks that parse the code of src/, tests/, bench/ and fuzz/, over the
+# normal build's compile database once its moc step is done: every source
+# compiles on its own, no class but a plain record has public data, the
+# members' names follow .clang-tidy. Each source's check is redone only when
+# it or a header it reads changed (scripts/lint/parse_checks.py says how).
 lint-format: setup
 	@bash scripts/lint.sh format
 

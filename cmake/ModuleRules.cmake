@@ -1,13 +1,19 @@
 # Rules on the module graph, checked once every target is declared; a broken
 # rule stops the configuration, naming the target, the file and the offending
 # dependency or include:
-# - engine modules (brindle_module ... ENGINE) link no Qt Widgets, directly or
-#   through any dependency, and depend on engine modules only: engines sit
-#   below widgets, never beside or above them; nor does any source compiled
-#   into an engine include a Qt widget header, however it is spelt
-#   (<QtWidgets/QLabel>, <QLabel>, <qlabel.h>, <QtWidgets>): the engine's own
-#   sources, those of the helper libraries it links and of the OBJECT
-#   libraries whose objects any of them take in;
+# - engine modules (brindle_module ... ENGINE) link no widget-based Qt module
+#   (Qt Widgets and every installed Qt module that depends on it, read from
+#   Qt's CMake dependency files), directly or through any dependency, and
+#   depend on engine modules only: engines sit below widgets, never beside or
+#   above them; nor does any source compiled into an engine include a header
+#   of such a module, however it is spelt (<QtWidgets/QLabel>, <QLabel>,
+#   <qlabel.h>, <QtWidgets>, <QSvgWidget>): the engine's own sources, those of
+#   the helper libraries it links and of the OBJECT libraries whose objects
+#   any of them take in;
+# - nor does an engine's closure name such a module by a link option, by an
+#   imported target's location or link interface, or by a target found in a
+#   folder's own CMakeLists (which the top level, where these rules run,
+#   cannot see: such a find is refused in an engine's folder);
 # - a link of a target built here in an engine's closure is a target, a
 #   $<LINK_ONLY:target>, or a plain library name that does not name Qt
 #   Widgets: any other generator expression could hide a dependency, so it is
@@ -21,26 +27,85 @@
 #   only $<TARGET_OBJECTS:...> (whose sources are checked with their own
 #   target) is allowed in a target's sources.
 
-# The header names of Qt Widgets that no other Qt module also provides (Qt 6
-# moved QAction, QShortcut and a few more to Qt Gui and left no copy).
-function(_brindle_rules_widget_headers out)
-  set(names)
-  get_target_property(dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
-  foreach(dir ${dirs})
-    if(dir MATCHES "/QtWidgets$")
-      file(GLOB headers RELATIVE ${dir} ${dir}/*)
-      get_filename_component(root ${dir} DIRECTORY)
-      foreach(header ${headers})
-        file(GLOB elsewhere ${root}/Qt*/${header})
-        list(LENGTH elsewhere copies)
-        if(copies EQUAL 1)
-          list(APPEND names ${header})
-        endif()
-      endforeach()
+# The widget-based Qt modules: Qt Widgets and every installed Qt module that
+# depends on it, directly or through another, as Qt's CMake dependency files
+# (Qt6<Module>Dependencies.cmake beside Qt6Widgets's folder) record it.
+function(_brindle_rules_widget_modules out)
+  get_property(known GLOBAL PROPERTY _BRINDLE_WIDGET_MODULES SET)
+  if(known)
+    get_property(widget GLOBAL PROPERTY _BRINDLE_WIDGET_MODULES)
+    set(${out} ${widget} PARENT_SCOPE)
+    return()
+  endif()
+  get_filename_component(configs ${Qt6Widgets_DIR} DIRECTORY)
+  file(GLOB files ${configs}/Qt6*/Qt6*Dependencies.cmake)
+  set(modules)
+  foreach(file ${files})
+    file(STRINGS ${file} deps REGEX "^set\\(__qt_[A-Za-z0-9]+_target_deps ")
+    if(deps MATCHES "^set\\(__qt_([A-Za-z0-9]+)_target_deps \"(.*)\"\\)$")
+      list(APPEND modules ${CMAKE_MATCH_1})
+      string(REGEX MATCHALL "Qt6[A-Za-z0-9]+" _deps_of_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
     endif()
   endforeach()
-  set(${out} ${names} PARENT_SCOPE)
+  set(widget Widgets)
+  set(grown TRUE)
+  while(grown)
+    set(grown FALSE)
+    foreach(module ${modules})
+      if(module IN_LIST widget)
+        continue()
+      endif()
+      foreach(dep ${_deps_of_${module}})
+        string(REGEX REPLACE "^Qt6" "" dep ${dep})
+        if(dep IN_LIST widget)
+          list(APPEND widget ${module})
+          set(grown TRUE)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set_property(GLOBAL PROPERTY _BRINDLE_WIDGET_MODULES ${widget})
+  set(${out} ${widget} PARENT_SCOPE)
 endfunction()
+
+# The name of the widget-based Qt module a link item, option or file names
+# (Qt6::SvgWidgets, -lQt6Widgets, /usr/lib/libQt6PrintSupport.so.6), in
+# <out>; empty when it names none. _brindle_widget_modules holds their names.
+function(_brindle_rules_widget_named item out)
+  string(TOLOWER "${item}" lower)
+  set(found)
+  foreach(module ${_brindle_widget_modules})
+    string(TOLOWER ${module} name)
+    if(lower MATCHES "qt[0-9]*(::)?${name}([^a-z0-9]|$)")
+      set(found ${module})
+      break()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The header names of the widget-based Qt modules that no other Qt module
+# also provides (Qt 6 moved QAction, QShortcut and a few more to Qt Gui and
+# left no copy), each in _widget_header_<name> of the caller set to its
+# module's name; their folders in <folders_out>.
+macro(_brindle_rules_widget_headers folders_out)
+  get_target_property(_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+  list(FILTER _dirs INCLUDE REGEX "/QtWidgets$")
+  get_filename_component(_root ${_dirs} DIRECTORY)
+  set(${folders_out})
+  foreach(_module ${_brindle_widget_modules})
+    list(APPEND ${folders_out} Qt${_module})
+    file(GLOB _headers RELATIVE ${_root}/Qt${_module} ${_root}/Qt${_module}/*)
+    foreach(_header ${_headers})
+      file(GLOB _elsewhere ${_root}/Qt*/${_header})
+      list(LENGTH _elsewhere _copies)
+      if(_copies EQUAL 1)
+        set(_widget_header_${_header} ${_module})
+      endif()
+    endforeach()
+  endforeach()
+endmacro()
 
 # The targets an item of a link list names. Generator expressions other than
 # LINK_ONLY (a dependency that holds only in some configurations) are not
@@ -129,6 +194,64 @@ function(_brindle_rules_object_sources target out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# What an imported target names in its files and link interface: in <module>
+# the widget-based Qt module named, in <named> where.
+function(_brindle_rules_imported_widget target named_out module_out)
+  get_target_property(configs ${target} IMPORTED_CONFIGURATIONS)
+  set(properties IMPORTED_LOCATION IMPORTED_IMPLIB IMPORTED_LINK_INTERFACE_LIBRARIES
+                 IMPORTED_LINK_DEPENDENT_LIBRARIES INTERFACE_LINK_LIBRARIES INTERFACE_LINK_OPTIONS)
+  foreach(config ${configs})
+    if(config)
+      foreach(property IMPORTED_LOCATION IMPORTED_IMPLIB IMPORTED_LINK_INTERFACE_LIBRARIES
+                       IMPORTED_LINK_DEPENDENT_LIBRARIES)
+        list(APPEND properties ${property}_${config})
+      endforeach()
+    endif()
+  endforeach()
+  foreach(property ${properties})
+    get_target_property(values ${target} ${property})
+    foreach(value ${values})
+      _brindle_rules_widget_named("${value}" module)
+      if(values AND module)
+        set(${named_out} "${property} is ${value}" PARENT_SCOPE)
+        set(${module_out} ${module} PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${module_out} "" PARENT_SCOPE)
+endfunction()
+
+# The imported targets a folder's own CMakeLists makes are seen in that
+# folder only: brindle_module has this run at the end of its folder, where
+# they are seen, and it records in _BRINDLE_LOCAL_IMPORT_<folder>_<target>
+# which widget-based Qt module each names, for the rules at the top level.
+function(_brindle_rules_local_imports)
+  _brindle_rules_widget_modules(_brindle_widget_modules)
+  get_property(found DIRECTORY PROPERTY IMPORTED_TARGETS)
+  foreach(target ${found})
+    _brindle_rules_widget_named(${target} module)
+    set(named "its name")
+    if(NOT module)
+      _brindle_rules_imported_widget(${target} named module)
+    endif()
+    if(module)
+      set_property(GLOBAL PROPERTY _BRINDLE_LOCAL_IMPORT_${CMAKE_CURRENT_SOURCE_DIR}_${target}
+                   "Qt ${module} (${named})")
+    endif()
+  endforeach()
+endfunction()
+
+# Called by brindle_module in its folder: the folder's imported targets are
+# read once it is done.
+function(brindle_rules_watch_folder)
+  get_property(watched DIRECTORY PROPERTY _BRINDLE_RULES_WATCHED)
+  if(NOT watched)
+    set_property(DIRECTORY PROPERTY _BRINDLE_RULES_WATCHED TRUE)
+    cmake_language(DEFER CALL _brindle_rules_local_imports)
+  endif()
+endfunction()
+
 # An engine's dependencies breadth first, with the path to each: the first
 # widget library or non-engine module reached is reported with the chain
 # that brings it in, and so is a link item the rules cannot follow. Engine
@@ -144,10 +267,36 @@ function(_brindle_rules_check_engine engine modules engines out widget_free_out)
   set(seen ${engine})
   set(widget_free)
   set(path_${engine} ${engine})
+  # A module found in the engine's own folder is seen there only, not here.
+  get_target_property(folder ${engine} SOURCE_DIR)
+  get_property(found DIRECTORY ${folder} PROPERTY IMPORTED_TARGETS)
+  foreach(target ${found})
+    _brindle_rules_widget_named(${target} module)
+    if(module)
+      list(APPEND errors
+           "engine module ${engine} (${declared_in}) finds ${target}, of the widget module Qt ${module}")
+    endif()
+  endforeach()
   while(queue)
     list(POP_FRONT queue current)
     get_target_property(imported ${current} IMPORTED)
-    if(NOT imported)
+    if(imported)
+      _brindle_rules_imported_widget(${current} named module)
+      if(module)
+        list(APPEND errors
+             "engine module ${engine} (${declared_in}) links Qt ${module} through an imported target: ${path_${current}}, whose ${named}")
+      endif()
+    else()
+      foreach(property LINK_OPTIONS INTERFACE_LINK_OPTIONS LINK_FLAGS STATIC_LIBRARY_OPTIONS)
+        get_target_property(options ${current} ${property})
+        foreach(option ${options})
+          _brindle_rules_widget_named(${option} module)
+          if(options AND module)
+            list(APPEND errors
+                 "engine module ${engine} (${declared_in}) links Qt ${module} by a link option: ${path_${current}} passes ${option}")
+          endif()
+        endforeach()
+      endforeach()
       list(APPEND widget_free ${current})
       _brindle_rules_object_sources(${current} objects)
       foreach(object ${objects})
@@ -165,9 +314,20 @@ function(_brindle_rules_check_engine engine modules engines out widget_free_out)
         if(item MATCHES "\\$<")
           list(APPEND errors
                "engine module ${engine} (${declared_in}): ${path_${current}} links through the generator expression ${item}, which these rules cannot follow")
-        elseif(NOT TARGET ${item} AND item MATCHES "[Qq][Tt][0-9]*[Ww][Ii][Dd][Gg][Ee][Tt][Ss]")
-          list(APPEND errors
-               "engine module ${engine} (${declared_in}) links Qt Widgets by name: ${path_${current}} -> ${item}")
+        elseif(NOT TARGET ${item})
+          _brindle_rules_widget_named(${item} module)
+          get_target_property(folder ${current} SOURCE_DIR)
+          get_property(local GLOBAL PROPERTY _BRINDLE_LOCAL_IMPORT_${folder}_${item})
+          if(local)
+            list(APPEND errors
+                 "engine module ${engine} (${declared_in}) links ${local} through ${item}, an imported target of its folder: ${path_${current}} -> ${item}")
+          elseif(module)
+            list(APPEND errors
+                 "engine module ${engine} (${declared_in}) links Qt ${module} by name: ${path_${current}} -> ${item}")
+          elseif(item MATCHES "::")
+            list(APPEND errors
+                 "engine module ${engine} (${declared_in}): ${path_${current}} links ${item}, a target found where these rules cannot see it")
+          endif()
         endif()
       endforeach()
     endif()
@@ -178,9 +338,11 @@ function(_brindle_rules_check_engine engine modules engines out widget_free_out)
       endif()
       list(APPEND seen ${dep})
       set(path_${dep} "${path_${current}} -> ${dep}")
-      if(dep STREQUAL "Qt6::Widgets")
+      _brindle_rules_widget_named(${dep} module)
+      get_target_property(imported ${dep} IMPORTED)
+      if(imported AND dep MATCHES "^Qt[0-9]*::" AND module)
         list(APPEND errors
-             "engine module ${engine} (${declared_in}) links Qt Widgets: ${path_${dep}}")
+             "engine module ${engine} (${declared_in}) links Qt ${module}: ${path_${dep}}")
       elseif(dep IN_LIST modules AND NOT dep IN_LIST engines)
         list(APPEND errors
              "engine module ${engine} (${declared_in}) depends on ${dep}, which is not an engine module: ${path_${dep}}")
@@ -208,8 +370,8 @@ function(_brindle_rules_all_targets dir out)
 endfunction()
 
 # The includes of one source file: the project files it names (paths under
-# src/), and the Qt widget headers it names (the _widget_header_<name>
-# variables of the caller say which headers those are).
+# src/), and the headers of widget-based Qt modules it names (the caller's
+# _widget_folders_re and _widget_header_<name> say which those are).
 function(_brindle_rules_read_includes path project_out widget_out)
   get_filename_component(here ${path} DIRECTORY)
   file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
@@ -226,7 +388,7 @@ function(_brindle_rules_read_includes path project_out widget_out)
       continue()
     endif()
     get_filename_component(base ${name} NAME)
-    if(name MATCHES "^QtWidgets(/|$)" OR (name STREQUAL base AND _widget_header_${name}))
+    if(name MATCHES "^(${_widget_folders_re})(/|$)" OR (name STREQUAL base AND _widget_header_${name}))
       list(APPEND widget ${name})
       continue()
     endif()
@@ -248,6 +410,9 @@ function(brindle_check_module_rules)
   get_property(modules GLOBAL PROPERTY BRINDLE_MODULE_TARGETS)
   get_property(engines GLOBAL PROPERTY BRINDLE_ENGINE_MODULES)
   set(errors)
+  _brindle_rules_widget_modules(_brindle_widget_modules)
+  _brindle_rules_widget_headers(widget_folders)
+  list(JOIN widget_folders "|" _widget_folders_re)
 
   set(widget_free)
   foreach(engine ${engines})
@@ -261,11 +426,6 @@ function(brindle_check_module_rules)
   foreach(module ${modules})
     get_target_property(folder ${module} BRINDLE_MODULE_DIR)
     set(_module_folder_${folder} ${module})
-  endforeach()
-
-  _brindle_rules_widget_headers(widget_headers)
-  foreach(header ${widget_headers})
-    set(_widget_header_${header} TRUE)
   endforeach()
 
   _brindle_rules_all_targets(${CMAKE_SOURCE_DIR} targets)
@@ -304,11 +464,15 @@ function(brindle_check_module_rules)
       if(target IN_LIST widget_free)
         foreach(include ${_widget_includes_of_${path}})
           file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${path})
+          set(module ${_widget_header_${include}})
+          if(NOT module AND include MATCHES "^Qt([^/]+)")
+            set(module ${CMAKE_MATCH_1})
+          endif()
           if(target STREQUAL _brindle_engine_of_${target})
-            list(APPEND errors "engine module ${target}: ${shown} includes <${include}>")
+            list(APPEND errors "engine module ${target}: ${shown} includes <${include}> of the widget module Qt ${module}")
           else()
             list(APPEND errors
-                 "engine module ${_brindle_engine_of_${target}}: ${shown} (compiled into it through ${target}) includes <${include}>")
+                 "engine module ${_brindle_engine_of_${target}}: ${shown} (compiled into it through ${target}) includes <${include}> of the widget module Qt ${module}")
           endif()
         endforeach()
       endif()
@@ -342,12 +506,12 @@ function(brindle_check_module_rules)
   endif()
 endfunction()
 
-# brindle_lint_prepare: the moc step of every target under src/ and tests/ and
-# the precompiled headers, which `make lint` builds before it parses the code.
+# brindle_lint_prepare: the moc step of every target under src/, tests/ and
+# bench/, which `make lint` builds before it parses the code (the lint builds
+# clang precompiled headers of its own from the headers' lists).
 function(brindle_lint_prepare_target)
   add_custom_target(brindle_lint_prepare)
-  add_dependencies(brindle_lint_prepare brindle_module_pch brindle_widget_module_pch brindle_test_pch)
-  foreach(dir src tests)
+  foreach(dir src tests bench)
     _brindle_rules_all_targets(${CMAKE_SOURCE_DIR}/${dir} targets)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)

@@ -17,6 +17,11 @@
 option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
 set(BRINDLE_UNITY_BATCH_BYTES 128000 CACHE STRING "Most source bytes per unity batch")
 
+# moc reads only the sources and headers of its own target, none of them
+# generated: its step need not wait for the target's dependencies to be
+# built, and the lint, which needs its output alone, does not build them.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Each class's moc output is included at the end of its own source, so it is
 # compiled in that source's unity batch. What is left in AUTOMOC's per-target
 # file is then little or nothing, and loading the precompiled header for it
@@ -128,6 +133,7 @@ function(brindle_module target dir)
   # The module rules (ModuleRules.cmake) map each include to the module whose
   # folder holds it.
   set_property(GLOBAL APPEND PROPERTY BRINDLE_MODULE_TARGETS ${target})
+  brindle_rules_watch_folder()
   if(ARG_ENGINE)
     set_property(GLOBAL APPEND PROPERTY BRINDLE_ENGINE_MODULES ${target})
   endif()

@@ -1,35 +1,35 @@
 #!/usr/bin/env python3
 """The lint checks that need the code parsed, over the normal build's compile
-database (configured with its unity batches, the moc step and the
-precompiled headers done):
+database (configured, with the moc step done), on every source of src/,
+tests/, bench/ and fuzz/:
 
-- every source under src/ compiles on its own: each source of a unity batch
-  but the first (which has nothing before it) is compiled alone with
-  -fsyntax-only, with the batch's own command and precompiled header, so a
-  source that only compiles because a neighbour in its batch included
-  something for it fails here. Clang compiles them, not GCC: its precompiled
-  header holds the templates its headers' inline code instantiates, which GCC
-  instantiates again at the end of every unit (two thirds of a source's check
-  with GCC's header, a second of the test header's three and a half);
+- every source compiles on its own: each is parsed alone with its target's
+  command and precompiled header, so that a source that compiles only
+  because a neighbour in its unity batch (or its fuzz group) included
+  something for it fails here;
 - no class that is not a plain record has public data: a plain record has no
-  private or protected member, no virtual function and no QObject base;
+  private or protected member, no virtual function and no QObject base (test
+  code's doubles, harnesses and scripts are left out, see TEST_HELPER);
 - the naming rule of .clang-tidy for a class's own members (lower_case with a
-  trailing underscore), on the whole tree;
-- the whole of .clang-tidy on the sources a change touches (LINT_BASE, by
-  default the merge base with main when HEAD is elsewhere; nothing on main).
+  trailing underscore), gtest fixtures' members included;
+- the whole of .clang-tidy on the src/ sources a change touches (LINT_BASE,
+  by default the merge base with main when HEAD is elsewhere).
 
-The two clang passes parse each unity batch once with clang-query (GCC's
-precompiled headers are no use to clang: clang gets its own, built here), and
-any error clang meets fails the check: a unit that does not parse has not
-been looked at.
+Clang parses, not GCC: its precompiled header holds the templates its
+headers' inline code instantiates, which GCC instantiates again in every
+unit. Each check is an edge of a ninja file written here (BUILD/lint/
+build.ninja) whose depfile lists the headers the source read, and so is
+redone only when the source, a header it reads, its flags or the lint itself
+change; the findings of the rest are read back from their files.
 
 Usage: parse_checks.py <source dir> <build dir> [jobs]
 Prints one line per finding ("file:line: rule: what") and exits 1 on any.
 """
-import concurrent.futures
+import glob
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 
@@ -37,33 +37,46 @@ ROOT = os.path.realpath(sys.argv[1])
 BUILD = os.path.realpath(sys.argv[2])
 JOBS = int(sys.argv[3]) if len(sys.argv) > 3 else os.cpu_count()
 LINT = os.path.join(BUILD, "lint")
+HERE = os.path.dirname(os.path.realpath(__file__))
+TREES = ("src", "tests", "bench", "fuzz")
 
-# A class's public fields are reported when the class is not a plain record.
-# Files under src/ only, moc output left out (it is Qt's, reached through the
-# build folder's src/ tree).
-IN_SOURCE = ('isExpansionInFileMatching("/src/"), '
-             'unless(isExpansionInFileMatching("/moc_[^/]*$"))')
+# The regular expression of clang's matchers has no escape for a path's own
+# characters; each special one goes in brackets.
+ROOT_RE = re.sub(r"([.+*?()|$])", r"[\1]", ROOT)
+IN_TREE = f'isExpansionInFileMatching("^{ROOT_RE}/({"|".join(TREES)})/")'
+IN_TEST_CODE = f'isExpansionInFileMatching("^{ROOT_RE}/(tests|bench|fuzz)/")'
+# In test code public data is reported in a class of the tests' own
+# hierarchy only (a test-local interface or an implementation of one):
+# doubles of the program's or a library's classes, and the harnesses and
+# scripts that are not polymorphic, keep what they record public for the
+# test bodies to read, as a fixture does; MOCK_METHOD makes public members.
+TEST_HELPER = (f"allOf({IN_TEST_CODE}, anyOf(isDerivedFrom(cxxRecordDecl(unless({IN_TEST_CODE}))), "
+               f"unless(has(cxxMethodDecl(isVirtual(), unless(isImplicit()))))))")
 QUERY = f"""set output diag
 set bind-root false
-match cxxRecordDecl(isDefinition(), {IN_SOURCE}, unless(isImplicit()), unless(isLambda()), unless(isTemplateInstantiation()), anyOf(has(fieldDecl(unless(isPublic()))), has(cxxMethodDecl(unless(isPublic()), unless(isImplicit()))), has(cxxMethodDecl(isVirtual(), unless(isImplicit()))), isDerivedFrom(hasName("QObject"))), forEach(fieldDecl(isPublic()).bind("public_field"))).bind("class")
-match fieldDecl({IN_SOURCE}, unless(isImplicit()), unless(isPublic()), unless(matchesName("::[a-z][a-z0-9_]*_$"))).bind("misnamed_member")
+match cxxRecordDecl(isDefinition(), {IN_TREE}, unless(isImplicit()), unless(isLambda()), unless(isTemplateInstantiation()), unless({TEST_HELPER}), anyOf(has(fieldDecl(unless(isPublic()))), has(cxxMethodDecl(unless(isPublic()), unless(isImplicit()))), has(cxxMethodDecl(isVirtual(), unless(isImplicit()))), isDerivedFrom(hasName("QObject"))), forEach(fieldDecl(isPublic(), unless(isExpandedFromMacro("MOCK_METHOD"))).bind("public_field"))).bind("class")
+match fieldDecl({IN_TREE}, unless(isImplicit()), unless(isPublic()), unless(matchesName("::[a-z][a-z0-9_]*_$"))).bind("misnamed_member")
 """
 
 
 def shown(path):
-    """A path as the reader knows it: relative to the tree, through any
-    ../ of the build's include folders."""
-    path = os.path.realpath(path)
     return os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
 
 
-def run(cmd, cwd):
-    return subprocess.run(cmd, cwd=cwd, shell=isinstance(cmd, str), capture_output=True, text=True)
+def in_trees(path):
+    return any(path.startswith(f"{ROOT}/{t}/") for t in TREES)
 
 
-def load_database():
-    with open(os.path.join(BUILD, "compile_commands.json")) as f:
-        return json.load(f)
+def write_if_changed(path, text):
+    """An unchanged file keeps its time, so that ninja sees nothing new."""
+    try:
+        with open(path) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w") as f:
+        f.write(text)
 
 
 def unity_sources(batch):
@@ -71,169 +84,152 @@ def unity_sources(batch):
         return re.findall(r'#include "(/[^"]+)"', f.read())
 
 
-def pch_of(command):
-    m = re.search(r" -include (\S+/(\w+)\.dir/cmake_pch\.hxx)", command)
-    return (m.group(0), m.group(2)) if m else (None, None)
+def pch_of(args):
+    """The precompiled header a GCC command includes, by its host target."""
+    for i, arg in enumerate(args[:-1]):
+        if arg == "-include" and args[i + 1].endswith("/cmake_pch.hxx"):
+            return i, re.search(r"/(\w+)\.dir/cmake_pch\.hxx$", args[i + 1]).group(1)
+    return None, None
 
 
-def clang_command(command):
-    """The GCC command as clang runs it: GCC-only flags dropped, no code
-    generation flags (the precompiled header is built without them)."""
-    command = command.replace("/usr/bin/c++", "clang++", 1)
-    command = re.sub(r" --param=\S+", "", command)
-    return re.sub(r" -g1| -g(?= )| -O2", "", command)
-
-
-def build_clang_pchs(database):
-    """One clang precompiled header per precompiled-header host of the build,
-    and the database rewritten to use them."""
-    os.makedirs(LINT, exist_ok=True)
-    jobs = []
-    for entry in database:
-        command = entry["command"]
-        if "-x c++-header" not in command:
-            continue
-        include, name = pch_of(command)
-        header = include.split()[-1]
-        out = os.path.join(LINT, name + ".pch")
-        cmd = clang_command(command).replace(include, "")
-        cmd = re.sub(r" -o \S+", f" -o {out}", cmd)
-        cmd = re.sub(r" -c \S+$", f" -fpch-instantiate-templates {header}", cmd)
-        jobs.append((cmd, entry["directory"], out))
-    with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
-        for (cmd, _, out), result in zip(jobs, pool.map(lambda j: run(j[0], j[1]), jobs)):
-            if result.returncode != 0:
-                sys.exit(f"lint: cannot build {out}:\n{result.stderr[-2000:]}")
-    rewritten = []
-    for entry in database:
-        command = entry["command"]
-        if "-x c++-header" in command:
-            continue
-        include, name = pch_of(command)
-        command = clang_command(command)
-        if include:
-            command = command.replace(include, f" -include-pch {os.path.join(LINT, name + '.pch')}")
-        rewritten.append({"directory": entry["directory"], "command": command, "file": entry["file"]})
-    with open(os.path.join(LINT, "compile_commands.json"), "w") as f:
-        json.dump(rewritten, f)
-
-
-def source_units(database):
-    """The units that compile src/: its unity batches and its sources
-    compiled alone."""
-    units = []
-    for entry in database:
-        path = entry["file"]
-        if "-x c++-header" in entry["command"] or path.endswith("mocs_compilation.cpp"):
-            continue
-        if path.startswith(ROOT + "/src/") or (path.startswith(BUILD + "/src/") and "/Unity/" in path):
-            units.append(entry)
-    return units
-
-
-def scan_unit(unit, query_file):
-    result = run(["clang-query", "-p", LINT, "-f", query_file, unit["file"]], unit["directory"])
-    findings = []
-    for line in result.stderr.splitlines():
-        m = re.match(r"(/\S+?):(\d+):\d+: (?:fatal )?error: (.*)", line)
-        if m:
-            findings.append(f"{shown(m.group(1))}:{m.group(2)}: parse error (clang 14): {m.group(3)}")
-        elif line.startswith("Error while processing"):
-            findings.append(f"{shown(unit['file'])}:1: parse error: {line}")
-    lines = result.stdout.splitlines()
-    cls = None
-    for i, line in enumerate(lines):
-        m = re.match(r'(/\S+?):(\d+):\d+: note: "(\w+)" binds here', line)
-        if not m:
-            continue
-        decl = lines[i + 1] if i + 1 < len(lines) else ""
-        kind = m.group(3)
-        if kind == "class":
-            cls = re.sub(r"[ :{].*", "", re.sub(r".*\b(class|struct) +", "", decl))
-            continue
-        name = re.sub(r".*[ *&]", "", re.sub(r" *[;={\[].*", "", decl.strip()))
-        where = f"{shown(m.group(1))}:{m.group(2)}"
-        if kind == "public_field":
-            findings.append(f"{where}: public data in a class that is not a plain record: {cls}::{name}")
+def without_input(args):
+    """A command with no output and no input: the source is named after it."""
+    out = []
+    skip = False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-c"):
+            skip = True
         else:
-            findings.append(f"{where}: a class's own member is not lower_case with a trailing _: {name}")
-    return findings
+            out.append(arg)
+    return out
 
 
-def syntax_only(command, directory, source):
-    cmd = re.sub(r" -o \S+", "", command)
-    cmd = re.sub(r" -c \S+$", "", cmd) + f" -fsyntax-only {source}"
-    result = run(cmd, directory)
-    if result.returncode == 0:
-        return []
-    errors = [l for l in result.stderr.splitlines() if "error: " in l] or result.stderr.strip().splitlines()[-1:]
-    first = re.sub(r"^(/\S+?):(\d+):\d+: ", lambda m: f"{shown(m.group(1))}:{m.group(2)}: ", errors[0])
-    return [f"{shown(source)}:1: does not compile on its own, only in its unity batch: {first}"]
+def clang_args(args):
+    """A GCC command's flags as clang takes them: no compiler, output or
+    input, no GCC-only or code generation flags (the clang precompiled
+    header is built without them)."""
+    return [a for a in without_input(args)[1:] if not (a.startswith("--param=") or a in ("-g", "-g1", "-O2"))]
+
+
+def fuzz_entries():
+    """The fuzz targets, which run_fuzz.sh compiles with clang outside the
+    build: with the include folders of every pkg-config module it names."""
+    with open(os.path.join(ROOT, "fuzz", "run_fuzz.sh")) as f:
+        script = f.read()
+    modules = set()
+    for m in re.finditer(r'^\s*fuzz_group \w+ (?:"([^"]+)"|(\S+))', script, re.M):
+        modules.update((m.group(1) or m.group(2)).split())
+    cflags = shlex.split(subprocess.run(["pkg-config", "--cflags"] + sorted(modules),
+                                        capture_output=True, text=True, check=True).stdout)
+    flags = ["-std=c++20", "-fPIC", f"-I{ROOT}/src"] + cflags
+    return [{"target": "fuzz", "directory": ROOT, "source": s, "group": "its fuzz group", "pch": None,
+             "query": True, "check": True, "clang": flags, "gcc": ["g++"] + flags}
+            for s in sorted(glob.glob(os.path.join(ROOT, "fuzz", "*.cpp")))]
+
+
+def checked_sources(database):
+    """The units to check with the command their target compiles them with:
+    each unity batch and each source outside one, through the query; each
+    source of a batch but the first (which has nothing before it) parsed
+    alone (the first is kept, unchecked, for clang-tidy). And the
+    precompiled header hosts."""
+    sources, hosts = [], {}
+    for entry in database:
+        args = shlex.split(entry["command"])
+        path = entry["file"]
+        target = re.search(r"CMakeFiles/([^/]+)\.dir/", args[args.index("-o") + 1]).group(1)
+        if "c++-header" in args:
+            hosts[target] = entry
+            continue
+        batch = unity_sources(path) if "/Unity/" in path else []
+        if not batch and not in_trees(path):
+            continue
+        at, host = pch_of(args)
+        unit = {"target": target, "directory": entry["directory"], "source": path, "group": "", "pch": host,
+                "query": True, "check": True, "clang": clang_args(args), "gcc": without_input(args)}
+        if at is not None:
+            at = unit["clang"].index("-include")
+            unit["clang"][at:at + 2] = ["-include-pch", f"{LINT}/{host}.pch"]
+        sources.append(unit)
+        sources += [dict(unit, source=s, group="its unity batch", query=False, check=i > 0)
+                    for i, s in enumerate(batch) if in_trees(s)]
+    return sources + fuzz_entries(), hosts
+
+
+def ninja_quote(args):
+    return " ".join(shlex.quote(a) for a in args).replace("$", "$$")
 
 
 def touched_sources():
     base = os.environ.get("LINT_BASE")
+    git = lambda *a: subprocess.run(["git"] + list(a), cwd=ROOT, capture_output=True, text=True).stdout.strip()
     if not base:
-        head = run(["git", "rev-parse", "HEAD"], ROOT).stdout.strip()
-        main = run(["git", "rev-parse", "--verify", "-q", "main"], ROOT).stdout.strip()
-        if not main or main == head:
-            base = None
-        else:
-            base = run(["git", "merge-base", "HEAD", "main"], ROOT).stdout.strip()
-    names = set()
+        head, main = git("rev-parse", "HEAD"), git("rev-parse", "--verify", "-q", "main")
+        base = git("merge-base", "HEAD", "main") if main and main != head else None
+    names = set(git("diff", "--name-only", "HEAD").split())
     if base:
-        names |= set(run(["git", "diff", "--name-only", base], ROOT).stdout.split())
-    names |= set(run(["git", "diff", "--name-only", "HEAD"], ROOT).stdout.split())
-    return sorted(os.path.join(ROOT, n) for n in names
-                  if n.startswith("src/") and n.endswith(".cpp") and os.path.exists(os.path.join(ROOT, n)))
+        names |= set(git("diff", "--name-only", base).split())
+    return {os.path.join(ROOT, n) for n in names
+            if n.startswith("src/") and n.endswith(".cpp") and os.path.exists(os.path.join(ROOT, n))}
 
 
-def tidy_file(source, batch_of):
-    entry = batch_of.get(source)
-    if entry is None:
-        return []
-    cmd = re.sub(r" -o \S+", "", entry["command"])
-    cmd = re.sub(r" -c \S+$", "", cmd)
-    args = cmd.split()[1:]
-    result = run(["clang-tidy", "--quiet", f"--header-filter={re.escape(ROOT)}/src/", source, "--"] + args,
-                 entry["directory"])
-    return [f"{shown(m.group(1))}:{m.group(2)}: clang-tidy: {m.group(3)}"
-            for m in re.finditer(r"(/\S+?):(\d+):\d+: error: (.*)", result.stdout)]
+def ninja_file(sources, hosts, query):
+    lint_inputs = " ".join(os.path.join(HERE, s) for s in ("check_source.py", "tidy_source.py"))
+    lines = [f"builddir = {LINT}",
+             "rule pch\n  command = cd $dir && $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang pch $out",
+             "rule check\n  command = cd $dir && python3 $script $root $out $in $cmd\n"
+             "  depfile = $out.d\n  deps = gcc\n  description = lint $in"]
+    for host, entry in sorted(hosts.items()):
+        args = shlex.split(entry["command"])
+        at, _ = pch_of(args)
+        header = args[at + 1]
+        cmd = ["clang++"] + [a for a in clang_args(args) if a not in ("-include", header)]
+        cmd += ["-Wno-pragma-system-header-outside-header", "-fpch-instantiate-templates", header,
+                "-o", f"{LINT}/{host}.pch", "-MD", "-MF", f"{LINT}/{host}.pch.d"]
+        lines.append(f"build {LINT}/{host}.pch: pch {header}\n  dir = {entry['directory']}\n  cmd = {ninja_quote(cmd)}")
+    outputs = []
+    touched = touched_sources()
+    for s in sources:
+        out = f"{LINT}/checks/{s['target']}/{shown(s['source'])}"
+        pch = f" {LINT}/{s['pch']}.pch" if s["pch"] else ""
+        check = [s["group"], query if s["query"] else "-", " ".join(shlex.quote(a) for a in s["gcc"]), "--"] + s["clang"]
+        if s["check"]:
+            lines.append(f"build {out}.txt: check {s['source']} | {query if s['query'] else ''} {lint_inputs}{pch}\n"
+                         f"  dir = {s['directory']}\n  script = {HERE}/check_source.py\n  root = {ROOT}\n"
+                         f"  cmd = {ninja_quote(check)}")
+            outputs.append(f"{out}.txt")
+        if s["source"] in touched:
+            lines.append(f"build {out}.tidy: check {s['source']} | {lint_inputs}{pch}\n"
+                         f"  dir = {s['directory']}\n  script = {HERE}/tidy_source.py\n  root = {ROOT}\n"
+                         f"  cmd = {ninja_quote(['--'] + s['clang'])}")
+            outputs.append(f"{out}.tidy")
+    return "\n".join(lines) + "\n", outputs
 
 
 def main():
-    database = load_database()
-    units = source_units(database)
-    build_clang_pchs(database)
-    query_file = os.path.join(LINT, "scan.query")
-    with open(query_file, "w") as f:
-        f.write(QUERY)
-    clang_units = {u["file"]: u for u in json.load(open(os.path.join(LINT, "compile_commands.json")))}
-
-    alone = []
-    batch_of = {}
-    for unit in units:
-        if "/Unity/" not in unit["file"]:
-            batch_of[unit["file"]] = clang_units[unit["file"]]
-            continue
-        sources = unity_sources(unit["file"])
-        for source in sources:
-            batch_of[source] = clang_units[unit["file"]]
-        clang_unit = clang_units[unit["file"]]
-        alone += [(clang_unit["command"], clang_unit["directory"], s) for s in sources[1:]]
-
-    findings = []
-    with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
-        scans = [pool.submit(scan_unit, clang_units[u["file"]], query_file) for u in units]
-        compiles = [pool.submit(syntax_only, *a) for a in alone]
-        tidies = [pool.submit(tidy_file, s, batch_of) for s in touched_sources()]
-        for job in scans + compiles + tidies:
-            findings += job.result()
-    for line in sorted(set(findings)):
+    with open(os.path.join(BUILD, "compile_commands.json")) as f:
+        sources, hosts = checked_sources(json.load(f))
+    os.makedirs(LINT, exist_ok=True)
+    query = os.path.join(LINT, "scan.query")
+    write_if_changed(query, QUERY)
+    text, outputs = ninja_file(sources, hosts, query)
+    for out in outputs:
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+    write_if_changed(os.path.join(LINT, "build.ninja"), text)
+    ran = subprocess.run(["ninja", "--quiet", "-C", LINT, "-j", str(JOBS)], capture_output=True, text=True)
+    if ran.returncode != 0:
+        sys.exit(f"lint: the parsing checks did not run:\n{(ran.stdout + ran.stderr)[-3000:]}")
+    findings = set()
+    for out in outputs:
+        with open(out) as f:
+            findings.update(f.read().splitlines())
+    for line in sorted(findings):
         print(line)
-    print(f"lint: {len(units)} units scanned, {len(alone)} sources compiled alone, "
-          f"{len(tidies)} touched sources through clang-tidy: "
-          f"{'no findings' if not findings else str(len(set(findings))) + ' findings'}", file=sys.stderr)
+    tidied = sum(o.endswith(".tidy") for o in outputs)
+    print(f"lint: {len(outputs) - tidied} units parsed, {tidied} touched sources through clang-tidy: "
+          f"{str(len(findings)) + ' findings' if findings else 'no findings'}", file=sys.stderr)
     return 1 if findings else 0
 
 

@@ -237,16 +237,16 @@ TEST(CrashLogResident, TracebacksLeaveNoDebugInformationResident)
                     return std::stol(line.substr(6));
             return 0L;
         };
-        test::TempDataDir data;
+        brindle::test::TempDataDir data;
         const long before = resident_kb();
         for (const char* key : {"resident_a", "resident_b"}) {
             try {
                 throw std::runtime_error(key);
             } catch (...) {
-                _log_exc(QString::fromLatin1(key));
+                brindle::_log_exc(QString::fromLatin1(key));
             }
         }
-        const QString log = QString::fromUtf8(test::read_bytes(data.file("crash.log")));
+        const QString log = QString::fromUtf8(brindle::test::read_bytes(data.file("crash.log")));
         std::printf("kept %ld kB, frames named %d\n", resident_kb() - before,
                     int(log.contains(QRegularExpression(QStringLiteral("TestBody at [^\n]*crash_log_test.cpp:")))));
         return;

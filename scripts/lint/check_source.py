@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The parsing checks of one unit, an edge of the lint's ninja file
+(parse_checks.py writes it): clang parses SOURCE (a source or a unity batch)
+with its target's flags and precompiled header, and what it finds goes to
+OUT; the headers it read go to OUT.d, so that ninja redoes the check only
+when one of them changes. The findings:
+
+- an error clang meets: GCC then compiles the unit too, which tells a source
+  that does not compile on its own (GROUP names where the build compiles it
+  with others, e.g. "its unity batch"; "" for a unit the build compiles as
+  it is) from an error of clang's alone;
+- with a QUERY (a clang-query file; "-" parses only), its matches: public
+  data in a class that is not a plain record, and a class's own member not
+  named as .clang-tidy says. A query walks the precompiled header's whole
+  tree as well, four times the cost of the parse, so it runs once per unity
+  batch and each source of the batch is parsed alone without one.
+
+Usage: check_source.py ROOT OUT SOURCE GROUP QUERY GCC_COMMAND -- CLANG_ARGS...
+Always exits 0 once OUT is written: a finding is data, kept until the source
+or a header it reads changes.
+"""
+import os
+import re
+import subprocess
+import sys
+
+ROOT, OUT, SOURCE, GROUP, QUERY, GCC = sys.argv[1:7]
+CLANG_ARGS = sys.argv[8:]
+ERROR = re.compile(r"(/\S+?):(\d+):\d+: (?:fatal )?error: (.*)")
+
+
+def shown(path):
+    """A path as the reader knows it: relative to the tree."""
+    path = os.path.realpath(path)
+    return os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
+
+
+def first_error(stderr):
+    for line in stderr.splitlines():
+        m = ERROR.match(line)
+        if m:
+            return f"{shown(m.group(1))}:{m.group(2)}: {m.group(3)}"
+    lines = stderr.strip().splitlines()
+    return lines[-1] if lines else "no message"
+
+
+def compile_error(clang_stderr):
+    """The one finding of a source clang does not parse."""
+    gcc = subprocess.run(f"{GCC} -fsyntax-only {SOURCE}", shell=True, capture_output=True, text=True)
+    if gcc.returncode != 0 and "/Unity/" in SOURCE:
+        return f"{first_error(gcc.stderr)}: does not compile, with GCC either (in {shown(SOURCE)})"
+    if gcc.returncode != 0:
+        where = f", only in {GROUP}" if GROUP else ""
+        return f"{shown(SOURCE)}:1: does not compile on its own{where}: {first_error(gcc.stderr)}"
+    return f"{first_error(clang_stderr)}: an error clang meets and GCC does not (the lint parses with clang)"
+
+
+def matches(stdout):
+    findings = []
+    lines = stdout.splitlines()
+    cls = None
+    for i, line in enumerate(lines):
+        m = re.match(r'(/\S+?):(\d+):\d+: note: "(\w+)" binds here', line)
+        if not m:
+            continue
+        decl = lines[i + 1] if i + 1 < len(lines) else ""
+        kind = m.group(3)
+        if kind == "class":
+            cls = re.sub(r"[ :{].*", "", re.sub(r".*\b(class|struct) +", "", decl))
+            continue
+        name = re.sub(r".*[ *&]", "", re.sub(r" *[;={\[].*", "", decl.strip()))
+        where = f"{shown(m.group(1))}:{m.group(2)}"
+        if kind == "public_field":
+            findings.append(f"{where}: public data in a class that is not a plain record: {cls}::{name}")
+        else:
+            findings.append(f"{where}: a class's own member is not lower_case with a trailing _: {name}")
+    return findings
+
+
+def write_depfile(depfile):
+    """clang names the object it would have made; ninja wants OUT."""
+    try:
+        with open(depfile) as f:
+            deps = f.read().split(":", 1)[1]
+    except (OSError, IndexError):
+        deps = f" {SOURCE}\n"
+    with open(OUT + ".d", "w") as f:
+        f.write(f"{OUT}:{deps}")
+
+
+def main():
+    depfile = OUT + ".clang.d"
+    args = CLANG_ARGS + [f"-Wp,-MD,{depfile}"]
+    if QUERY == "-":
+        command = ["clang++"] + args + ["-fsyntax-only", SOURCE]
+    else:
+        command = ["clang-query", "-f", QUERY, SOURCE, "--"] + args
+    result = subprocess.run(command, capture_output=True, text=True)
+    parsed = not any(ERROR.match(l) or l.startswith("Error while processing") for l in result.stderr.splitlines())
+    findings = matches(result.stdout) if parsed else [compile_error(result.stderr)]
+    write_depfile(depfile)
+    with open(OUT, "w") as f:
+        f.writelines(line + "\n" for line in sorted(set(findings)))
+
+
+if __name__ == "__main__":
+    main()
