@@ -34,6 +34,7 @@
 using namespace brindle;
 using namespace brindle::cloud;
 using brindle::test::FakeCloudService;
+using brindle::test::wait_for_cloud_workers;
 using brindle::test::write_bytes;
 
 namespace {
