@@ -24,6 +24,7 @@
 #include "Calendar/core/widgets/screen_fit.h"
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
+#include "net_ssl/transfer_cut.h"
 #include "platform/activation_server.h"
 #include "platform/process_age.h"
 #include "platform/single_instance.h"
@@ -88,7 +89,9 @@ void set_app_identity(SafeApp& app)
 
 // From the moment the window's close begins, by whatever way (its close
 // button, a SIGTERM, a session end), the process ends within two seconds;
-// the margin is for the signal's way in and the end itself.
+// the margin is for the signal's way in and the end itself. Only the
+// program's own window does this: a window closed in a test leaves the
+// process and its requests alone.
 constexpr int EXIT_END_MS = 1850;
 
 class ExitDeadlineOnClose : public QObject {
@@ -99,8 +102,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close)
+        if (event->type() == QEvent::Close) {
             arm_exit_deadline(EXIT_END_MS);
+            // Web requests waiting on servers end now rather than at their
+            // next look at the stop, up to a second into the two.
+            cut_all_transfers();
+        }
         return QObject::eventFilter(watched, event);
     }
 };
