@@ -3,6 +3,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -37,6 +38,14 @@ std::function<void(int)>& end_hook()
 {
     static auto* hook = new std::function<void(int)>;
     return *hook;
+}
+
+// The gate's hand-set clock serves tests only; the real watcher reads the
+// monotonic clock itself, since the gate's seam is a static that may be gone
+// by the time the deadline comes.
+qint64 now_ms()
+{
+    return end_hook() ? _live_thread_gate_now_ms() : QDeadlineTimer::current().deadline();
 }
 
 // Taken while it is safe to ask (not during static destruction): the log's
@@ -86,7 +95,7 @@ void watch_exit_deadline()
 void arm_exit_deadline(int end_ms)
 {
     qint64 expected = kUnarmed;
-    if (!g_deadline_ms.compare_exchange_strong(expected, _live_thread_gate_now_ms() + qMax(0, end_ms)))
+    if (!g_deadline_ms.compare_exchange_strong(expected, now_ms() + qMax(0, end_ms)))
         return;
     g_armed_bound_ms.store(end_ms);
     save_lock();
@@ -116,7 +125,7 @@ ExitSaveHold::~ExitSaveHold()
 
 bool _poll_exit_deadline()
 {
-    if (_live_thread_gate_now_ms() < g_deadline_ms.load())
+    if (now_ms() < g_deadline_ms.load())
         return false;
     // A save being written finishes first; nothing but it holds the lock.
     std::unique_lock<std::mutex> saving(save_lock(), std::try_to_lock);

@@ -5,8 +5,8 @@
 // media and threads) has no bound of its own; armed as the close begins, the
 // deadline ends the process with _exit when it comes, whatever runs then,
 // though never while a save of the close is being written, and tells
-// crash.log where the close was. Time is read on the exit gate's clock
-// (live_threads.h), which tests set by hand.
+// crash.log where the close was. Tests that set the end hook below read
+// time on the exit gate's hand-set clock (live_threads.h).
 #include <QtGlobal>
 
 #include <functional>
