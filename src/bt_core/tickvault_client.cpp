@@ -151,6 +151,13 @@ std::string connect_cause(int os_error)
     return net_failure_text(NetError(NetErrorKind::connect, std::strerror(os_error), 0, os_error));
 }
 
+// The current thread's stop test as a value (empty when none).
+std::function<bool()> current_stop_test()
+{
+    const std::function<bool()>* stop = RequestStopScope::current();
+    return stop ? *stop : std::function<bool()>();
+}
+
 // Connects to one numeric address within `timeout` seconds: "" or the
 // failure's cause.
 std::string connect_error_to(const addrinfo& ai, double timeout)
@@ -160,9 +167,22 @@ std::string connect_error_to(const addrinfo& ai, double timeout)
         return connect_cause(errno);
     int rc = connect(fd, ai.ai_addr, ai.ai_addrlen);
     if (rc != 0 && errno == EINPROGRESS) {
+        // In short steps, so a stop of the thread's requests (the program's
+        // close) cuts a connect the host never answers.
+        const std::function<bool()>* stop = RequestStopScope::current();
+        const auto deadline = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(std::max(0.0, timeout)));
         pollfd pfd{fd, POLLOUT, 0};
-        rc = poll(&pfd, 1, int(std::max(0.0, timeout) * 1000));
-        if (rc == 0) {
+        while ((rc = poll(&pfd, 1, 20)) == 0 || (rc < 0 && errno == EINTR)) {
+            if (stop && (*stop)()) {
+                ::close(fd);
+                return net_failure_text(NetError(NetErrorKind::aborted, "request aborted"));
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+        if (rc <= 0) {
             ::close(fd);
             return net_cause_text(NetFailureCause::timeout);
         }
@@ -185,7 +205,7 @@ std::string tcp_connect_error(const std::string& host, int port, double timeout)
     std::vector<std::string> addresses;
     try {
         addresses = is_numeric_host(host) ? std::vector<std::string>{host}
-                                          : lookup_host_abandonable(host, port, false, timeout, {});
+                                          : lookup_host_abandonable(host, port, false, timeout, current_stop_test());
     } catch (const std::exception& e) {
         return net_failure_text(e);
     }

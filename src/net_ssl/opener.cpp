@@ -16,6 +16,7 @@
 #include "net_ssl/lookup_pins.h"
 #include "net_ssl/request_stop_scope.h"
 #include "net_ssl/tls_context.h"
+#include "net_ssl/transfer_cut.h"
 
 namespace brindle {
 
@@ -223,9 +224,23 @@ NetErrorKind kind_of(CURLcode code)
     }
 }
 
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address)
+{
+    const int fd = open_transfer_socket(address->family, address->socktype, address->protocol);
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
+int close_socket(void*, curl_socket_t fd)
+{
+    close_transfer_socket(fd);
+    return 0;
+}
+
 [[noreturn]] void raise_failure(CURLcode code, const char* errbuf, const Transfer& t, int os_error = 0)
 {
-    if (t.aborted)
+    // A transfer cut by the program's close is a stopped one, whatever the
+    // cut socket made of it.
+    if (t.aborted || transfers_cut())
         throw NetError(NetErrorKind::aborted, "request aborted", static_cast<int>(code));
     if (t.idle_expired)
         throw NetError(NetErrorKind::timeout, "timed out waiting for the server",
@@ -303,6 +318,8 @@ HttpResponse perform(const Opener& opener, const HttpRequest& request, const Ope
         api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, to_ms(request.timeout));
     if (request.total_timeout && *request.total_timeout > 0)
         api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, to_ms(*request.total_timeout));
+    api.easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
+    api.easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, close_socket);
     api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
     api.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);

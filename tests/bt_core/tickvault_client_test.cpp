@@ -2,11 +2,17 @@
 
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +26,7 @@
 #include "bt_core/keepalive_transport.h"
 #include "bt_core/engine_clock.h"
 #include "bt_core/tickvault_fake_server.h"
+#include "net_ssl/request_stop_scope.h"
 #include "support_net/faulty_replies.h"
 
 namespace brindle::bt {
@@ -361,6 +368,35 @@ TEST_F(TickvaultClientTest, BaseSwitchingAndReachability)
     const auto [ok2, text2] = unknown.check_reachable(2.0);
     EXPECT_FALSE(ok2);
     EXPECT_EQ(text2, "找不到服务器（域名无法解析）");
+}
+
+// A host that never answers the connect (its queue is full): a stop of the
+// thread's requests, as the program's close gives, cuts the reachability
+// check instead of letting it wait out its time.
+TEST_F(TickvaultClientTest, AStopCutsAConnectTheHostNeverAnswers)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        connect(queued.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+
+    TickvaultClient c("127.0.0.1", ntohs(addr.sin_port), 2.0);
+    {
+        const RequestStopScope stopped([] { return true; });
+        EXPECT_EQ(c.check_reachable(30.0), std::make_pair(false, std::string("请求已取消")));
+    }
+    for (const int fd : queued)
+        ::close(fd);
+    ::close(listener);
 }
 
 TEST(TickvaultReachability, PortComesFromTheUrlElseFromTheScheme)

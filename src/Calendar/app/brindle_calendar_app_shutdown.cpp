@@ -9,6 +9,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/exit_budget.h"
+#include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/window_config.h"
 
@@ -24,12 +25,15 @@ constexpr int WORKER_WAIT_MS = 8000;
 constexpr double ENGINE_WAIT_S = 3.0;
 // Network work is told to stop at once and ends within about a second; every
 // wait of the close shares this budget, so hung servers, name lookups or
-// workers never hold the exit past two seconds.
-constexpr int EXIT_BUDGET_MS = 1800;
+// workers never hold the exit past two seconds. What follows the waits (the
+// saves, the end of the loop and the teardown) has the rest of the two
+// seconds, and the process end's own deadline (exit_deadline.h) bounds it.
+constexpr int EXIT_BUDGET_MS = 1300;
 
 // A step whose failure must not stop the shutdown: logged and passed over.
 template <class F> void guarded(const char* tag, F&& step)
 {
+    _set_exit_stage(tag);
     try {
         step();
     } catch (...) {
@@ -48,7 +52,10 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     closing_ = true;
     const ExitBudget budget(EXIT_BUDGET_MS);
     AppFeatures& f = features_;
-    // Requests in flight wind down while the rest is taken down.
+    // Requests in flight wind down while the rest is taken down: every
+    // program thread (cloud calls, notebook loads and transfers included) is
+    // asked now, so none waits for its turn at the gate to begin stopping.
+    guarded("ask_threads", [&] { _request_stop_live_threads(); });
     guarded("cloud_sync", [&] { _cancel_cloud_syncs(); });
     guarded("holiday_stop", [&] {
         if (holiday_sources_)
@@ -77,15 +84,20 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("holiday_refresh", [&] { _wait_holiday_refresh(); });
 
     // A save that fails (data folder not writable) is logged; the thread
-    // gate and the quit below must still run.
-    guarded("save_geometry", [&] { window_config_->set_geometry(saveGeometry()); });
-    guarded("save_splitter", [&] { save_splitter_state(); });
-    guarded("save_columns", [&] { save_reminder_column_widths(); });
-    guarded("save_config", [&] { config_->save(); });
+    // gate and the quit below must still run. The process's end waits for
+    // these to be written.
+    {
+        const ExitSaveHold saving;
+        guarded("save_geometry", [&] { window_config_->set_geometry(saveGeometry()); });
+        guarded("save_splitter", [&] { save_splitter_state(); });
+        guarded("save_columns", [&] { save_reminder_column_widths(); });
+        guarded("save_config", [&] { config_->save(); });
+    }
 
     guarded("live_threads", [&] { _wait_all_live_threads(2000, budget.cap(5000)); });
     event->accept();
     guarded("quit", [] { QCoreApplication::quit(); });
+    _set_exit_stage("event_loop_end");
 }
 
 void BrindleCalendarApp::_stop_market_workers(int timeout)

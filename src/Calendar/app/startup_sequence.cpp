@@ -17,6 +17,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/exception_hooks.h"
+#include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/hang_watchdog.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/notepad_disk_store.h"
@@ -26,12 +27,14 @@
 #include "Calendar/core/widgets/screen_fit.h"
 #include "Calendar/core/startup_log.h"
 #include "Calendar/winshell/app_icon.h"
+#include "net_ssl/transfer_cut.h"
 #include "platform/activation_server.h"
 #include "platform/process_age.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -87,6 +90,31 @@ void set_app_identity(SafeApp& app)
     }
 }
 
+// From the moment the window's close begins, by whatever way (its close
+// button, a SIGTERM, a session end), the process ends within two seconds;
+// the margin is for the signal's way in and the end itself. Only the
+// program's own window does this: a window closed in a test leaves the
+// process and its requests alone.
+constexpr int EXIT_END_MS = 1850;
+
+class ExitDeadlineOnClose : public QObject {
+    Q_DISABLE_COPY_MOVE(ExitDeadlineOnClose)
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            arm_exit_deadline(EXIT_END_MS);
+            // Web requests waiting on servers end now rather than at their
+            // next look at the stop, up to a second into the two.
+            cut_all_transfers();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 int run_brindle_calendar(int argc, char** argv)
@@ -137,6 +165,8 @@ int run_brindle_calendar(int argc, char** argv)
     BrindleCalendarApp window(std::move(features));
     _startup_mark(QStringLiteral("主窗口构造完成"));
     app.installEventFilter(&window);
+    ExitDeadlineOnClose exit_deadline;
+    window.installEventFilter(&exit_deadline);
 
     // A session end or `kill` closes the window in order instead of killing it.
     if (TerminationSignals* term = TerminationSignals::install(&app))
@@ -184,6 +214,7 @@ int run_brindle_calendar(int argc, char** argv)
                          [holder] { _on_activation_request(holder); });
     }
     const int code = app.exec();
+    _set_exit_stage("teardown");
     // No start-up log writer is left running while the program winds down.
     _flush_startup_marks();
     // A worker that outlived the exit's bounded waits (a name lookup that

@@ -75,23 +75,41 @@ bool _is_live_thread(const QThread* t)
                        [t](const LiveEntry& e) { return e.address == t && !e.thread.isNull(); });
 }
 
-int _wait_all_live_threads(int per_thread_ms, int total_ms)
+namespace {
+
+std::vector<QPointer<QThread>> live_snapshot()
 {
     std::vector<QPointer<QThread>> snapshot;
-    {
-        std::lock_guard<std::mutex> guard(g_live_lock);
-        for (const LiveEntry& e : live_threads())
-            snapshot.push_back(e.thread);
+    std::lock_guard<std::mutex> guard(g_live_lock);
+    for (const LiveEntry& e : live_threads())
+        snapshot.push_back(e.thread);
+    return snapshot;
+}
+
+void ask_to_stop(const std::vector<QPointer<QThread>>& snapshot)
+{
+    for (const QPointer<QThread>& w : snapshot) {
+        if (!w.isNull() && w->isRunning())
+            w->requestInterruption();
     }
+}
+
+} // namespace
+
+void _request_stop_live_threads()
+{
+    ask_to_stop(live_snapshot());
+}
+
+int _wait_all_live_threads(int per_thread_ms, int total_ms)
+{
+    const std::vector<QPointer<QThread>> snapshot = live_snapshot();
     if (snapshot.empty())
         return 0;
 
     const qint64 start_ms = _live_thread_gate_now_ms();
     // All are asked first, so they wind down together rather than one per wait.
-    for (const QPointer<QThread>& w : snapshot) {
-        if (!w.isNull() && w->isRunning())
-            w->requestInterruption();
-    }
+    ask_to_stop(snapshot);
     int waited = 0;
     for (const QPointer<QThread>& w : snapshot) {
         try {

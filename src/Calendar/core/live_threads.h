@@ -20,6 +20,10 @@ void _release_live_thread(QThread* t);
 // Whether `t` is in the set (its finished signal not yet delivered).
 bool _is_live_thread(const QThread* t);
 
+// Asks every registered thread still running to stop (requestInterruption)
+// and returns at once.
+void _request_stop_live_threads();
+
 // Asks every registered thread still running to stop, then waits for each:
 // each wait is min(per_thread_ms, max(200 ms, total_ms - elapsed)), and
 // within a close's budget (exit_budget.h) no more than is left of it.

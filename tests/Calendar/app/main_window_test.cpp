@@ -35,7 +35,10 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <csignal>
 
 namespace brindle {
@@ -301,19 +304,19 @@ const QStringList SHUTDOWN_ORDER = {
     "market.stop_refresh_timer",
     "market.close_chart_window",
     "reminders.stop_reminder_sound",
-    "timetable.stop_engine 1.8",
+    "timetable.stop_engine 1.3",
     "timetable.stop_course_main",
     "timetable.stop_reminder_timer",
     "fs.stop_verify_timer",
     "fs.cancel_index_work",
     "fs.cancel_verify 1",
     "fs.stop_usn_monitors",
-    "fs.checkpoint_all 1800",
-    "fm.cancel_and_wait_worker 1800",
-    "backtest.stop_run_and_wait 1800",
-    "backtest.wait_minute_worker 1800",
+    "fs.checkpoint_all 1300",
+    "fm.cancel_and_wait_worker 1300",
+    "backtest.stop_run_and_wait 1300",
+    "backtest.wait_minute_worker 1300",
     "backtest.close_minute_popup",
-    "fs.stop_watch_registration 1800",
+    "fs.stop_watch_registration 1300",
 };
 
 // The exit gate's clock held still, so that every bound of the close reads
@@ -492,6 +495,45 @@ TEST(MainWindowShutdown, HungWorkersAndASigtermCloseWithinTwoSeconds)
     _set_live_thread_gate_hooks({});
     market.stop_ = true;
     market.wait();
+}
+
+// Program threads the close knows only through the registry (a cloud call of
+// run_async, a notebook load) that stop once asked: they are asked as the
+// close begins, so they wind down beside the hung workers instead of waiting
+// for their turn at the gate, and the close's waits end within their budget,
+// leaving the rest of the two seconds to the saves and the process's end.
+TEST(MainWindowShutdown, RegisteredThreadsAreAskedAtTheStartAndTheWaitsLeaveMargin)
+{
+    test::TempDataDir data;
+    auto log = std::make_shared<CallLog>();
+    std::atomic<qint64> now_ms{1000};
+    std::unique_ptr<GuardedThread> cloud_call(GuardedThread::create([] {
+        while (!QThread::currentThread()->isInterruptionRequested())
+            QThread::msleep(1);
+    }));
+    const QStringList hung = {"timetable.stop_engine",       "fs.checkpoint_all",
+                              "fm.cancel_and_wait_worker",   "backtest.stop_run_and_wait",
+                              "backtest.wait_minute_worker", "fs.stop_watch_registration"};
+    std::optional<bool> asked_before_first_wait;
+    log->on_wait = [&](const QString& call, int ms) {
+        if (!asked_before_first_wait)
+            asked_before_first_wait = cloud_call->isInterruptionRequested();
+        if (hung.contains(call))
+            now_ms += ms;
+    };
+    start_thread(cloud_call.get());
+    _set_live_thread_gate_hooks({[&] { return now_ms.load(); }, {}});
+    auto w = make_window(log);
+    log->calls.clear();
+    const qint64 start_ms = now_ms;
+
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(asked_before_first_wait, std::optional<bool>(true));
+    EXPECT_TRUE(cloud_call->wait(QDeadlineTimer(20000)));
+    EXPECT_LE(now_ms - start_ms, 1300);
+    EXPECT_TRUE(QFile::exists(data.file("config.json")));
+    _set_live_thread_gate_hooks({});
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST(DownloadTokenHooks, ForwardToTheEngineAndRegisterOnlyWithBothModules)
