@@ -5,6 +5,7 @@
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/cloud_storage.h"
 #include "brindle_cloud/run_async.h"
+#include "brindle_cloud/ui/cloud_busy_line.h"
 #include "brindle_cloud/ui/cloud_dialog_helpers.h"
 
 #include <QHBoxLayout>
@@ -50,7 +51,8 @@ CloudStorageDialog::CloudStorageDialog(QWidget* host) : QDialog(host)
     connect(ui_.sel_all_btn, &QPushButton::clicked, this, [this] { sel_all(); });
     connect(ui_.clear_btn, &QPushButton::clicked, this, [this] { do_clear(); });
     connect(ui_.refresh_btn, &QPushButton::clicked, this, [this] { refresh(); });
-    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { cancel_busy(); });
+    busy_line_ = std::make_unique<CloudBusyLine>(this, ui_.info, ui_.cancel_btn);
+    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { busy_line_->cancel(); });
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -69,41 +71,27 @@ void CloudStorageDialog::set_selection_enabled(bool on)
     ui_.clear_btn->setEnabled(on);
 }
 
+CloudStorageDialog::~CloudStorageDialog() = default;
+
 void CloudStorageDialog::set_busy(const QString& line)
 {
-    busy_ = true;
-    cancelling_ = false;
     set_selection_enabled(false);
     ui_.refresh_btn->setEnabled(false);
-    ui_.cancel_btn->setEnabled(true);
-    ui_.cancel_btn->setVisible(true);
-    ui_.info->setText(line);
+    busy_line_->begin(line);
 }
 
 bool CloudStorageDialog::finish_busy(bool ok)
 {
-    const bool cancelled = cancelling_ && !ok;
-    busy_ = false;
-    cancelling_ = false;
     ui_.refresh_btn->setEnabled(true);
-    ui_.cancel_btn->setVisible(false);
-    ui_.info->setText(cancelled ? QStringLiteral("已取消。") : QString());
-    return cancelled;
-}
-
-void CloudStorageDialog::cancel_busy()
-{
-    if (!busy_ || cancelling_)
-        return;
-    cancelling_ = true;
-    cancel_workers(this);
-    ui_.cancel_btn->setEnabled(false);
-    ui_.info->setText(QStringLiteral("正在取消…"));
+    if (busy_line_->finish(ok))
+        return true;
+    ui_.info->clear();
+    return false;
 }
 
 void CloudStorageDialog::refresh()
 {
-    if (busy_)
+    if (busy_line_->busy())
         return;
     ui_.lst->clear();
     ui_.total_lbl->clear();

@@ -8,17 +8,22 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QListWidget;
 class QPushButton;
 
 namespace brindle::cloud {
 
+class CloudBusyLine;
+
 class CloudStorageDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CloudStorageDialog)
 public:
     explicit CloudStorageDialog(QWidget* host);
+    ~CloudStorageDialog() override;
 
     static QString _fmt_ts(const Json& v);
 
@@ -44,14 +49,12 @@ private:
     void set_busy(const QString& line);
     // Ends the busy state; true when the call ended because of "取消".
     bool finish_busy(bool ok);
-    void cancel_busy();
     void set_selection_enabled(bool on);
 
     QString account_;
     Widgets ui_;
     QPushButton* close_btn_ = nullptr;
-    bool busy_ = false;
-    bool cancelling_ = false;
+    std::unique_ptr<CloudBusyLine> busy_line_;
 };
 
 } // namespace brindle::cloud

@@ -5,6 +5,7 @@
 #include "brindle_cloud/devices.h"
 #include "brindle_cloud/json_variant.h"
 #include "brindle_cloud/run_async.h"
+#include "brindle_cloud/ui/cloud_busy_line.h"
 #include "brindle_cloud/ui/cloud_dialog_helpers.h"
 
 #include <QHBoxLayout>
@@ -53,7 +54,8 @@ DevicesDialog::DevicesDialog(QWidget* host) : QDialog(host), host_(host)
     layout->addLayout(buttons);
     cur_key_ = device_key();
     connect(ui_.unbind_btn, &QPushButton::clicked, this, [this] { do_unbind(); });
-    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { cancel_busy(); });
+    busy_line_ = std::make_unique<CloudBusyLine>(this, ui_.info, ui_.cancel_btn);
+    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { busy_line_->cancel(); });
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -73,41 +75,23 @@ QVariant DevicesDialog::_device_online_probe()
     return record;
 }
 
+DevicesDialog::~DevicesDialog() = default;
+
 void DevicesDialog::set_busy(const QString& line)
 {
-    busy_ = true;
-    cancelling_ = false;
     ui_.unbind_btn->setEnabled(false);
-    ui_.cancel_btn->setEnabled(true);
-    ui_.cancel_btn->setVisible(true);
-    ui_.info->setText(line);
+    busy_line_->begin(line);
 }
 
 bool DevicesDialog::finish_busy(bool ok)
 {
-    const bool cancelled = cancelling_ && !ok;
-    busy_ = false;
-    cancelling_ = false;
     ui_.unbind_btn->setEnabled(true);
-    ui_.cancel_btn->setVisible(false);
-    if (cancelled)
-        ui_.info->setText(QStringLiteral("已取消。"));
-    return cancelled;
-}
-
-void DevicesDialog::cancel_busy()
-{
-    if (!busy_ || cancelling_)
-        return;
-    cancelling_ = true;
-    cancel_workers(this);
-    ui_.cancel_btn->setEnabled(false);
-    ui_.info->setText(QStringLiteral("正在取消…"));
+    return busy_line_->finish(ok);
 }
 
 void DevicesDialog::refresh()
 {
-    if (busy_)
+    if (busy_line_->busy())
         return;
     ui_.lst->clear();
     listed_ = false;
@@ -170,13 +154,13 @@ void DevicesDialog::on_online(bool ok, const QVariant& res)
     }
     online_ = online;
     // The count joins the list's line; a wait or a failure stays on show.
-    if (listed_ && !busy_)
+    if (listed_ && !busy_line_->busy())
         ui_.info->setText(fmt_info(last_used_, online_));
 }
 
 void DevicesDialog::do_unbind()
 {
-    if (busy_)
+    if (busy_line_->busy())
         return;
     QListWidgetItem* it = ui_.lst->currentItem();
     if (!it) {

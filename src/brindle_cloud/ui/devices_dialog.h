@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -17,12 +18,15 @@ class QPushButton;
 
 namespace brindle::cloud {
 
+class CloudBusyLine;
+
 class DevicesDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DevicesDialog)
 public:
     // `host` owns the online-count workers and is the dialog's parent.
     explicit DevicesDialog(QWidget* host);
+    ~DevicesDialog() override;
 
     static QString fmt_info(int used, std::optional<long long> online);
 
@@ -48,15 +52,13 @@ private:
     void set_busy(const QString& line);
     // Ends the busy state; true when the call ended because of "取消".
     bool finish_busy(bool ok);
-    void cancel_busy();
 
     QString cur_key_;
     int last_used_ = 0;
     std::optional<long long> online_;
     bool listed_ = false; // the last reading of the list succeeded
-    bool busy_ = false;
-    bool cancelling_ = false;
     Widgets ui_;
+    std::unique_ptr<CloudBusyLine> busy_line_;
     QPushButton* close_btn_ = nullptr;
     QPointer<QWidget> host_;
 };
