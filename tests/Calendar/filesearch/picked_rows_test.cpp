@@ -202,12 +202,13 @@ TEST_F(PickedRows, APassOverTheListKeepsThePickedFileForEveryAction)
 // The real page over two roots whose indexes are built at once: rows stream
 // in from both and are sorted as they come. Twenty times a row is clicked
 // when the rows shown are the rows there, the page goes on for a while, and
-// the buttons act.
+// the buttons act. Every match fits under the display limit, so no picked
+// file can leave the list because later rows sort before it.
 TEST_F(PickedRows, WhileASecondRootIsIndexedTheClickedFileIsTheOneActedOn)
 {
     for (int d = 0; d < 40; ++d)
         for (int f = 0; f < 150; ++f)
-            touch(QStringLiteral("%1/d%2/%3_%4.txt").arg(second_.path()).arg(d).arg(f % 3 ? "other" : "pick").arg(f));
+            touch(QStringLiteral("%1/d%2/%3_%4.txt").arg(second_.path()).arg(d).arg(f % 10 ? "other" : "pick").arg(f));
     make_page({first_.path(), second_.path()});
     search_settled(QStringLiteral("pick"));
     QRandomGenerator random(20240611);
