@@ -35,12 +35,8 @@ QPoint TipWindow::_tip_position(const QPoint& pointer, const QSize& size, const 
 void TipWindow::show_at(const QString& text, const QPoint& pointer)
 {
     const bool windows_paths = PathPolicy::current().is_windows();
-    QString wrapped = _wrap_tip_text(text, 44, windows_paths ? QStringLiteral("/\\") : QStringLiteral("/"),
-                                     windows_paths ? QLatin1Char('\\') : QLatin1Char('/'));
-    // The wrap drops leading separators; a host path keeps its root.
-    if (!windows_paths && text.startsWith(QLatin1Char('/')) && !wrapped.startsWith(QLatin1Char('/')))
-        wrapped.prepend(QLatin1Char('/'));
-    setText(wrapped);
+    setText(_wrap_tip_text(text, 44, windows_paths ? QStringLiteral("/\\") : QStringLiteral("/"),
+                           windows_paths ? QLatin1Char('\\') : QLatin1Char('/')));
     setWordWrap(true);
     setMaximumWidth(kMaxWidth);
     adjustSize();

@@ -4,10 +4,13 @@
 
 namespace brindle {
 
-QString _wrap_tip_text(const QString& text, int width, const QString& separators, QChar shown)
+namespace {
+
+// One line of the text (no "\n" in it), wrapped.
+QStringList wrapped_line(const QString& text, int width, const QString& separators, QChar shown)
 {
-    if (width <= 0 || text.isEmpty() || text.size() <= width)
-        return text;
+    if (text.size() <= width)
+        return {text};
     QStringList segments;
     QString current_segment;
     for (const QChar c : text) {
@@ -20,25 +23,49 @@ QString _wrap_tip_text(const QString& text, int width, const QString& separators
     }
     segments << current_segment;
 
+    // A line closed at a separator keeps it at its end: no character of the
+    // text is lost to the wrap (a URL's "//", a root's "/").
     QStringList lines;
     QString line;
+    bool first = true;
     for (const QString& seg : segments) {
-        const QString candidate = line.isEmpty() ? seg : line + shown + seg;
-        if (candidate.size() > width && !line.isEmpty()) {
-            lines << line;
+        const QString candidate = first ? seg : line + shown + seg;
+        if (!first && candidate.size() > width && !line.isEmpty()) {
+            lines << line + shown;
             line = seg;
         } else {
             line = candidate;
         }
+        first = false;
     }
     if (!line.isEmpty())
         lines << line;
 
+    // A long line is cut in pieces of `width`; the separator closing it
+    // stays on its last piece.
     QStringList pieces;
-    for (const QString& l : lines)
-        for (qsizetype at = 0; at < l.size(); at += width)
-            pieces << l.mid(at, width);
-    return pieces.join(QLatin1Char('\n'));
+    for (const QString& l : lines) {
+        const bool closed = l.size() > width && l.endsWith(shown);
+        const QString body = closed ? l.chopped(1) : l;
+        for (qsizetype at = 0; at < body.size(); at += width)
+            pieces << body.mid(at, width);
+        if (closed)
+            pieces.last() += shown;
+    }
+    return pieces;
+}
+
+} // namespace
+
+QString _wrap_tip_text(const QString& text, int width, const QString& separators, QChar shown)
+{
+    if (width <= 0 || text.isEmpty() || text.size() <= width)
+        return text;
+    // Lines the text already breaks are wrapped each on its own.
+    QStringList out;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        out << wrapped_line(line, width, separators, shown);
+    return out.join(QLatin1Char('\n'));
 }
 
 } // namespace brindle
