@@ -6,11 +6,9 @@ namespace brindle {
 
 namespace {
 
-// One line of the text (no "\n" in it), wrapped.
-QStringList wrapped_line(const QString& text, int width, const QString& separators, QChar shown)
+// The lines of the wrapped text.
+QStringList wrapped_pieces(const QString& text, int width, const QString& separators, QChar shown)
 {
-    if (text.size() <= width)
-        return {text};
     QStringList segments;
     QString current_segment;
     for (const QChar c : text) {
@@ -61,11 +59,7 @@ QString _wrap_tip_text(const QString& text, int width, const QString& separators
 {
     if (width <= 0 || text.isEmpty() || text.size() <= width)
         return text;
-    // Lines the text already breaks are wrapped each on its own.
-    QStringList out;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        out << wrapped_line(line, width, separators, shown);
-    return out.join(QLatin1Char('\n'));
+    return wrapped_pieces(text, width, separators, shown).join(QLatin1Char('\n'));
 }
 
 } // namespace brindle

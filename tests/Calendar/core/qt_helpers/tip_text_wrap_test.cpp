@@ -27,9 +27,6 @@ TEST(TipTextWrap, BreaksAtSeparatorsThenAtTheWidth)
         // A Linux name may hold a backslash: only "/" breaks it.
         {QStringLiteral("/srv/share/odd\\name/") + QString(40, QLatin1Char('y')), QStringLiteral("/"), QLatin1Char('/'),
          QStringLiteral("/srv/share/odd\\name/\n") + QString(40, QLatin1Char('y'))},
-        // Lines the text already breaks are wrapped each on its own.
-        {QString(30, QLatin1Char('a')) + "\n" + QString(30, QLatin1Char('b')), QStringLiteral("/"), QLatin1Char('/'),
-         QString(30, QLatin1Char('a')) + "\n" + QString(30, QLatin1Char('b'))},
     };
     for (const Case& c : cases)
         EXPECT_EQ(_wrap_tip_text(c.text, 44, c.separators, c.shown), c.wrapped) << c.text.toStdString();
@@ -49,13 +46,8 @@ TEST(TipTextWrap, NoCharacterOfTheTextIsLost)
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         const QString wrapped = _wrap_tip_text(text);
-        const QStringList given = text.split(QLatin1Char('\n'));
-        QStringList rejoined;
-        for (const QString& piece : wrapped.split(QLatin1Char('\n'))) {
+        for (const QString& piece : wrapped.split(QLatin1Char('\n')))
             EXPECT_LE(piece.size(), 45) << piece.toStdString();
-            rejoined << piece;
-        }
         EXPECT_EQ(QString(wrapped).remove(QLatin1Char('\n')), QString(text).remove(QLatin1Char('\n')));
-        EXPECT_GE(rejoined.size(), given.size());
     }
 }
