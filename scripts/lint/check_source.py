@@ -19,10 +19,11 @@ Usage: check_source.py ROOT OUT SOURCE GROUP QUERY GCC_COMMAND -- CLANG_ARGS...
 Always exits 0 once OUT is written: a finding is data, kept until the source
 or a header it reads changes.
 """
-import os
 import re
 import subprocess
 import sys
+
+import edge_output
 
 ROOT, OUT, SOURCE, GROUP, QUERY, GCC = sys.argv[1:7]
 CLANG_ARGS = sys.argv[8:]
@@ -30,9 +31,7 @@ ERROR = re.compile(r"(/\S+?):(\d+):\d+: (?:fatal )?error: (.*)")
 
 
 def shown(path):
-    """A path as the reader knows it: relative to the tree."""
-    path = os.path.realpath(path)
-    return os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
+    return edge_output.shown(ROOT, path)
 
 
 def first_error(stderr):
@@ -77,17 +76,6 @@ def matches(stdout):
     return findings
 
 
-def write_depfile(depfile):
-    """clang names the object it would have made; ninja wants OUT."""
-    try:
-        with open(depfile) as f:
-            deps = f.read().split(":", 1)[1]
-    except (OSError, IndexError):
-        deps = f" {SOURCE}\n"
-    with open(OUT + ".d", "w") as f:
-        f.write(f"{OUT}:{deps}")
-
-
 def main():
     depfile = OUT + ".clang.d"
     args = CLANG_ARGS + [f"-Wp,-MD,{depfile}"]
@@ -98,9 +86,7 @@ def main():
     result = subprocess.run(command, capture_output=True, text=True)
     parsed = not any(ERROR.match(l) or l.startswith("Error while processing") for l in result.stderr.splitlines())
     findings = matches(result.stdout) if parsed else [compile_error(result.stderr)]
-    write_depfile(depfile)
-    with open(OUT, "w") as f:
-        f.writelines(line + "\n" for line in sorted(set(findings)))
+    edge_output.write_outputs(OUT, SOURCE, depfile, findings)
 
 
 if __name__ == "__main__":

@@ -176,7 +176,7 @@ def touched_sources():
 
 
 def ninja_file(sources, hosts, query):
-    lint_inputs = " ".join(os.path.join(HERE, s) for s in ("check_source.py", "tidy_source.py"))
+    lint_inputs = " ".join(os.path.join(HERE, s) for s in ("check_source.py", "tidy_source.py", "edge_output.py"))
     lines = [f"builddir = {LINT}",
              "rule pch\n  command = cd $dir && $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang pch $out",
              "rule check\n  command = cd $dir && python3 $script $root $out $in $cmd\n"

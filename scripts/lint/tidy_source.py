@@ -5,18 +5,18 @@ headers it read to OUT.d, so that ninja redoes it only when one changes.
 
 Usage: tidy_source.py ROOT OUT SOURCE -- CLANG_ARGS...
 """
-import os
 import re
 import subprocess
 import sys
+
+import edge_output
 
 ROOT, OUT, SOURCE = sys.argv[1:4]
 CLANG_ARGS = sys.argv[5:]
 
 
 def shown(path):
-    path = os.path.realpath(path)
-    return os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
+    return edge_output.shown(ROOT, path)
 
 
 def main():
@@ -25,15 +25,7 @@ def main():
                             CLANG_ARGS + [f"-Wp,-MD,{depfile}"], capture_output=True, text=True)
     findings = [f"{shown(m.group(1))}:{m.group(2)}: clang-tidy: {m.group(3)}"
                 for m in re.finditer(r"(/\S+?):(\d+):\d+: error: (.*)", result.stdout)]
-    try:
-        with open(depfile) as f:
-            deps = f.read().split(":", 1)[1]
-    except (OSError, IndexError):
-        deps = f" {SOURCE}\n"
-    with open(OUT + ".d", "w") as f:
-        f.write(f"{OUT}:{deps}")
-    with open(OUT, "w") as f:
-        f.writelines(line + "\n" for line in sorted(set(findings)))
+    edge_output.write_outputs(OUT, SOURCE, depfile, findings)
 
 
 if __name__ == "__main__":
