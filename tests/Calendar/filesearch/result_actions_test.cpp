@@ -107,7 +107,13 @@ protected:
         feature_->start_file_search();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
     }
-    bool settled() const { return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight(); }
+    // A refresh during a build also ends in "搜索完成…" (with the note that a
+    // root is still indexed): settled is when no build is left either.
+    bool settled() const
+    {
+        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight()
+            && !feature_->build_thread();
+    }
     ResultActions& actions() { return *feature_->widgets().result_actions; }
     ResultTable& table() { return *feature_->widgets().file_result_table; }
     QString status() const { return feature_->widgets().search_status_label->text(); }

@@ -102,7 +102,13 @@ protected:
         }
         return true;
     }
-    bool settled() const { return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight(); }
+    // A refresh during a build also ends in "搜索完成…" (with the note that a
+    // root is still indexed): settled is when no build is left either.
+    bool settled() const
+    {
+        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight()
+            && !feature_->build_thread();
+    }
     QStringList table_names() const
     {
         QStringList out;
@@ -310,7 +316,7 @@ TEST_F(SearchFlow, ABuildThatStoppedCountsUntilItsEndIsHandled)
     EXPECT_EQ(feature_->snapshot().pending_build, QSet<QString>({root_}));
     EXPECT_FALSE(feature_->snapshot().index_elapsed_finalized);
     EXPECT_EQ(feature_->build_thread(), build.data());
-    ASSERT_TRUE(wait_for([&] { return settled() && !feature_->build_thread(); })) << status().toStdString();
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
     EXPECT_TRUE(status().startsWith(
         QStringLiteral("搜索完成，共 %1 条结果（索引构建耗时 ").arg(feature_->snapshot().display_count)))
         << status().toStdString();
