@@ -4,6 +4,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/notepad_disk_store.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace brindle {
 
@@ -63,10 +65,12 @@ QString note_window_key(const std::optional<Json>& note)
 }
 
 NotepadFeature::NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud,
-                               NotepadManager::DiskRead read_notes)
-    : host_(std::move(host)), notepad_manager_(std::move(read_notes)),
+                               NotepadManager::DiskRead read_notes, NotepadManager::DiskWrite write_notes)
+    : host_(std::move(host)), notepad_manager_(std::move(read_notes), std::move(write_notes)),
       cloud_(cloud ? std::move(cloud) : make_absent_notepad_cloud())
 {
+    notepad_manager_.set_save_runner(
+        [this](NotepadManager::SaveJob job, NotepadManager::SaveEnd end) { run_save(std::move(job), std::move(end)); });
 }
 
 NotepadFeature::~NotepadFeature()
@@ -105,11 +109,54 @@ void NotepadFeature::open_notepad_manager()
     defer(QStringLiteral("notepad_mgr"), [this] { _open_notepad_manager_now(); });
 }
 
+void NotepadFeature::run_save(NotepadManager::SaveJob job, NotepadManager::SaveEnd end)
+{
+    if (notepad_win_)
+        notepad_win_->show_saving(true);
+    // The job owns the list it writes: when the feature goes first, the
+    // file is still written whole and only the outcome is dropped.
+    const QPointer<NotepadFeature> guard(this);
+    auto held = std::make_shared<NotepadManager::SaveJob>(std::move(job));
+    GuardedThread* thread = GuardedThread::create([held, guard, end = std::move(end)] {
+        std::optional<NotepadWriteFailure> failed;
+        {
+            // The process's end waits for what the user made to be written.
+            const ExitSaveHold writing;
+            failed = std::exchange(*held, nullptr)(); // the list's last holder may be here: freed here
+        }
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [guard, end, failed] {
+                    if (guard)
+                        guard->on_save_written(end, failed);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    thread->setObjectName(QStringLiteral("notepad-save"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    start_thread(thread);
+}
+
+void NotepadFeature::on_save_written(const NotepadManager::SaveEnd& end, std::optional<NotepadWriteFailure> failed)
+{
+    const bool undone = failed.has_value();
+    end(std::move(failed));
+    if (notepad_win_) {
+        notepad_win_->show_saving(false);
+        // The change the list showed at once is put back.
+        if (undone)
+            notepad_win_->refresh_table();
+    }
+    if (std::exchange(load_after_save_, false))
+        start_load_worker();
+}
+
 void NotepadFeature::load_notes(std::function<void(bool ok)> then)
 {
     if (then)
         load_waiters_.push_back(std::move(then));
-    const quint64 generation = ++load_generation_;
     notepad_manager_.begin_load();
     if (!load_busy_) {
         QWidget* over = notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
@@ -122,7 +169,18 @@ void NotepadFeature::load_notes(std::function<void(bool ok)> then)
             busy->raise();
         });
     }
+    // The save being written reads the list this read replaces, and writes
+    // the file it reads: the read starts once the save is in.
+    if (notepad_manager_.saving()) {
+        load_after_save_ = true;
+        return;
+    }
+    start_load_worker();
+}
 
+void NotepadFeature::start_load_worker()
+{
+    const quint64 generation = ++load_generation_;
     // The job owns copies of the disk functions only: when the feature or
     // the program goes first, its result is dropped on arrival.
     const QPointer<NotepadFeature> guard(this);

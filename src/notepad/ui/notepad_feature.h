@@ -19,6 +19,7 @@
 #include <vector>
 
 class QDialog;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -49,9 +50,11 @@ class NotepadFeature : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotepadFeature)
 public:
-    // `read_notes` reads notepad.json for the store, on the load's worker;
-    // empty: the disk store's own read.
-    NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud, NotepadManager::DiskRead read_notes = {});
+    // `read_notes` reads notepad.json for the store, on the load's worker,
+    // and `write_notes` writes it, on the save's worker when the list is
+    // large (NotepadManager::kForegroundSaveBytes); empty: the disk store's own.
+    NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud, NotepadManager::DiskRead read_notes = {},
+                   NotepadManager::DiskWrite write_notes = {});
     ~NotepadFeature() override;
 
     // The notes store that the manager window, the editors and the lock
@@ -68,6 +71,7 @@ public:
     // GUI thread. A load asked for while one runs starts anew (the file may
     // have changed); the older result is dropped and every `then` runs once
     // the newest one is in.
+    // Asked for while a save is being written, the read starts once it is in.
     void load_notes(std::function<void(bool ok)> then);
     bool notes_loading() const { return notepad_manager_.loading(); }
     QWidget* load_busy_box() const;
@@ -99,6 +103,11 @@ public:
     void update_notepad_btn_visibility();
 
 private:
+    void start_load_worker();
+    // The store's save runner: the save on a worker that the close's end
+    // waits for, its outcome back on the GUI thread.
+    void run_save(NotepadManager::SaveJob job, NotepadManager::SaveEnd end);
+    void on_save_written(const NotepadManager::SaveEnd& end, std::optional<NotepadWriteFailure> failed);
     void on_notes_loaded(quint64 generation, NotepadLoaded loaded, const QString& cause);
     // The manager window once the load ended: the decrypt question when it
     // failed, then the window shown or raised.
@@ -107,6 +116,8 @@ private:
     void save_migrated_settings(Config& config);
     // The login gate of the editor and the manager; shows the box when closed.
     bool require_login();
+    // A lock dialog's failure: in its error line, or in a box once it is closed.
+    void tell_in(const QPointer<QDialog>& dialog, QLabel* error, const QString& title, const QString& text);
     void defer(const QString& key, std::function<void()> fn);
 
     NotepadHost host_;
@@ -116,6 +127,7 @@ private:
     std::map<QString, QPointer<NoteEditorWindow>> note_edit_wins_;
     QPointer<QPushButton> notepad_btn_;
     quint64 load_generation_ = 0;
+    bool load_after_save_ = false;
     std::vector<std::function<void(bool)>> load_waiters_;
     QPointer<QDialog> load_busy_;
     QString unreadable_cause_; // why the last load failed, as the files tell

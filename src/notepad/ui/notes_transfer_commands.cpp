@@ -104,20 +104,30 @@ void NotesTransferCommands::import_notes()
         return;
     const int added = store.add_notes_bulk(items);
     NotesManagerWindow::refresh_callback(feature_)();
-    if (added == 0) {
-        const QString text = note_write_failure_text(
-            store,
-            {QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"),
-             QStringLiteral("没有写入任何记事。\n\n"), QStringLiteral("\n\n")});
-        ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
-        return;
-    }
-    const QString tail = added == static_cast<int>(items.size())
-        ? QString()
-        : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(static_cast<int>(items.size()) - added);
-    ZhMessageBox::information(
-        parent, QStringLiteral("导入完成"),
-        QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(store.notes().size()).arg(tail));
+    const int read = static_cast<int>(items.size());
+    const QPointer<NotepadFeature> feature = &feature_;
+    const auto written = [feature, parent, added, read](bool saved) {
+        if (!feature)
+            return;
+        NotepadManager& notes = feature->notepad_manager();
+        if (!saved) {
+            const QString text = note_write_failure_text(
+                notes,
+                {QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"),
+                 QStringLiteral("没有写入任何记事。\n\n"), QStringLiteral("\n\n")});
+            ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
+            return;
+        }
+        const QString tail =
+            added == read ? QString() : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(read - added);
+        ZhMessageBox::information(
+            parent, QStringLiteral("导入完成"),
+            QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(notes.notes().size()).arg(tail));
+    };
+    if (added > 0)
+        store.when_written(written);
+    else
+        written(false);
 }
 
 } // namespace brindle
