@@ -9,7 +9,7 @@
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
-#include "notepad/ui/notes_load_busy_box.h"
+#include "notepad/ui/notes_busy_box.h"
 #include "notepad/ui/notes_manager_window.h"
 
 #include <QCoreApplication>
@@ -160,7 +160,8 @@ void NotepadFeature::load_notes(std::function<void(bool ok)> then)
     notepad_manager_.begin_load();
     if (!load_busy_) {
         QWidget* over = notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
-        auto* busy = new NotesLoadBusyBox(over);
+        auto* busy = new NotesBusyBox(over, QStringLiteral("正在载入记事本"),
+                                      QStringLiteral("正在读取并解密本地记事本…（记事较多时需要几秒）"));
         load_busy_ = busy;
         // A small notebook is in before the box would be seen: it is shown
         // only for a read that lasts, and goes (with its timer) when the read ends.
