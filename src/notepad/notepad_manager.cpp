@@ -105,6 +105,8 @@ bool NotepadManager::writes_refused()
     }
     if (saving_)
         return !refuse(saving_text(), false);
+    if (lent_)
+        return !refuse(QStringLiteral("记事本正在准备导出，请稍等片刻再保存，刚才的修改没有保存。"), false);
     save_error_ = load_error_;
     // A notebook that no key opens may be another account's; one that cannot
     // be read at all (too large, a folder) is not a matter of the login.
@@ -238,6 +240,17 @@ void NotepadManager::end_save(std::optional<NotepadWriteFailure> failed)
         waiter(!failed);
 }
 
+std::shared_ptr<const Json> NotepadManager::lend_for_copy()
+{
+    lent_ = true;
+    return notes_;
+}
+
+void NotepadManager::end_copy()
+{
+    lent_ = false;
+}
+
 void NotepadManager::when_written(std::function<void(bool written)> fn)
 {
     if (saving_)
@@ -248,7 +261,7 @@ void NotepadManager::when_written(std::function<void(bool written)> fn)
 
 NotepadTakeOver NotepadManager::take_over()
 {
-    if (saving_)
+    if (list_in_use())
         return {saving_text(), QString()};
     // What cannot be opened now may open again with the right key: it is
     // never replaced without a copy.

@@ -71,6 +71,14 @@ public:
     void set_save_runner(SaveRunner runner) { runner_ = std::move(runner); }
     // Whether a save is being written on the runner's worker.
     bool saving() const { return saving_; }
+    // The list for a worker to copy (a copy of the list at the file's bound
+    // takes the GUI thread longer than a frame): until end_copy() every
+    // write is refused with its own text, so the copy never meets a change.
+    std::shared_ptr<const Json> lend_for_copy();
+    void end_copy();
+    // Whether a worker reads the list (a save or a copy): no load may
+    // replace it meanwhile.
+    bool list_in_use() const { return saving_ || lent_; }
     // For the write operation that just succeeded: runs `fn(true)` at once
     // when its save is written already, else when the running save ends,
     // with whether it was written (on false the change is undone and
@@ -99,7 +107,7 @@ public:
     // (load_error() then says why). Ends the refusal of begin_load. The list
     // it replaces goes to `replaced` when given, for the caller to free
     // elsewhere (tens of thousands of notes take a while to free). Never
-    // while saving(): the running save reads the list it would replace.
+    // while list_in_use(): a worker reads the list it would replace.
     bool finish_load(NotepadLoaded loaded, Json* replaced = nullptr);
     bool loading() const { return loading_; }
     // Saves the list as it stands; true when written or being written.
@@ -161,6 +169,7 @@ private:
     bool loading_ = false;
     SaveRunner runner_;
     bool saving_ = false;
+    bool lent_ = false;
     std::function<void()> undo_;
     std::vector<std::function<void(bool)>> written_waiters_;
 };

@@ -317,6 +317,25 @@ TEST_F(NotepadFixture, UpdateAndDeleteRestoreTheRecordWhenTheSaveFails)
     EXPECT_EQ(reloaded.notes(), store.notes());
 }
 
+// While a worker copies the list (for an export) every write is refused with
+// its own text, and none reaches the disk.
+TEST_F(NotepadFixture, WritesWaitForACopyOfTheList)
+{
+    auto store = store_holding(R"([{"id": 1, "title": "a"}])");
+    const auto lent = store.lend_for_copy();
+    EXPECT_TRUE(store.list_in_use());
+    EXPECT_FALSE(store.update_note(1, parse(R"({"title": "b"})")));
+    ASSERT_TRUE(store.save_error());
+    EXPECT_TRUE(store.save_error()->startsWith(QStringLiteral("记事本正在准备导出")))
+        << store.save_error()->toStdString();
+    EXPECT_FALSE(store.save_error_may_be_cipher());
+    EXPECT_EQ(writes_, 0);
+    EXPECT_EQ(*lent, parse(R"([{"id": 1, "title": "a"}])"));
+    store.end_copy();
+    EXPECT_TRUE(store.update_note(1, parse(R"({"title": "b"})")));
+    EXPECT_EQ(writes_, 1);
+}
+
 // Several notes go with one save; a failed one puts each back in its place.
 TEST_F(NotepadFixture, DeletingSeveralNotesSavesOnceAndRestoresTheirPlaces)
 {

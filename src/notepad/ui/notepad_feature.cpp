@@ -84,6 +84,8 @@ NotepadFeature::~NotepadFeature()
         delete notepad_win_.data();
     if (load_busy_)
         delete load_busy_.data();
+    if (export_busy_)
+        delete export_busy_.data();
 }
 
 void NotepadFeature::defer(const QString& key, std::function<void()> fn)
@@ -149,7 +151,12 @@ void NotepadFeature::on_save_written(const NotepadManager::SaveEnd& end, std::op
         if (undone)
             notepad_win_->refresh_table();
     }
-    if (std::exchange(load_after_save_, false))
+    start_deferred_load();
+}
+
+void NotepadFeature::start_deferred_load()
+{
+    if (!notepad_manager_.list_in_use() && std::exchange(load_deferred_, false))
         start_load_worker();
 }
 
@@ -170,10 +177,11 @@ void NotepadFeature::load_notes(std::function<void(bool ok)> then)
             busy->raise();
         });
     }
-    // The save being written reads the list this read replaces, and writes
-    // the file it reads: the read starts once the save is in.
-    if (notepad_manager_.saving()) {
-        load_after_save_ = true;
+    // A save being written reads the list this read replaces, and writes
+    // the file it reads; a copy for an export reads the list too: the read
+    // starts once they are done.
+    if (notepad_manager_.list_in_use()) {
+        load_deferred_ = true;
         return;
     }
     start_load_worker();

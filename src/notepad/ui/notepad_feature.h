@@ -5,6 +5,7 @@
 // from its "记事本" button and "记事本管理" action.
 #include "Calendar/core/json_io.h"
 #include "notepad/notepad_manager.h"
+#include "notepad/notes_workbook.h"
 #include "notepad/ui/notepad_cloud_port.h"
 
 #include <QObject>
@@ -33,6 +34,12 @@ class NotesManagerWindow;
 struct NoteLockContext {
     QByteArray key;
     QString content;
+};
+
+// What a workbook export came to: the counts, or why it failed.
+struct NotesExportOutcome {
+    std::optional<NotesExportResult> result;
+    QString error;
 };
 
 // What the notepad uses of the main window.
@@ -76,6 +83,15 @@ public:
     bool notes_loading() const { return notepad_manager_.loading(); }
     QWidget* load_busy_box() const;
 
+    // --- the workbook export, off the GUI thread (notepad_feature_export.cpp) ---
+    // Writes the notes as they are now to the workbook at `path` on a worker
+    // while a busy box stands for it (seconds at the store's bound), then
+    // runs `then` on the GUI thread; nothing runs when the feature is gone.
+    void export_notes_in_background(const QString& path, const QString& password,
+                                    std::function<void(const NotesExportOutcome&)> then);
+    bool exporting() const { return exporting_; }
+    QWidget* export_busy_box() const;
+
     // --- manager window (notepad_feature.cpp) ---
     void open_notepad_manager();
     void _open_notepad_manager_now();
@@ -104,6 +120,8 @@ public:
 
 private:
     void start_load_worker();
+    // Starts the read asked for while a worker read the list, once none does.
+    void start_deferred_load();
     // The store's save runner: the save on a worker that the close's end
     // waits for, its outcome back on the GUI thread.
     void run_save(NotepadManager::SaveJob job, NotepadManager::SaveEnd end);
@@ -127,9 +145,11 @@ private:
     std::map<QString, QPointer<NoteEditorWindow>> note_edit_wins_;
     QPointer<QPushButton> notepad_btn_;
     quint64 load_generation_ = 0;
-    bool load_after_save_ = false;
+    bool load_deferred_ = false;
     std::vector<std::function<void(bool)>> load_waiters_;
     QPointer<QDialog> load_busy_;
+    bool exporting_ = false;
+    QPointer<QDialog> export_busy_;
     QString unreadable_cause_; // why the last load failed, as the files tell
 };
 

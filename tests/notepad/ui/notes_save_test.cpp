@@ -156,7 +156,8 @@ TEST_F(NotesSaveTest, WhileTheSaveIsHeldTheWindowAnswersAndRefusesFurtherWrites)
     EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("记事本正在保存"))) << boxes_[0].text.toStdString();
     EXPECT_TRUE(other->isVisible());
     EXPECT_EQ(other->widgets().title_edit->text(), QStringLiteral("改名"));
-    // So is every other write, and a download, which would race the file being written.
+    // So is every other write, a download, which would race the file being
+    // written, and an export, whose worker would read the list it may undo.
     EXPECT_FALSE(store.add_note(QStringLiteral("新"), QStringLiteral("内容")));
     EXPECT_FALSE(store.delete_note(1));
     ASSERT_TRUE(store.save_error());
@@ -164,6 +165,9 @@ TEST_F(NotesSaveTest, WhileTheSaveIsHeldTheWindowAnswersAndRefusesFurtherWrites)
     scripted_.clear();
     feature_->notepad_window()->widgets().note_down_btn->click();
     EXPECT_TRUE(sync_calls_.empty());
+    feature_->notepad_window()->widgets().exp_btn->click();
+    EXPECT_FALSE(feature_->exporting());
+    EXPECT_EQ(boxes_.back().text, QStringLiteral("记事本正在保存刚才的修改，请等保存完成后再导出。"));
     EXPECT_EQ(store.notes().size(), 2u);
     EXPECT_EQ(writes_.started(), 1); // nothing else reached the disk
 
