@@ -9,6 +9,7 @@
 #include "notepad/note_record.h"
 #include "notepad/ui/note_find_dialogs.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -260,6 +261,18 @@ void NoteEditorWindow::reject()
         return;
     }
     QDialog::reject();
+}
+
+void NoteEditorWindow::closeEvent(QCloseEvent* event)
+{
+    // Not the window system's close but the program's, as it quits: a window
+    // that stayed would cancel the quit. The save goes on, and the process's
+    // end waits for it.
+    if (saving_ && !event->spontaneous()) {
+        saving_ = false;
+        close_when_written_ = false;
+    }
+    QDialog::closeEvent(event);
 }
 
 void NoteEditorWindow::finish_save(bool written, std::optional<qint64> added, bool close_after, bool silent)

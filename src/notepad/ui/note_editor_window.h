@@ -3,8 +3,9 @@
 // size, find and replace, saved by "保存"/Ctrl+S, "确定" and every minute.
 // A locked note opened for the moment saves through re-encryption only, so
 // its text never reaches the store in plain form. While a save of a large
-// notebook is being written the window stays open with the text, whatever
-// closes it, until the save is in: a failed save undoes the store's change.
+// notebook is being written the window stays open with the text, however
+// the user closes it, until the save is in: a failed save undoes the store's
+// change. The program's own close of its windows as it quits is not held up.
 #include "Calendar/core/json_io.h"
 #include "notepad/ui/notepad_feature.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QCloseEvent;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -55,6 +57,9 @@ public:
         QTimer* autosave_timer = nullptr;
     };
     const Widgets& widgets() const { return ui_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void build_ui(const QString& title, const QString& text);

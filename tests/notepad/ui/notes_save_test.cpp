@@ -231,8 +231,11 @@ TEST_F(NotesSaveTest, TheEndDuringAHeldSaveWaitsForTheWholeFile)
     int ends = 0;
     _set_live_thread_gate_hooks({[&now_ms] { return now_ms; }, {}});
     _set_exit_deadline_end_hook([&ends](int) { ++ends; });
-    ASSERT_TRUE(hold_edit(QStringLiteral("关闭前的内容")));
+    NoteEditorWindow* editor = hold_edit(QStringLiteral("关闭前的内容"));
+    ASSERT_TRUE(editor);
 
+    // The program's quit closes every window; the editor's save must not hold it up.
+    EXPECT_TRUE(editor->close());
     feature_.reset();
     arm_exit_deadline(1850);
     now_ms += 5000;
