@@ -251,6 +251,7 @@ void NoteEditorWindow::show_saving(bool saving)
     saving_ = saving;
     const QString title = note_id_ ? QStringLiteral("编辑记事") : QStringLiteral("添加记事");
     setWindowTitle(saving ? title + QStringLiteral("（正在保存…）") : title);
+    ui_.save_btn->setText(saving ? QStringLiteral("正在保存…") : QStringLiteral("保存"));
 }
 
 void NoteEditorWindow::reject()
