@@ -60,6 +60,33 @@ void ensure_unique_ids(Json& notes)
     }
 }
 
+// Whether the notes hold more than `bytes` of text, counted only until they
+// do: a list at the file's bound is not walked whole on every write.
+bool text_exceeds(const Json& notes, size_t bytes)
+{
+    constexpr size_t kOtherValueBytes = 16;
+    size_t total = 0;
+    for (const Json& note : notes) {
+        if (!note.is_object()) {
+            total += kOtherValueBytes;
+            continue;
+        }
+        for (auto field = note.begin(); field != note.end(); ++field) {
+            const Json& value = field.value();
+            total += field.key().size()
+                + (value.is_string() ? value.get_ref<const std::string&>().size() : kOtherValueBytes);
+        }
+        if (total > bytes)
+            return true;
+    }
+    return false;
+}
+
+QString saving_text()
+{
+    return QStringLiteral("记事本正在保存上一次的修改，请等保存完成后再保存，刚才的修改没有保存。");
+}
+
 } // namespace
 
 NotepadManager::NotepadManager(DiskRead read, DiskWrite write, DiskKeepAside keep_aside)
@@ -76,6 +103,10 @@ bool NotepadManager::writes_refused()
         save_error_may_be_cipher_ = false;
         return true;
     }
+    if (saving_)
+        return !refuse(saving_text(), false);
+    if (lent_)
+        return !refuse(QStringLiteral("记事本正在准备导出，请稍等片刻再保存，刚才的修改没有保存。"), false);
     save_error_ = load_error_;
     // A notebook that no key opens may be another account's; one that cannot
     // be read at all (too large, a folder) is not a matter of the login.
@@ -143,8 +174,8 @@ bool NotepadManager::finish_load(NotepadLoaded loaded, Json* replaced)
         return false;
     }
     if (replaced)
-        *replaced = std::move(notes_);
-    notes_ = std::move(*loaded.notes);
+        *replaced = std::move(*notes_);
+    *notes_ = std::move(*loaded.notes);
     load_error_.reset();
     return true;
 }
@@ -153,18 +184,85 @@ bool NotepadManager::save()
 {
     if (writes_refused())
         return false;
-    try {
-        if (auto failed = write_(notes_))
-            return refuse(failed->text, !failed->on_disk);
-    } catch (const std::exception& e) {
-        _log_exc(QStringLiteral("NotepadManager.save"));
-        return refuse(QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())), true);
+    return save_or_undo({});
+}
+
+NotepadManager::SaveJob NotepadManager::save_job() const
+{
+    return [notes = std::shared_ptr<const Json>(notes_), write = write_]() -> std::optional<NotepadWriteFailure> {
+        try {
+            return write(*notes);
+        } catch (const std::exception& e) {
+            _log_exc(QStringLiteral("NotepadManager.save"));
+            return NotepadWriteFailure(QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())));
+        }
+    };
+}
+
+bool NotepadManager::refuse_failed(const NotepadWriteFailure& failed)
+{
+    // The disk's own refusals (full, read-only, the bound) are not a matter
+    // of the login; anything else may be the encryption.
+    return refuse(failed.text, !failed.on_disk);
+}
+
+bool NotepadManager::save_or_undo(std::function<void()> undo)
+{
+    if (!runner_ || !text_exceeds(*notes_, kForegroundSaveBytes)) {
+        if (const auto failed = save_job()()) {
+            if (undo)
+                undo();
+            return refuse_failed(*failed);
+        }
+        return true;
     }
+    saving_ = true;
+    undo_ = std::move(undo);
+    runner_(save_job(), [this](std::optional<NotepadWriteFailure> failed) { end_save(std::move(failed)); });
     return true;
+}
+
+void NotepadManager::end_save(std::optional<NotepadWriteFailure> failed)
+{
+    saving_ = false;
+    const std::function<void()> undo = std::exchange(undo_, nullptr);
+    if (failed) {
+        if (undo)
+            undo();
+        refuse_failed(*failed);
+    } else {
+        save_error_.reset();
+        save_error_may_be_cipher_ = false;
+    }
+    std::vector<std::function<void(bool)>> waiters;
+    waiters.swap(written_waiters_);
+    for (auto& waiter : waiters)
+        waiter(!failed);
+}
+
+std::shared_ptr<const Json> NotepadManager::lend_for_copy()
+{
+    lent_ = true;
+    return notes_;
+}
+
+void NotepadManager::end_copy()
+{
+    lent_ = false;
+}
+
+void NotepadManager::when_written(std::function<void(bool written)> fn)
+{
+    if (saving_)
+        written_waiters_.push_back(std::move(fn));
+    else
+        fn(true);
 }
 
 NotepadTakeOver NotepadManager::take_over()
 {
+    if (list_in_use())
+        return {saving_text(), QString()};
     // What cannot be opened now may open again with the right key: it is
     // never replaced without a copy.
     NotepadKeptCopy kept;
@@ -175,10 +273,10 @@ NotepadTakeOver NotepadManager::take_over()
     }
     if (kept.err)
         return {kept.err, QString()};
-    notes_ = Json::array();
+    *notes_ = Json::array();
     load_error_.reset();
     try {
-        const auto failed = write_(notes_);
+        const auto failed = write_(*notes_);
         return {failed ? std::optional<QString>(failed->text) : std::nullopt, kept.path};
     } catch (const std::exception& e) {
         return {QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())), kept.path};
@@ -188,7 +286,7 @@ NotepadTakeOver NotepadManager::take_over()
 qint64 NotepadManager::next_id() const
 {
     qint64 largest = 0;
-    for (const Json& note : notes_) {
+    for (const Json& note : *notes_) {
         if (const auto id = note_id(note))
             largest = std::max(largest, *id);
     }
@@ -197,8 +295,9 @@ qint64 NotepadManager::next_id() const
 
 int NotepadManager::index_of(qint64 nid) const
 {
-    for (size_t i = 0; i < notes_.size(); ++i) {
-        if (note_id(notes_[i]) == nid)
+    const Json& notes = *notes_;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (note_id(notes[i]) == nid)
             return static_cast<int>(i);
     }
     return -1;
@@ -207,15 +306,12 @@ int NotepadManager::index_of(qint64 nid) const
 const Json* NotepadManager::find_note(qint64 nid) const
 {
     const int index = index_of(nid);
-    return index < 0 ? nullptr : &notes_[static_cast<size_t>(index)];
+    return index < 0 ? nullptr : &(*notes_)[static_cast<size_t>(index)];
 }
 
 bool NotepadManager::save_or_restore(size_t index, Json before)
 {
-    if (save())
-        return true;
-    notes_[index] = std::move(before);
-    return false;
+    return save_or_undo([this, index, before = std::move(before)]() mutable { (*notes_)[index] = std::move(before); });
 }
 
 std::optional<Json> NotepadManager::add_note(const QString& title, const QString& content)
@@ -227,10 +323,9 @@ std::optional<Json> NotepadManager::add_note(const QString& title, const QString
     record["title"] = utf8(title);
     record["content"] = utf8(content);
     record["created"] = utf8(now_text());
-    notes_.push_back(record);
-    if (save())
-        return notes_.back();
-    notes_.erase(notes_.end() - 1);
+    notes_->push_back(record);
+    if (save_or_undo([this] { notes_->erase(notes_->end() - 1); }))
+        return record;
     return std::nullopt;
 }
 
@@ -254,11 +349,11 @@ int NotepadManager::add_notes_bulk(const std::vector<NoteImportItem>& items)
         record["title"] = utf8(item->title);
         record["content"] = utf8(item->content);
         record["created"] = utf8(item->created.isEmpty() ? now : item->created);
-        notes_.push_back(std::move(record));
+        notes_->push_back(std::move(record));
     }
-    if (save())
-        return static_cast<int>(kept.size());
-    notes_.erase(notes_.end() - static_cast<std::ptrdiff_t>(kept.size()), notes_.end());
+    const auto added = static_cast<std::ptrdiff_t>(kept.size());
+    if (save_or_undo([this, added] { notes_->erase(notes_->end() - added, notes_->end()); }))
+        return static_cast<int>(added);
     return 0;
 }
 
@@ -269,7 +364,7 @@ bool NotepadManager::update_note(qint64 nid, const Json& fields)
     const int index = index_of(nid);
     if (index < 0)
         return refuse(note_gone_text(), false);
-    Json& note = notes_[static_cast<size_t>(index)];
+    Json& note = (*notes_)[static_cast<size_t>(index)];
     if (_note_is_locked(note))
         return refuse(QStringLiteral("该记事已被加密，这里的修改没有保存；请解密后再编辑。"), false);
     Json before = note;
@@ -280,17 +375,44 @@ bool NotepadManager::update_note(qint64 nid, const Json& fields)
 
 bool NotepadManager::delete_note(qint64 nid)
 {
+    return delete_notes({nid}) == 1;
+}
+
+int NotepadManager::delete_notes(const std::vector<qint64>& ids)
+{
     if (writes_refused())
-        return false;
-    const int index = index_of(nid);
-    if (index < 0)
+        return 0;
+    // One pass however many go: erasing one by one from a list at the
+    // file's bound would move the rest of it once per note.
+    const std::set<qint64> doomed(ids.begin(), ids.end());
+    Json kept = Json::array();
+    std::vector<std::pair<size_t, Json>> removed; // with their positions, in order
+    for (size_t i = 0; i < notes_->size(); ++i) {
+        Json& note = (*notes_)[i];
+        const auto id = note_id(note);
+        if (id && doomed.count(*id))
+            removed.emplace_back(i, std::move(note));
+        else
+            kept.push_back(std::move(note));
+    }
+    *notes_ = std::move(kept);
+    if (removed.empty())
         return refuse(note_gone_text(), false);
-    Json removed = notes_[static_cast<size_t>(index)];
-    notes_.erase(notes_.begin() + index);
-    if (save())
-        return true;
-    notes_.insert(notes_.begin() + index, std::move(removed));
-    return false;
+    const int count = static_cast<int>(removed.size());
+    const bool saved = save_or_undo([this, removed = std::move(removed)]() mutable {
+        Json restored = Json::array();
+        size_t next_kept = 0;
+        auto next_removed = removed.begin();
+        const size_t total = notes_->size() + removed.size();
+        for (size_t position = 0; position < total; ++position) {
+            if (next_removed != removed.end() && next_removed->first == position)
+                restored.push_back(std::move((next_removed++)->second));
+            else
+                restored.push_back(std::move((*notes_)[next_kept++]));
+        }
+        *notes_ = std::move(restored);
+    });
+    return saved ? count : 0;
 }
 
 } // namespace brindle

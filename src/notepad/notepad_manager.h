@@ -4,13 +4,18 @@
 // against every write until a later load succeeds or the user takes it over
 // with an empty list, so a foreign account's file is never overwritten. Every
 // write changes the list, saves once and undoes its own change when the save
-// fails. No windows, no message boxes: callers word the outcomes.
+// fails. With a save runner set, a list past kForegroundSaveBytes of text is
+// dumped, encrypted and written on the runner's worker (about 0.7 s at the
+// file's bound): the change shows at once, every further write is refused
+// until the save ends, and when_written tells the caller how it ended.
+// No windows, no message boxes: callers word the outcomes.
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/notepad_disk_store.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,13 +45,45 @@ public:
     using DiskRead = std::function<NotepadReadResult()>;
     using DiskWrite = std::function<std::optional<NotepadWriteFailure>(const Json&)>;
     using DiskKeepAside = std::function<NotepadKeptCopy()>;
+    // A save of the whole list, made to run on any thread: it owns what it
+    // reads (the list, which no write changes until it ends) and never throws.
+    using SaveJob = std::function<std::optional<NotepadWriteFailure>()>;
+    // Takes the job's outcome back on the store's own thread.
+    using SaveEnd = std::function<void(std::optional<NotepadWriteFailure>)>;
+    // Runs the job on a worker and hands its outcome to `end` on the store's
+    // thread, unless the store is gone by then.
+    using SaveRunner = std::function<void(SaveJob job, SaveEnd end)>;
+
+    // Below this much note text the whole save takes a few milliseconds
+    // (dump, encryption and write each about 5 ms per MB, plus the flush),
+    // so it stays on the calling thread and a write's outcome is known when
+    // it returns, as for every other store of the program.
+    static constexpr size_t kForegroundSaveBytes = 256 * 1024;
 
     // No disk access. The disk functions default to notepad_disk_read,
     // notepad_disk_write_failure and notepad_disk_keep_aside.
     explicit NotepadManager(DiskRead read = {}, DiskWrite write = {}, DiskKeepAside keep_aside = {});
 
     // The notes in their order, as loaded and changed since.
-    const Json& notes() const { return notes_; }
+    const Json& notes() const { return *notes_; }
+
+    // Where saves of larger lists run; unset, every save runs at once.
+    void set_save_runner(SaveRunner runner) { runner_ = std::move(runner); }
+    // Whether a save is being written on the runner's worker.
+    bool saving() const { return saving_; }
+    // The list for a worker to copy (a copy of the list at the file's bound
+    // takes the GUI thread longer than a frame): until end_copy() every
+    // write is refused with its own text, so the copy never meets a change.
+    std::shared_ptr<const Json> lend_for_copy();
+    void end_copy();
+    // Whether a worker reads the list (a save or a copy): no load may
+    // replace it meanwhile.
+    bool list_in_use() const { return saving_ || lent_; }
+    // For the write operation that just succeeded: runs `fn(true)` at once
+    // when its save is written already, else when the running save ends,
+    // with whether it was written (on false the change is undone and
+    // save_error() says why, as it does inside `fn`).
+    void when_written(std::function<void(bool written)> fn);
     // Why the last load failed; set, every write is refused.
     const std::optional<QString>& load_error() const { return load_error_; }
     // Why the last write operation's save failed (the disk store's text, or
@@ -69,9 +106,11 @@ public:
     // Installs what the job found; false when the file could not be read
     // (load_error() then says why). Ends the refusal of begin_load. The list
     // it replaces goes to `replaced` when given, for the caller to free
-    // elsewhere (tens of thousands of notes take a while to free).
+    // elsewhere (tens of thousands of notes take a while to free). Never
+    // while list_in_use(): a worker reads the list it would replace.
     bool finish_load(NotepadLoaded loaded, Json* replaced = nullptr);
     bool loading() const { return loading_; }
+    // Saves the list as it stands; true when written or being written.
     bool save();
     // Starts an empty notepad under the current keys. The old notepad.json is
     // kept aside first; when that copy cannot be made nothing changes and the
@@ -85,6 +124,9 @@ public:
     // Merges `fields` (an object) into the note; refuses locked notes.
     bool update_note(qint64 nid, const Json& fields);
     bool delete_note(qint64 nid);
+    // Removes every note of `ids` still in the list with one save; the
+    // number removed, 0 when none was (or the save was refused or failed).
+    int delete_notes(const std::vector<qint64>& ids);
 
     // --- the per-note password lock (notepad_manager_lock.cpp) ---
     bool lock_note(qint64 nid, const QString& password);
@@ -106,17 +148,30 @@ private:
     bool refuse(const QString& why, bool cipher);
     static QString note_gone_text();
     qint64 next_id() const;
+    // Saves the list; when the save fails `undo` puts the change back. False
+    // when it failed here and then; true when written or being written.
+    bool save_or_undo(std::function<void()> undo);
     // Saves; on failure puts the record at `index` back to `before`.
     bool save_or_restore(size_t index, Json before);
+    SaveJob save_job() const;
+    // Records a failed save's cause; returns false for the caller to return.
+    bool refuse_failed(const NotepadWriteFailure& failed);
+    void end_save(std::optional<NotepadWriteFailure> failed);
 
     DiskRead read_;
     DiskWrite write_;
     DiskKeepAside keep_aside_;
-    Json notes_ = Json::array();
+    // Shared with the save being written, which reads it on its worker.
+    std::shared_ptr<Json> notes_ = std::make_shared<Json>(Json::array());
     std::optional<QString> load_error_;
     std::optional<QString> save_error_;
     bool save_error_may_be_cipher_ = false;
     bool loading_ = false;
+    SaveRunner runner_;
+    bool saving_ = false;
+    bool lent_ = false;
+    std::function<void()> undo_;
+    std::vector<std::function<void(bool)>> written_waiters_;
 };
 
 } // namespace brindle

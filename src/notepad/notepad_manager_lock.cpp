@@ -72,7 +72,7 @@ bool NotepadManager::lock_note(qint64 nid, const QString& password)
     const int index = index_of(nid);
     if (index < 0)
         return refuse(note_gone_text(), false);
-    Json& note = notes_[static_cast<size_t>(index)];
+    Json& note = (*notes_)[static_cast<size_t>(index)];
     // Locking again would replace a content that is no longer held in plain.
     if (_note_is_locked(note))
         return refuse(QStringLiteral("该记事已经加密。"), false);
@@ -97,7 +97,7 @@ std::optional<QByteArray> NotepadManager::verify_lock(qint64 nid, const QString&
 {
     if (!has_fernet())
         return std::nullopt;
-    for (const Json& note : notes_) {
+    for (const Json& note : *notes_) {
         if (note_id(note) != nid || !_note_is_locked(note))
             continue;
         const auto salt = note_field_to_bytes(note, "salt");
@@ -146,7 +146,7 @@ bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QS
     const int index = index_of(nid);
     if (index < 0)
         return refuse(note_gone_text(), false);
-    Json& note = notes_[static_cast<size_t>(index)];
+    Json& note = (*notes_)[static_cast<size_t>(index)];
     // The key must still open the note as it stands: a lock cancelled or
     // replaced since the key was derived is never written with it.
     if (!verifier_opens(note, key))
@@ -170,12 +170,12 @@ bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
     const int index = index_of(nid);
     if (index < 0)
         return refuse(note_gone_text(), false);
-    if (!_note_is_locked(notes_[static_cast<size_t>(index)]))
+    if (!_note_is_locked((*notes_)[static_cast<size_t>(index)]))
         return refuse(QStringLiteral("该记事没有加密。"), false);
     const auto key = verify_lock(nid, password);
     if (!key)
         return refuse(QStringLiteral("密码错误"), false);
-    Json& note = notes_[static_cast<size_t>(index)];
+    Json& note = (*notes_)[static_cast<size_t>(index)];
     std::optional<QString> plain;
     if (const auto cipher = note_field_to_bytes(note, "cipher")) {
         try {

@@ -317,5 +317,46 @@ TEST_F(NotepadFixture, UpdateAndDeleteRestoreTheRecordWhenTheSaveFails)
     EXPECT_EQ(reloaded.notes(), store.notes());
 }
 
+// While a worker copies the list (for an export) every write is refused with
+// its own text, and none reaches the disk.
+TEST_F(NotepadFixture, WritesWaitForACopyOfTheList)
+{
+    auto store = store_holding(R"([{"id": 1, "title": "a"}])");
+    const auto lent = store.lend_for_copy();
+    EXPECT_TRUE(store.list_in_use());
+    EXPECT_FALSE(store.update_note(1, parse(R"({"title": "b"})")));
+    ASSERT_TRUE(store.save_error());
+    EXPECT_TRUE(store.save_error()->startsWith(QStringLiteral("记事本正在准备导出")))
+        << store.save_error()->toStdString();
+    EXPECT_FALSE(store.save_error_may_be_cipher());
+    EXPECT_EQ(writes_, 0);
+    EXPECT_EQ(*lent, parse(R"([{"id": 1, "title": "a"}])"));
+    store.end_copy();
+    EXPECT_TRUE(store.update_note(1, parse(R"({"title": "b"})")));
+    EXPECT_EQ(writes_, 1);
+}
+
+// Several notes go with one save; a failed one puts each back in its place.
+TEST_F(NotepadFixture, DeletingSeveralNotesSavesOnceAndRestoresTheirPlaces)
+{
+    auto store = store_holding(R"([{"id": 1}, {"id": 2}, {"id": 3}, {"id": 4}, {"id": 5}])");
+    fail_writes_ = true;
+    const Json before = store.notes();
+    EXPECT_EQ(store.delete_notes({4, 1, 5}), 0);
+    EXPECT_EQ(store.notes(), before);
+    EXPECT_EQ(writes_, 1);
+
+    fail_writes_ = false;
+    EXPECT_EQ(store.delete_notes({9}), 0); // none of them left: nothing to save
+    ASSERT_TRUE(store.save_error());
+    EXPECT_TRUE(store.save_error()->startsWith(QStringLiteral("该记事已不在记事本中")));
+    EXPECT_EQ(store.delete_notes({4, 9, 1, 5}), 3);
+    EXPECT_EQ(writes_, 2);
+    EXPECT_EQ(ids_of(store.notes()), (std::vector<qint64>{2, 3}));
+    NotepadManager reloaded;
+    ASSERT_TRUE(reloaded.reload());
+    EXPECT_EQ(reloaded.notes(), store.notes());
+}
+
 } // namespace
 } // namespace brindle

@@ -224,6 +224,8 @@ int run_brindle_calendar(int argc, char** argv)
         _log_note(
             QStringLiteral("exit: %1 worker(s) still running, ending without teardown").arg(_running_live_threads()));
         std::fflush(nullptr);
+        // Never in the middle of writing what the user made (a large notebook's save).
+        const ExitSaveHold saves_written;
         ::_exit(code);
     }
     return code;

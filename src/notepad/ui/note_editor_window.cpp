@@ -9,6 +9,7 @@
 #include "notepad/note_record.h"
 #include "notepad/ui/note_find_dialogs.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -16,11 +17,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace brindle {
 namespace {
@@ -207,6 +211,7 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
     }
     NotepadManager& store = feature_.notepad_manager();
     bool ok = false;
+    std::optional<qint64> added;
     if (note_id_ && lock_ctx_) {
         ok = store.reencrypt_locked(*note_id_, title, text, lock_ctx_->key);
     } else if (note_id_) {
@@ -216,20 +221,75 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
         ok = store.update_note(*note_id_, fields);
     } else if (const auto record = store.add_note(title, text)) {
         ok = true;
-        note_id_ = note_id(*record);
-        feature_.unregister_editor(QStringLiteral("__new__"), this);
-        feature_.register_editor(window_key(), this);
-        setWindowTitle(QStringLiteral("编辑记事"));
+        added = note_id(*record);
     }
     if (!ok) {
-        if (!silent) {
-            const QString message = note_write_failure_text(
-                store,
-                {QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。"),
-                 QString(), QStringLiteral("\n\n")});
-            ZhMessageBox::critical(this, QStringLiteral("保存失败"), message);
-        }
+        if (!silent)
+            tell_save_failure();
         return false;
+    }
+    show_saving(store.saving());
+    const QPointer<NoteEditorWindow> guard(this);
+    store.when_written([guard, added, close_after, silent](bool written) {
+        if (guard)
+            guard->finish_save(written, added, close_after, silent);
+    });
+    return true;
+}
+
+void NoteEditorWindow::tell_save_failure()
+{
+    const QString message = note_write_failure_text(
+        feature_.notepad_manager(),
+        {QStringLiteral("记事本加密保存失败（可能未登录或加密模块不可用）。\n请先登录云端账号后重试。"), QString(),
+         QStringLiteral("\n\n")});
+    ZhMessageBox::critical(this, QStringLiteral("保存失败"), message);
+}
+
+void NoteEditorWindow::show_saving(bool saving)
+{
+    saving_ = saving;
+    const QString title = note_id_ ? QStringLiteral("编辑记事") : QStringLiteral("添加记事");
+    setWindowTitle(saving ? title + QStringLiteral("（正在保存…）") : title);
+    ui_.save_btn->setText(saving ? QStringLiteral("正在保存…") : QStringLiteral("保存"));
+}
+
+void NoteEditorWindow::reject()
+{
+    // The text stays until the store's save is in: a failed one undoes the change.
+    if (saving_) {
+        close_when_written_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void NoteEditorWindow::closeEvent(QCloseEvent* event)
+{
+    // Not the window system's close but the program's, as it quits: a window
+    // that stayed would cancel the quit. The save goes on, and the process's
+    // end waits for it.
+    if (saving_ && !event->spontaneous()) {
+        saving_ = false;
+        close_when_written_ = false;
+    }
+    QDialog::closeEvent(event);
+}
+
+void NoteEditorWindow::finish_save(bool written, std::optional<qint64> added, bool close_after, bool silent)
+{
+    const bool close_asked = std::exchange(close_when_written_, false);
+    if (written && added) {
+        note_id_ = added;
+        feature_.unregister_editor(QStringLiteral("__new__"), this);
+        feature_.register_editor(window_key(), this);
+    }
+    show_saving(false);
+    if (!written) {
+        // Said even to an autosave when the user is waiting for the window to close.
+        if (!silent || close_asked)
+            tell_save_failure();
+        return;
     }
     if (on_saved_) {
         try {
@@ -242,7 +302,8 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
     }
     if (close_after)
         accept();
-    return true;
+    else if (close_asked)
+        QDialog::reject();
 }
 
 void NoteEditorWindow::_cleanup()

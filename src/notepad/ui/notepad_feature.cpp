@@ -4,11 +4,12 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/notepad_disk_store.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
-#include "notepad/ui/notes_load_busy_box.h"
+#include "notepad/ui/notes_busy_box.h"
 #include "notepad/ui/notes_manager_window.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace brindle {
 
@@ -63,10 +65,12 @@ QString note_window_key(const std::optional<Json>& note)
 }
 
 NotepadFeature::NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud,
-                               NotepadManager::DiskRead read_notes)
-    : host_(std::move(host)), notepad_manager_(std::move(read_notes)),
+                               NotepadManager::DiskRead read_notes, NotepadManager::DiskWrite write_notes)
+    : host_(std::move(host)), notepad_manager_(std::move(read_notes), std::move(write_notes)),
       cloud_(cloud ? std::move(cloud) : make_absent_notepad_cloud())
 {
+    notepad_manager_.set_save_runner(
+        [this](NotepadManager::SaveJob job, NotepadManager::SaveEnd end) { run_save(std::move(job), std::move(end)); });
 }
 
 NotepadFeature::~NotepadFeature()
@@ -80,6 +84,8 @@ NotepadFeature::~NotepadFeature()
         delete notepad_win_.data();
     if (load_busy_)
         delete load_busy_.data();
+    if (export_busy_)
+        delete export_busy_.data();
 }
 
 void NotepadFeature::defer(const QString& key, std::function<void()> fn)
@@ -105,15 +111,64 @@ void NotepadFeature::open_notepad_manager()
     defer(QStringLiteral("notepad_mgr"), [this] { _open_notepad_manager_now(); });
 }
 
+void NotepadFeature::run_save(NotepadManager::SaveJob job, NotepadManager::SaveEnd end)
+{
+    if (notepad_win_)
+        notepad_win_->show_saving(true);
+    // The job owns the list it writes: when the feature goes first, the
+    // file is still written whole and only the outcome is dropped.
+    const QPointer<NotepadFeature> guard(this);
+    auto held = std::make_shared<NotepadManager::SaveJob>(std::move(job));
+    GuardedThread* thread = GuardedThread::create([held, guard, end = std::move(end)] {
+        std::optional<NotepadWriteFailure> failed;
+        {
+            // The process's end waits for what the user made to be written.
+            const ExitSaveHold writing;
+            failed = std::exchange(*held, nullptr)(); // the list's last holder may be here: freed here
+        }
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [guard, end, failed] {
+                    if (guard)
+                        guard->on_save_written(end, failed);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    thread->setObjectName(QStringLiteral("notepad-save"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    start_thread(thread);
+}
+
+void NotepadFeature::on_save_written(const NotepadManager::SaveEnd& end, std::optional<NotepadWriteFailure> failed)
+{
+    const bool undone = failed.has_value();
+    end(std::move(failed));
+    if (notepad_win_) {
+        notepad_win_->show_saving(false);
+        // The change the list showed at once is put back.
+        if (undone)
+            notepad_win_->refresh_table();
+    }
+    start_deferred_load();
+}
+
+void NotepadFeature::start_deferred_load()
+{
+    if (!notepad_manager_.list_in_use() && std::exchange(load_deferred_, false))
+        start_load_worker();
+}
+
 void NotepadFeature::load_notes(std::function<void(bool ok)> then)
 {
     if (then)
         load_waiters_.push_back(std::move(then));
-    const quint64 generation = ++load_generation_;
     notepad_manager_.begin_load();
     if (!load_busy_) {
         QWidget* over = notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
-        auto* busy = new NotesLoadBusyBox(over);
+        auto* busy = new NotesBusyBox(over, QStringLiteral("正在载入记事本"),
+                                      QStringLiteral("正在读取并解密本地记事本…（记事较多时需要几秒）"));
         load_busy_ = busy;
         // A small notebook is in before the box would be seen: it is shown
         // only for a read that lasts, and goes (with its timer) when the read ends.
@@ -122,7 +177,19 @@ void NotepadFeature::load_notes(std::function<void(bool ok)> then)
             busy->raise();
         });
     }
+    // A save being written reads the list this read replaces, and writes
+    // the file it reads; a copy for an export reads the list too: the read
+    // starts once they are done.
+    if (notepad_manager_.list_in_use()) {
+        load_deferred_ = true;
+        return;
+    }
+    start_load_worker();
+}
 
+void NotepadFeature::start_load_worker()
+{
+    const quint64 generation = ++load_generation_;
     // The job owns copies of the disk functions only: when the feature or
     // the program goes first, its result is dropped on arrival.
     const QPointer<NotepadFeature> guard(this);

@@ -5,6 +5,7 @@
 // from its "记事本" button and "记事本管理" action.
 #include "Calendar/core/json_io.h"
 #include "notepad/notepad_manager.h"
+#include "notepad/notes_workbook.h"
 #include "notepad/ui/notepad_cloud_port.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <vector>
 
 class QDialog;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -32,6 +34,12 @@ class NotesManagerWindow;
 struct NoteLockContext {
     QByteArray key;
     QString content;
+};
+
+// What a workbook export came to: the counts, or why it failed.
+struct NotesExportOutcome {
+    std::optional<NotesExportResult> result;
+    QString error;
 };
 
 // What the notepad uses of the main window.
@@ -49,9 +57,11 @@ class NotepadFeature : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotepadFeature)
 public:
-    // `read_notes` reads notepad.json for the store, on the load's worker;
-    // empty: the disk store's own read.
-    NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud, NotepadManager::DiskRead read_notes = {});
+    // `read_notes` reads notepad.json for the store, on the load's worker,
+    // and `write_notes` writes it, on the save's worker when the list is
+    // large (NotepadManager::kForegroundSaveBytes); empty: the disk store's own.
+    NotepadFeature(NotepadHost host, std::unique_ptr<NotepadCloudPort> cloud, NotepadManager::DiskRead read_notes = {},
+                   NotepadManager::DiskWrite write_notes = {});
     ~NotepadFeature() override;
 
     // The notes store that the manager window, the editors and the lock
@@ -68,9 +78,19 @@ public:
     // GUI thread. A load asked for while one runs starts anew (the file may
     // have changed); the older result is dropped and every `then` runs once
     // the newest one is in.
+    // Asked for while a save is being written, the read starts once it is in.
     void load_notes(std::function<void(bool ok)> then);
     bool notes_loading() const { return notepad_manager_.loading(); }
     QWidget* load_busy_box() const;
+
+    // --- the workbook export, off the GUI thread (notepad_feature_export.cpp) ---
+    // Writes the notes as they are now to the workbook at `path` on a worker
+    // while a busy box stands for it (seconds at the store's bound), then
+    // runs `then` on the GUI thread; nothing runs when the feature is gone.
+    void export_notes_in_background(const QString& path, const QString& password,
+                                    std::function<void(const NotesExportOutcome&)> then);
+    bool exporting() const { return exporting_; }
+    QWidget* export_busy_box() const;
 
     // --- manager window (notepad_feature.cpp) ---
     void open_notepad_manager();
@@ -99,6 +119,13 @@ public:
     void update_notepad_btn_visibility();
 
 private:
+    void start_load_worker();
+    // Starts the read asked for while a worker read the list, once none does.
+    void start_deferred_load();
+    // The store's save runner: the save on a worker that the close's end
+    // waits for, its outcome back on the GUI thread.
+    void run_save(NotepadManager::SaveJob job, NotepadManager::SaveEnd end);
+    void on_save_written(const NotepadManager::SaveEnd& end, std::optional<NotepadWriteFailure> failed);
     void on_notes_loaded(quint64 generation, NotepadLoaded loaded, const QString& cause);
     // The manager window once the load ended: the decrypt question when it
     // failed, then the window shown or raised.
@@ -107,6 +134,8 @@ private:
     void save_migrated_settings(Config& config);
     // The login gate of the editor and the manager; shows the box when closed.
     bool require_login();
+    // A lock dialog's failure: in its error line, or in a box once it is closed.
+    void tell_in(const QPointer<QDialog>& dialog, QLabel* error, const QString& title, const QString& text);
     void defer(const QString& key, std::function<void()> fn);
 
     NotepadHost host_;
@@ -116,8 +145,11 @@ private:
     std::map<QString, QPointer<NoteEditorWindow>> note_edit_wins_;
     QPointer<QPushButton> notepad_btn_;
     quint64 load_generation_ = 0;
+    bool load_deferred_ = false;
     std::vector<std::function<void(bool)>> load_waiters_;
     QPointer<QDialog> load_busy_;
+    bool exporting_ = false;
+    QPointer<QDialog> export_busy_;
     QString unreadable_cause_; // why the last load failed, as the files tell
 };
 

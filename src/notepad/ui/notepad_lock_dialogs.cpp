@@ -59,6 +59,15 @@ void call_quietly(const std::function<void()>& fn)
 
 } // namespace
 
+void NotepadFeature::tell_in(const QPointer<QDialog>& dialog, QLabel* error, const QString& title, const QString& text)
+{
+    // A dialog closed while its save was written leaves the cause to a box.
+    if (dialog)
+        error->setText(text);
+    else
+        ZhMessageBox::warning(main_window(), title, text);
+}
+
 void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void()> on_done)
 {
     if (!cipher_available(main_window()))
@@ -99,17 +108,28 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
             error->setText(QStringLiteral("两次输入的密码不一致"));
             return;
         }
-        if (!notepad_manager_.lock_note(nid, password)) {
-            error->setText(note_write_failure_text(
+        const auto failure = [this] {
+            return note_write_failure_text(
                 notepad_manager_,
-                {QStringLiteral("加密失败（写盘错误或未登录）"), QStringLiteral("加密失败："), QStringLiteral("：")}));
+                {QStringLiteral("加密失败（写盘错误或未登录）"), QStringLiteral("加密失败："), QStringLiteral("：")});
+        };
+        if (!notepad_manager_.lock_note(nid, password)) {
+            error->setText(failure());
             return;
         }
-        ZhMessageBox::information(
-            dialog, QStringLiteral("已加密"),
-            QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
-        call_quietly(on_done);
-        dialog->accept();
+        const QPointer<QDialog> open(dialog);
+        notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
+            if (!written) {
+                tell_in(open, error, QStringLiteral("加密失败"), failure());
+                return;
+            }
+            ZhMessageBox::information(
+                open ? open.data() : main_window(), QStringLiteral("已加密"),
+                QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
+            call_quietly(on_done);
+            if (open)
+                open->accept();
+        });
     });
     exec_dialog(dialog);
 }
@@ -164,15 +184,26 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
             error->setText(QStringLiteral("密码错误"));
             return;
         }
-        if (!notepad_manager_.cancel_lock(nid, field->text())) {
+        const auto failure = [this] {
             const auto& why = notepad_manager_.save_error();
-            error->setText(why ? QStringLiteral("取消加密失败：") + *why : QStringLiteral("取消加密失败"));
+            return why ? QStringLiteral("取消加密失败：") + *why : QStringLiteral("取消加密失败");
+        };
+        if (!notepad_manager_.cancel_lock(nid, field->text())) {
+            error->setText(failure());
             return;
         }
-        ZhMessageBox::information(dialog, QStringLiteral("已取消加密"),
-                                  QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。"));
-        call_quietly(on_done);
-        dialog->accept();
+        const QPointer<QDialog> open(dialog);
+        notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
+            if (!written) {
+                tell_in(open, error, QStringLiteral("取消加密失败"), failure());
+                return;
+            }
+            ZhMessageBox::information(open ? open.data() : main_window(), QStringLiteral("已取消加密"),
+                                      QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。"));
+            call_quietly(on_done);
+            if (open)
+                open->accept();
+        });
     });
     exec_dialog(dialog);
 }

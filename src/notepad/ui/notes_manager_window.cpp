@@ -59,9 +59,14 @@ NotesManagerWindow::NotesManagerWindow(NotepadFeature& feature)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("记事本管理"));
     resize(900, 500);
     build_ui();
+    show_saving(feature_.notepad_manager().saving());
+}
+
+void NotesManagerWindow::show_saving(bool saving)
+{
+    setWindowTitle(saving ? QStringLiteral("记事本管理（正在保存…）") : QStringLiteral("记事本管理"));
 }
 
 NotesManagerWindow::~NotesManagerWindow() = default;
@@ -230,21 +235,26 @@ void NotesManagerWindow::del_note()
     if (ZhMessageBox::question(feature_.main_window(), QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    std::optional<QString> failed;
-    for (const qint64 id : ids) {
-        NotepadManager& store = feature_.notepad_manager();
-        if (store.delete_note(id)) {
-            feature_._close_note_edit_win(QString::number(id));
-            continue;
-        }
-        // Not saved: the note stays, and so does its editor; the rest would fail alike.
-        failed = store.save_error();
-        if (failed)
-            break;
-    }
+    NotepadManager& store = feature_.notepad_manager();
+    const bool removed = store.delete_notes(ids) > 0;
     refresh_table();
-    if (failed)
-        ZhMessageBox::warning(feature_.main_window(), QStringLiteral("保存失败"), *failed);
+    const QPointer<NotepadFeature> feature = &feature_;
+    const auto written = [feature, ids](bool saved) {
+        if (!feature)
+            return;
+        if (!saved) {
+            // Not saved: the notes stay, and so do their editors.
+            if (const auto& why = feature->notepad_manager().save_error())
+                ZhMessageBox::warning(feature->main_window(), QStringLiteral("保存失败"), *why);
+            return;
+        }
+        for (const qint64 id : ids)
+            feature->_close_note_edit_win(QString::number(id));
+    };
+    if (removed)
+        store.when_written(written);
+    else
+        written(false);
 }
 
 void NotesManagerWindow::update_crypto_btn_label()
@@ -283,6 +293,14 @@ void NotesManagerWindow::on_show_notepad_toggled(bool checked)
 
 void NotesManagerWindow::sync(const QString& mode)
 {
+    // An upload would send the file without the change being written, and a
+    // download's file would race the save's.
+    if (feature_.notepad_manager().saving()) {
+        ZhMessageBox::information(
+            this, QStringLiteral("正在保存"),
+            QStringLiteral("记事本正在保存刚才的修改，请等保存完成（标题栏不再显示「正在保存」）后再上传或下载。"));
+        return;
+    }
     // A download's list is read back like an opening, off the GUI thread;
     // the open table follows when it is in.
     QPointer<NotepadFeature> guard = &feature_;

@@ -29,6 +29,8 @@ public:
     // A refresh callback for other windows: finds the live manager, if any.
     static std::function<void()> refresh_callback(NotepadFeature& feature);
     void refresh_table();
+    // The title says so while a save of the notebook is being written.
+    void show_saving(bool saving);
 
     // The widgets the tests look at and click; the pointers stay the window's.
     struct Widgets {

@@ -17,12 +17,51 @@ QString placeholder()
     return QString::fromUtf8(NOTE_LOCKED_PLACEHOLDER);
 }
 
+void tell_exported(QWidget* parent, const QString& path, const NotesExportOutcome& outcome)
+{
+    if (!outcome.result) {
+        ZhMessageBox::warning(parent, QStringLiteral("导出失败"),
+                              QStringLiteral("导出 Excel 失败：\n%1").arg(outcome.error));
+        return;
+    }
+    const NotesExportResult& result = *outcome.result;
+    QString message = QStringLiteral("已导出 %1 条记事到：\n%2").arg(result.exported).arg(path);
+    if (result.locked_closed > 0)
+        message +=
+            QStringLiteral(
+                "\n\n其中 %1 条加密记事没能解开（未输入密码或密码不同），事项列已写「%2」，标题与创建时间正常导出。")
+                .arg(result.locked_closed)
+                .arg(placeholder());
+    ZhMessageBox::information(parent, QStringLiteral("导出完成"), message);
+}
+
+// Whether the export's worker may read the list now: not while another
+// export (the only other lender of the list) or a save reads it, nor while
+// a read is about to replace it.
+bool export_may_start(NotepadFeature& feature, QWidget* parent)
+{
+    const NotepadManager& store = feature.notepad_manager();
+    QString why;
+    if (feature.exporting())
+        why = QStringLiteral("上一次导出还没有完成，请等它完成后再导出。");
+    else if (store.saving())
+        why = QStringLiteral("记事本正在保存刚才的修改，请等保存完成后再导出。");
+    else if (store.loading())
+        why = QStringLiteral("记事本正在载入，请等列表显示后再导出。");
+    if (why.isEmpty())
+        return true;
+    ZhMessageBox::information(parent, QStringLiteral("请稍候"), why);
+    return false;
+}
+
 } // namespace
 
 void NotesTransferCommands::export_notes()
 {
     QWidget* parent = feature_.main_window();
-    const Json notes = feature_.notepad_manager().notes();
+    if (!export_may_start(feature_, parent))
+        return;
+    const Json& notes = feature_.notepad_manager().notes();
     if (notes.empty()) {
         ZhMessageBox::information(parent, QStringLiteral("提示"), QStringLiteral("还没有记事可以导出。"));
         return;
@@ -52,22 +91,20 @@ void NotesTransferCommands::export_notes()
         if (!ok)
             return;
     }
-    NotesExportResult result;
-    try {
-        result = notepad_export_xlsx(notes, path, password);
-    } catch (const std::exception& e) {
-        ZhMessageBox::warning(parent, QStringLiteral("导出失败"),
-                              QStringLiteral("导出 Excel 失败：\n%1").arg(QString::fromUtf8(e.what())));
+    // Asked again: a save or a read may have begun while the questions were open.
+    if (!export_may_start(feature_, parent))
         return;
-    }
-    QString message = QStringLiteral("已导出 %1 条记事到：\n%2").arg(result.exported).arg(path);
-    if (result.locked_closed > 0)
-        message +=
-            QStringLiteral(
-                "\n\n其中 %1 条加密记事没能解开（未输入密码或密码不同），事项列已写「%2」，标题与创建时间正常导出。")
-                .arg(result.locked_closed)
-                .arg(placeholder());
-    ZhMessageBox::information(parent, QStringLiteral("导出完成"), message);
+    // Its box sits on the main window, as the command's others do, and the
+    // manager comes back in front of it afterwards.
+    const QPointer<NotepadFeature> feature = &feature_;
+    feature_.export_notes_in_background(path, password, [feature, parent, path](const NotesExportOutcome& outcome) {
+        tell_exported(parent, path, outcome);
+        NotesManagerWindow* window = feature ? feature->notepad_window() : nullptr;
+        if (window && window->isVisible()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
 }
 
 void NotesTransferCommands::import_notes()
@@ -104,20 +141,30 @@ void NotesTransferCommands::import_notes()
         return;
     const int added = store.add_notes_bulk(items);
     NotesManagerWindow::refresh_callback(feature_)();
-    if (added == 0) {
-        const QString text = note_write_failure_text(
-            store,
-            {QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"),
-             QStringLiteral("没有写入任何记事。\n\n"), QStringLiteral("\n\n")});
-        ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
-        return;
-    }
-    const QString tail = added == static_cast<int>(items.size())
-        ? QString()
-        : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(static_cast<int>(items.size()) - added);
-    ZhMessageBox::information(
-        parent, QStringLiteral("导入完成"),
-        QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(store.notes().size()).arg(tail));
+    const int read = static_cast<int>(items.size());
+    const QPointer<NotepadFeature> feature = &feature_;
+    const auto written = [feature, parent, added, read](bool saved) {
+        if (!feature)
+            return;
+        NotepadManager& notes = feature->notepad_manager();
+        if (!saved) {
+            const QString text = note_write_failure_text(
+                notes,
+                {QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"),
+                 QStringLiteral("没有写入任何记事。\n\n"), QStringLiteral("\n\n")});
+            ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
+            return;
+        }
+        const QString tail =
+            added == read ? QString() : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(read - added);
+        ZhMessageBox::information(
+            parent, QStringLiteral("导入完成"),
+            QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(notes.notes().size()).arg(tail));
+    };
+    if (added > 0)
+        store.when_written(written);
+    else
+        written(false);
 }
 
 } // namespace brindle

@@ -485,6 +485,9 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
         input.accept();
     });
     window->widgets().exp_btn->click();
+    // The workbook is written on a worker; its box comes when it is in.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->exporting(); }, 20000));
+    ASSERT_FALSE(boxes_.empty());
     EXPECT_EQ(boxes_.back().title, QStringLiteral("导出完成"));
     EXPECT_TRUE(boxes_.back().text.contains(QStringLiteral("其中 1 条加密记事没能解开")));
     const QJsonObject view = test::openpyxl_view(target + QStringLiteral(".xlsx"));

@@ -1,0 +1,21 @@
+#pragma once
+// The small window that stands for a long piece of notebook work on a
+// worker (the notebook being read, a workbook being written): a text and a
+// busy bar. It is not modal, so the program answers meanwhile; it has no
+// 取消, since the work is local, bounded by the store's size and ends by
+// itself. Closing it only hides it; the outcome still comes when the work ends.
+#include <QDialog>
+
+class QString;
+class QWidget;
+
+namespace brindle {
+
+class NotesBusyBox : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesBusyBox)
+public:
+    NotesBusyBox(QWidget* parent, const QString& title, const QString& text);
+};
+
+} // namespace brindle
