@@ -34,9 +34,10 @@ bool StackPagesAside::put_back(int index)
         return false;
     const Aside aside = it->second;
     aside_.erase(it);
-    if (!stack_ || !aside.page || !aside.stand_in || stack_->indexOf(aside.stand_in) != index)
+    const int slot = stack_ && aside.page && aside.stand_in ? stack_->indexOf(aside.stand_in) : -1;
+    if (slot < 0)
         return false;
-    swap_slot(index, aside.page, aside.stand_in);
+    swap_slot(slot, aside.page, aside.stand_in);
     aside.stand_in->deleteLater();
     return true;
 }

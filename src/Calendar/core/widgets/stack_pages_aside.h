@@ -23,8 +23,8 @@ public:
     // Takes the page in slot `index` out of the stack; false when the page
     // is shown, already aside, or there is no such slot.
     bool set_aside(int index);
-    // Puts the page of slot `index` back in its slot; false when it is not
-    // aside.
+    // Puts the page set aside from slot `index` back where its stand-in is;
+    // false when it is not aside.
     bool put_back(int index);
     bool is_aside(int index) const { return aside_.count(index) != 0; }
 
