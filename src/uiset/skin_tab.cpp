@@ -43,24 +43,26 @@ const QColor kCurrentSkinColor(0, 150, 0);
 // a pass could run in the same stretch as the one before it.
 constexpr int kSkinTurnGapMs = 10;
 
-// Runs passes[next] in a turn of its own, then the rest after it; a pass that
-// fails is logged and the next still runs, so the window is painted again.
-void run_skin_passes(UiSetHost& host, const std::shared_ptr<std::vector<std::function<void()>>>& passes,
-                     std::size_t next)
+using SkinPasses = std::shared_ptr<std::vector<std::function<void()>>>;
+
+// Runs passes[next] in a turn of its own, then the rest after it, each under
+// `key` and its number; a pass that fails is logged and the next still runs,
+// so the window is painted again.
+void run_skin_passes(UiSetHost& host, const SkinPasses& passes, std::size_t next, const QString& key)
 {
     if (next >= passes->size())
         return;
     host._defer(
         kSkinTurnGapMs,
-        [&host, passes, next] {
+        [&host, passes, next, key] {
             try {
                 (*passes)[next]();
             } catch (...) {
                 _log_exc(QStringLiteral("apply_skin"));
             }
-            run_skin_passes(host, passes, next + 1);
+            run_skin_passes(host, passes, next + 1, key);
         },
-        QStringLiteral("skin_apply:%1").arg(next));
+        QStringLiteral("%1:%2").arg(key).arg(next));
 }
 
 } // namespace
@@ -159,31 +161,37 @@ void SkinTab::apply_skin()
         tell();
         return;
     }
-    // Each pass restyles every built page (the tool pages' rules, the
-    // window's parts, the window's ground over all of them, the month grid),
-    // so each has a turn of its own and the window answers in between. The
-    // window is not painted until the last: nothing is ever seen half in the
-    // old skin. Once the tool pages are restyled, apply_styles finds their
-    // sheets already set and leaves them.
+    // Each pass has a turn of its own and the window answers in between; it
+    // is not painted until the shown parts are restyled, so nothing is ever
+    // seen half in the old skin. The built pages off screen leave the window
+    // first, one a turn: the restyle then repolishes only what is shown. Each
+    // is polished once more, under the new sheets, as it comes back, one a
+    // turn while the box is up (or as it is shown, if that comes first). Once
+    // the tool pages' rules are set, apply_styles finds them set and leaves
+    // them.
     const QPointer<QWidget> window = host.host_window();
     if (window)
         window->setUpdatesEnabled(false);
-    auto passes = std::make_shared<std::vector<std::function<void()>>>(std::vector<std::function<void()>>{
-        [&ui] { ui.apply_styles(); },
-        [&host] { host.update_window_background(); },
-        [&host] { host.refresh_calendar(); },
-        [window, tell] {
-            if (window)
-                window->setUpdatesEnabled(true);
-            tell();
-        },
-    });
-    try {
-        ui._apply_tools_styles();
-    } catch (...) {
-        _log_exc(QStringLiteral("apply_skin"));
+    const QList<int> hidden = host.hidden_tool_pages();
+    const SkinPasses passes = std::make_shared<SkinPasses::element_type>();
+    const SkinPasses returns = std::make_shared<SkinPasses::element_type>();
+    for (const int index : hidden) {
+        passes->push_back([&host, index] { host.set_tool_page_aside(index); });
+        returns->push_back([&host, index] { host.put_tool_page_back(index); });
     }
-    run_skin_passes(host, passes, 0);
+    passes->push_back([&ui] { ui._apply_tools_styles(); });
+    passes->push_back([&ui] { ui.apply_styles(); });
+    passes->push_back([&host] { host.update_window_background(); });
+    passes->push_back([&host] { host.refresh_calendar(); });
+    passes->push_back([window] {
+        if (window)
+            window->setUpdatesEnabled(true);
+    });
+    passes->push_back([&host, returns, tell] {
+        run_skin_passes(host, returns, 0, QStringLiteral("skin_page_back"));
+        tell();
+    });
+    run_skin_passes(host, passes, 0, QStringLiteral("skin_apply"));
 }
 
 void SkinTab::save_current_as_skin()

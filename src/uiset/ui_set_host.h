@@ -47,6 +47,7 @@ struct ToolPageWidgets {
     QTextEdit* preview_view = nullptr;
     QTableWidget* file_result_table = nullptr;
     QTableView* fm_grid = nullptr;
+    QWidget* fm_page = nullptr; // its labels take the page label rule
     QStackedWidget* tools_stack = nullptr;
     QList<QPushButton*> _fm_action_btns;
 };
@@ -87,6 +88,13 @@ public:
     virtual WindowConfig& host_window_config() = 0;
     virtual MainWindowWidgets main_widgets() = 0;
     virtual ToolPageWidgets tool_widgets() = 0;
+    // Tool pages off screen can leave the window while a restyle changes
+    // the sheets above them, which Qt would otherwise repolish with what is
+    // shown; a page put back, or shown again, is polished under the sheets
+    // of the moment.
+    virtual QList<int> hidden_tool_pages() = 0;
+    virtual void set_tool_page_aside(int index) = 0;
+    virtual void put_tool_page_back(int index) = 0;
 
     // The keyed deferral queue; without one (has_defer false) work runs at once.
     virtual bool has_defer() const = 0;

@@ -311,8 +311,8 @@ void UiSet::_apply_tools_styles()
     set_widget_style_sheet(t.fm_grid->horizontalHeader(), tool_header_qss(a));
     set_widget_style_sheet(t.fm_grid->verticalHeader(), tool_header_qss(a));
     try {
-        if (t.tools_stack && t.tools_stack->widget(0))
-            for (QLabel* label : t.tools_stack->widget(0)->findChildren<QLabel*>())
+        if (t.fm_page)
+            for (QLabel* label : t.fm_page->findChildren<QLabel*>())
                 set_widget_style_sheet(label, tool_label_qss(a));
     } catch (...) {
         _log_exc(QStringLiteral("_apply_tools_styles.labels"));

@@ -246,6 +246,7 @@ TEST(ToolStyles, AccentAndPageColours)
     EXPECT_TRUE(sheet(fm_label).isEmpty()); // no file-management page yet
 
     win.tools_.fm_grid = grid;
+    win.tools_.fm_page = fm_page;
     win.tools_.tools_stack = stack;
     win.tools_.market_page_built = true;
     win.host_config().put("window_bg_color", "#f0f0f0");

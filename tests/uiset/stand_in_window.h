@@ -52,6 +52,9 @@ public:
     WindowConfig& host_window_config() override { return *window_config_; }
     MainWindowWidgets main_widgets() override { return w_; }
     ToolPageWidgets tool_widgets() override { return tools_; }
+    QList<int> hidden_tool_pages() override { return {}; } // it has no tool pages
+    void set_tool_page_aside(int) override { }
+    void put_tool_page_back(int) override { }
     bool has_defer() const override { return with_defer_; }
     void _defer(int ms, std::function<void()> fn, const QString& key) override;
     bool closing() const override { return closing_; }

@@ -121,9 +121,25 @@ ToolPageWidgets AppStyleHost::tool_widgets()
     if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
         t.fm_status = page->widgets().fm_status;
         t.fm_grid = page->widgets().fm_grid;
+        t.fm_page = page;
         t._fm_action_btns = page->widgets().fm_action_btns;
     }
     return t;
+}
+
+QList<int> AppStyleHost::hidden_tool_pages()
+{
+    return window_.hidden_tool_pages();
+}
+
+void AppStyleHost::set_tool_page_aside(int index)
+{
+    window_.set_tool_page_aside(index);
+}
+
+void AppStyleHost::put_tool_page_back(int index)
+{
+    window_.put_tool_page_back(index);
 }
 
 bool AppStyleHost::has_defer() const

@@ -22,6 +22,7 @@
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/task_manager.h"
 #include "Calendar/core/window_config.h"
+#include "Calendar/core/widgets/stack_pages_aside.h"
 #include "Calendar/reminders/countdown.h"
 #include "Calendar/winshell/app_icon_switcher.h"
 #include "Calendar/winshell/minimize_blocker.h"

@@ -71,6 +71,7 @@ class MemReleaseWorker;
 class MinimizeBlocker;
 class NotepadFeature;
 class SettingsMenu;
+class StackPagesAside;
 class CalendarCell;
 class MonthGridRenderer;
 class CloudRateLimiter;
@@ -189,6 +190,9 @@ private:
     QStackedWidget* tools_stack() const override { return ui_.tools_stack; }
     // Tool page `index` once built; null before that or out of range.
     QWidget* _tool_page(int index) const override;
+    QList<int> hidden_tool_pages() const override;
+    void set_tool_page_aside(int index) override;
+    void put_tool_page_back(int index) override;
     bool schedule_running() const override;
     // The running switch alone; the grid follows at its next redraw.
     void set_schedule_running(bool running) override;
@@ -512,6 +516,8 @@ private:
     QFont tools_tab_font_;
     int tools_cur_page_ = -1;
     std::map<int, ToolPageBuild> tool_page_builds_; // pages being made over turns
+    // Hidden pages out of the window while a restyle runs; made with the stack.
+    std::unique_ptr<StackPagesAside> tool_pages_aside_;
     bool file_search_initialized_ = false;
     int tool_park_ms_ = 60000;
 

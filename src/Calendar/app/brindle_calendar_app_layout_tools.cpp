@@ -8,6 +8,7 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "Calendar/core/widgets/stack_pages_aside.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
@@ -86,6 +87,28 @@ QWidget* BrindleCalendarApp::_tool_page(int index) const
     QWidget* const pages[] = {ui_.file_manage_page, ui_.file_search_page, ui_.market_page,
                               ui_.bt_page,          ui_.mem_release_page, ui_.calc_page};
     return index >= 0 && index < kToolPageCount ? pages[index] : nullptr;
+}
+
+QList<int> BrindleCalendarApp::hidden_tool_pages() const
+{
+    QList<int> hidden;
+    for (int index = 0; ui_.tools_stack && index < kToolPageCount; ++index)
+        if (QWidget* page = _tool_page(index); page && ui_.tools_stack->widget(index) == page && !page->isVisible())
+            hidden.append(index);
+    return hidden;
+}
+
+void BrindleCalendarApp::set_tool_page_aside(int index)
+{
+    QWidget* page = _tool_page(index);
+    if (tool_pages_aside_ && page && ui_.tools_stack->widget(index) == page)
+        tool_pages_aside_->set_aside(index);
+}
+
+void BrindleCalendarApp::put_tool_page_back(int index)
+{
+    if (tool_pages_aside_)
+        tool_pages_aside_->put_back(index);
 }
 
 ToolPageParts BrindleCalendarApp::_make_tool_page(int index)
@@ -332,6 +355,7 @@ void BrindleCalendarApp::_ensure_tools_bar()
     // first shown.
     for (int i = 0; i < kToolPageCount; ++i)
         ui_.tools_stack->addWidget(new QWidget(ui_.tools_stack));
+    tool_pages_aside_ = std::make_unique<StackPagesAside>(ui_.tools_stack, this);
 
     ui_.tools_scroll->setFrameShape(QFrame::NoFrame);
     ui_.tools_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -390,8 +414,9 @@ void BrindleCalendarApp::toggle_tools_view()
         right_width_before_tools_ = ui_.right_widget->isVisible() ? ui_.right_widget->width() : 0;
         ui_.calendar_view->hide();
         ui_.right_widget->hide();
-        ui_.tools_bar->show();
         // Every entry starts on the first page, whatever was shown last.
+        put_tool_page_back(0);
+        ui_.tools_bar->show();
         ui_.tools_stack->setCurrentIndex(0);
         tools_cur_page_ = 0;
         // The bar is shown in this turn, the first page made over the next.

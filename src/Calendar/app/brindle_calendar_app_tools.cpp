@@ -53,7 +53,9 @@ void BrindleCalendarApp::_on_tools_tab_selected(int index)
     _ensure_tools_bar();
     tools_cur_page_ = index;
     // A page not built yet is made over the next turns, its stand-in shown
-    // meanwhile; its on-show work follows once it is in place.
+    // meanwhile; its on-show work follows once it is in place. One set
+    // aside by a restyle comes back first, polished before it paints.
+    put_tool_page_back(index);
     ui_.tools_stack->setCurrentIndex(index);
     if (ui_.tools_tab_group)
         if (QAbstractButton* b = ui_.tools_tab_group->button(index))

@@ -34,6 +34,12 @@ public:
     virtual QStackedWidget* tools_stack() const = 0;
     // Tool page `index` once built; null before that.
     virtual QWidget* _tool_page(int index) const = 0;
+    // The built tool pages off screen, by slot.
+    virtual QList<int> hidden_tool_pages() const = 0;
+    // Takes hidden tool page `index` out of the window, its slot kept, until
+    // it is put back or next shown.
+    virtual void set_tool_page_aside(int index) = 0;
+    virtual void put_tool_page_back(int index) = 0;
     virtual bool is_closing() const = 0;
     virtual bool in_startup() const = 0;
     virtual void _defer(double ms, std::function<void()> fn, const QString& key) = 0;

@@ -1,0 +1,187 @@
+// A skin switch from the style dialog in the real window, offscreen, with
+// tool pages built and off screen: the shown parts are restyled while those
+// pages are out of the window, and each page is back in its slot, polished
+// under the new skin's sheets, before it can be painted.
+#include "Calendar/app/app_style_host.h"
+#include "Calendar/app/brindle_calendar_app.h"
+#include "Calendar/app/defer_queue.h"
+#include "support/temp_data_dir.h"
+#include "uiset/dialog_answers.h"
+#include "uiset/style_settings_dialog.h"
+#include "uiset/ui_set.h"
+#include "window_clicks.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMap>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+namespace brindle {
+namespace {
+
+// Numbers the StyleChange events the application delivers (Qt sends one to
+// every widget it repolishes). A repolish of the central widget or the page
+// stack comes with a sheet change on them or above them, which Qt carries
+// to every widget under them: each notes the watched pages under the
+// central widget at that moment.
+class RestyleLog : public QObject {
+    Q_DISABLE_COPY_MOVE(RestyleLog)
+public:
+    RestyleLog(QWidget* central, QWidget* stack, QList<QWidget*> pages)
+        : central_(central), stack_(stack), pages_(std::move(pages))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RestyleLog() override { qApp->removeEventFilter(this); }
+
+    int last_of(QObject* o) const { return last_.value(o); }
+    int central_restyled_at() const { return last_of(central_); }
+    int restyles() const { return restyles_; }
+    QSet<QWidget*> pages_restyled_with_central() const { return with_central_; }
+    // Whether `page` and every widget in it were repolished after the
+    // central widget last was.
+    bool polished_after_central(QWidget* page) const
+    {
+        QList<QWidget*> all = page->findChildren<QWidget*>();
+        all.append(page);
+        for (QWidget* w : all)
+            if (last_of(w) <= central_restyled_at())
+                return false;
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::StyleChange)
+            return false;
+        last_[watched] = ++count_;
+        if (watched == central_ || watched == stack_) {
+            ++restyles_;
+            for (QWidget* page : pages_)
+                if (central_->isAncestorOf(page))
+                    with_central_.insert(page);
+        }
+        return false;
+    }
+
+private:
+    QWidget* central_;
+    QWidget* stack_;
+    QList<QWidget*> pages_;
+    QMap<QObject*, int> last_;
+    QSet<QWidget*> with_central_;
+    int count_ = 0;
+    int restyles_ = 0;
+};
+
+// Runs now, one after the other, the turns filed under `chain`:N.
+void run_chain(BrindleCalendarApp& w, const QString& chain)
+{
+    for (int n = 0; w.defer_queue().run_now(QStringLiteral("%1:%2").arg(chain).arg(n)); ++n) { }
+}
+
+// The real window with tool pages `built` (the last one shown), and the
+// style dialog open over it on the skin tab.
+class SkinSwitch : public testing::Test {
+protected:
+    void open_window(std::initializer_list<int> built)
+    {
+        w_ = std::make_unique<BrindleCalendarApp>(make_app_features());
+        w_->resize(1200, 800);
+        w_->show();
+        QApplication::processEvents();
+        for (const int page : built)
+            test::click_tool_tab(*w_, page);
+        QApplication::processEvents();
+        dialog_ = build_style_settings_dialog(w_->style_host()->ui_set());
+        finish_style_settings_dialog(dialog_);
+        dialog_->show();
+    }
+    void TearDown() override
+    {
+        delete dialog_;
+        if (w_)
+            w_->close();
+    }
+    // Clicks 应用皮肤 with `skin` chosen and runs the switch up to its box.
+    void apply(const QString& skin)
+    {
+        auto* skins = dialog_->findChild<QListWidget*>(QStringLiteral("skin_list"));
+        ASSERT_NE(skins, nullptr);
+        skins->setCurrentItem(skins->findItems(skin, Qt::MatchExactly).value(0));
+        ASSERT_NE(skins->currentItem(), nullptr);
+        dialog_->findChild<QPushButton*>(QStringLiteral("apply_skin_btn"))->click();
+        run_chain(*w_, QStringLiteral("skin_apply"));
+    }
+    QWidget* central() const { return w_->widgets().central; }
+    QStackedWidget* stack() const { return w_->widgets().tools_stack; }
+
+    test::TempDataDir data_;
+    test::DialogAnswers answers_;
+    std::unique_ptr<BrindleCalendarApp> w_;
+    QDialog* dialog_ = nullptr;
+};
+
+TEST_F(SkinSwitch, HiddenPagesAreRestyledApartAndBeforeTheyShow)
+{
+    open_window({0, 3, 5}); // file management and backtest off screen, the calculator shown
+    QWidget* const file_page = test::built_tool_page(*w_, 0);
+    QWidget* const backtest_page = test::built_tool_page(*w_, 3);
+    ASSERT_TRUE(file_page && backtest_page);
+    ASSERT_FALSE(file_page->isVisible() || backtest_page->isVisible());
+
+    const QString central_before = central()->styleSheet();
+    const RestyleLog log(central(), stack(), {file_page, backtest_page});
+    apply(QStringLiteral("暗黑皮肤"));
+
+    // The window took the dark ground, and no repolish of what is shown
+    // reached the pages off screen.
+    EXPECT_NE(central()->styleSheet(), central_before);
+    EXPECT_TRUE(central()->styleSheet().contains(QStringLiteral("rgba(45, 45, 45, 230)")));
+    EXPECT_GT(log.restyles(), 0);
+    EXPECT_TRUE(log.pages_restyled_with_central().isEmpty());
+    EXPECT_EQ(answers_.boxes_.value(0), QStringLiteral("提示|已应用皮肤：暗黑皮肤"));
+
+    // A page chosen before its turn to come back comes back as its tab is
+    // clicked, polished under the new sheets before anything paints it.
+    w_->widgets().tools_tab_group->button(3)->click();
+    EXPECT_EQ(stack()->currentWidget(), backtest_page);
+    EXPECT_TRUE(log.polished_after_central(backtest_page));
+
+    // The other comes back in its own turn, in its own slot.
+    run_chain(*w_, QStringLiteral("skin_page_back"));
+    EXPECT_EQ(stack()->widget(0), file_page);
+    EXPECT_EQ(stack()->widget(3), backtest_page);
+    EXPECT_EQ(stack()->count(), 6);
+    EXPECT_TRUE(log.polished_after_central(file_page));
+}
+
+TEST_F(SkinSwitch, EnteringTheToolsViewBringsItsFirstPageBackRestyled)
+{
+    open_window({5, 0});
+    QWidget* const file_page = test::built_tool_page(*w_, 0);
+    ASSERT_NE(file_page, nullptr);
+    w_->widgets().tools_toggle_btn->click(); // back to the calendar: every page off screen
+    ASSERT_FALSE(file_page->isVisible());
+
+    const RestyleLog log(central(), stack(), {file_page});
+    apply(QStringLiteral("海洋蓝皮肤"));
+    EXPECT_GT(log.restyles(), 0);
+    EXPECT_TRUE(log.pages_restyled_with_central().isEmpty());
+
+    w_->widgets().tools_toggle_btn->click();
+    EXPECT_EQ(stack()->currentWidget(), file_page);
+    EXPECT_TRUE(file_page->isVisible());
+    EXPECT_TRUE(log.polished_after_central(file_page));
+}
+
+} // namespace
+} // namespace brindle
