@@ -507,9 +507,13 @@ TEST(MainWindowShutdown, RegisteredThreadsAreAskedAtTheStartAndTheWaitsLeaveMarg
     test::TempDataDir data;
     auto log = std::make_shared<CallLog>();
     std::atomic<qint64> now_ms{1000};
-    std::unique_ptr<GuardedThread> cloud_call(GuardedThread::create([] {
+    // Once asked, the thread ends within a millisecond, and a finished
+    // thread no longer reports the request: it records that it saw it.
+    std::atomic<bool> saw_request{false};
+    std::unique_ptr<GuardedThread> cloud_call(GuardedThread::create([&saw_request] {
         while (!QThread::currentThread()->isInterruptionRequested())
             QThread::msleep(1);
+        saw_request = true;
     }));
     const QStringList hung = {"timetable.stop_engine",       "fs.checkpoint_all",
                               "fm.cancel_and_wait_worker",   "backtest.stop_run_and_wait",
@@ -517,7 +521,7 @@ TEST(MainWindowShutdown, RegisteredThreadsAreAskedAtTheStartAndTheWaitsLeaveMarg
     std::optional<bool> asked_before_first_wait;
     log->on_wait = [&](const QString& call, int ms) {
         if (!asked_before_first_wait)
-            asked_before_first_wait = cloud_call->isInterruptionRequested();
+            asked_before_first_wait = saw_request || cloud_call->isInterruptionRequested();
         if (hung.contains(call))
             now_ms += ms;
     };
