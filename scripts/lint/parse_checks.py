@@ -189,10 +189,15 @@ def plugin_command():
 
 def ninja_file(sources, hosts, matchers):
     lint_inputs = " ".join(os.path.join(HERE, s) for s in ("check_source.py", "tidy_source.py", "edge_output.py"))
+    # Each edge starts the interpreter that runs this script, not the python3
+    # of the path, which may be a version manager's shim (pyenv's costs a
+    # tenth of a second a start, as much as parsing a small source); its
+    # scripts need the standard library only, so it skips the site packages.
+    python = ninja_quote([sys.executable, "-S"])
     lines = [f"builddir = {LINT}",
              "rule pch\n  command = cd $dir && $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang pch $out",
              "rule plugin\n  command = $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang plugin $out",
-             "rule check\n  command = cd $dir && python3 $script $root $out $in $cmd\n"
+             f"rule check\n  command = cd $dir && {python} $script $root $out $in $cmd\n"
              "  depfile = $out.d\n  deps = gcc\n  description = lint $in"]
     for host, entry in sorted(hosts.items()):
         args = shlex.split(entry["command"])
