@@ -74,11 +74,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     SecondsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double signals = reporter.seconds_["BM_TenTypesSuite"];
+    const double suite = reporter.seconds_["BM_TenTypesSuite"];
     const double read = reporter.seconds_["BM_ReadSeries"];
-    if (signals > 0 && read > 0)
+    if (suite > 0 && read > 0)
         std::printf("indicator suite of ten types on 5000 bars %.3f ms, reading loop %.4f ms, ratio %.0fx\n",
-                    signals * 1000, read * 1000, signals / read);
+                    suite * 1000, read * 1000, suite / read);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,21 +1,20 @@
 #!/usr/bin/env python3
-"""The parsing checks of one unit, an edge of the lint's ninja file
-(parse_checks.py writes it): clang parses SOURCE (a source or a unity batch)
-with its target's flags and precompiled header, and what it finds goes to
-OUT; the headers it read go to OUT.d, so that ninja redoes the check only
-when one of them changes. The findings:
+"""The parsing checks of one source, an edge of the lint's ninja file
+(parse_checks.py writes it): clang parses SOURCE alone with its target's
+flags and precompiled header, and what it finds goes to OUT; the headers it
+read go to OUT.d, so that ninja redoes the check only when one of them
+changes. The findings:
 
-- an error clang meets: GCC then compiles the unit too, which tells a source
-  that does not compile on its own (GROUP names where the build compiles it
-  with others, e.g. "its unity batch"; "" for a unit the build compiles as
-  it is) from an error of clang's alone;
-- with a QUERY (a clang-query file; "-" parses only), its matches: public
-  data in a class that is not a plain record, and a class's own member not
-  named as .clang-tidy says. A query walks the precompiled header's whole
-  tree as well, four times the cost of the parse, so it runs once per unity
-  batch and each source of the batch is parsed alone without one.
+- an error clang meets: GCC then compiles the source too, which tells a
+  source that does not compile on its own (GROUP names where the build
+  compiles it with others, e.g. "its unity batch", BATCH that unit or "-";
+  "" and "-" for a source the build compiles as it is) from an error of
+  clang's alone;
+- the matches of the MATCHERS file, which the PLUGIN (matcher_plugin.cpp)
+  runs within the parse: public data in a class that is not a plain record,
+  and a class's own member not named as .clang-tidy says.
 
-Usage: check_source.py ROOT OUT SOURCE GROUP QUERY GCC_COMMAND -- CLANG_ARGS...
+Usage: check_source.py ROOT OUT SOURCE GROUP BATCH MATCHERS PLUGIN GCC_COMMAND -- CLANG_ARGS...
 Always exits 0 once OUT is written: a finding is data, kept until the source
 or a header it reads changes.
 """
@@ -25,8 +24,8 @@ import sys
 
 import edge_output
 
-ROOT, OUT, SOURCE, GROUP, QUERY, GCC = sys.argv[1:7]
-CLANG_ARGS = sys.argv[8:]
+ROOT, OUT, SOURCE, GROUP, BATCH, MATCHERS, PLUGIN, GCC = sys.argv[1:9]
+CLANG_ARGS = sys.argv[10:]
 ERROR = re.compile(r"(/\S+?):(\d+):\d+: (?:fatal )?error: (.*)")
 
 
@@ -43,15 +42,21 @@ def first_error(stderr):
     return lines[-1] if lines else "no message"
 
 
+def gcc_syntax(unit):
+    return subprocess.run(f"{GCC} -fsyntax-only {unit}", shell=True, capture_output=True, text=True)
+
+
 def compile_error(clang_stderr):
     """The one finding of a source clang does not parse."""
-    gcc = subprocess.run(f"{GCC} -fsyntax-only {SOURCE}", shell=True, capture_output=True, text=True)
-    if gcc.returncode != 0 and "/Unity/" in SOURCE:
-        return f"{first_error(gcc.stderr)}: does not compile, with GCC either (in {shown(SOURCE)})"
-    if gcc.returncode != 0:
-        where = f", only in {GROUP}" if GROUP else ""
-        return f"{shown(SOURCE)}:1: does not compile on its own{where}: {first_error(gcc.stderr)}"
-    return f"{first_error(clang_stderr)}: an error clang meets and GCC does not (the lint parses with clang)"
+    gcc = gcc_syntax(SOURCE)
+    if gcc.returncode == 0:
+        return f"{first_error(clang_stderr)}: an error clang meets and GCC does not (the lint parses with clang)"
+    if BATCH != "-":
+        batch = gcc_syntax(BATCH)
+        if batch.returncode != 0:
+            return f"{first_error(batch.stderr)}: does not compile, with GCC either (in {shown(BATCH)})"
+    where = f", only in {GROUP}" if GROUP else ""
+    return f"{shown(SOURCE)}:1: does not compile on its own{where}: {first_error(gcc.stderr)}"
 
 
 def matches(stdout):
@@ -78,13 +83,10 @@ def matches(stdout):
 
 def main():
     depfile = OUT + ".clang.d"
-    args = CLANG_ARGS + [f"-Wp,-MD,{depfile}"]
-    if QUERY == "-":
-        command = ["clang++"] + args + ["-fsyntax-only", SOURCE]
-    else:
-        command = ["clang-query", "-f", QUERY, SOURCE, "--"] + args
+    command = ["clang++"] + CLANG_ARGS + [f"-Wp,-MD,{depfile}", "-fsyntax-only", f"-fplugin={PLUGIN}",
+                                          f"-fplugin-arg-matcher_plugin-{MATCHERS}", SOURCE]
     result = subprocess.run(command, capture_output=True, text=True)
-    parsed = not any(ERROR.match(l) or l.startswith("Error while processing") for l in result.stderr.splitlines())
+    parsed = result.returncode == 0 and not any(ERROR.match(l) for l in result.stderr.splitlines())
     findings = matches(result.stdout) if parsed else [compile_error(result.stderr)]
     edge_output.write_outputs(OUT, SOURCE, depfile, findings)
 

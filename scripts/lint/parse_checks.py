@@ -17,7 +17,10 @@ tests/, bench/ and fuzz/:
 
 Clang parses, not GCC: its precompiled header holds the templates its
 headers' inline code instantiates, which GCC instantiates again in every
-unit. Each check is an edge of a ninja file written here (BUILD/lint/
+unit. The class rules are clang AST matchers that matcher_plugin.cpp (built
+here, into BUILD/lint) runs within each source's own parse, over what the
+source and its headers declare: no class of the project is in a precompiled
+header. Each check is an edge of a ninja file written here (BUILD/lint/
 build.ninja) whose depfile lists the headers the source read, and so is
 redone only when the source, a header it reads, its flags or the lint itself
 change; the findings of the rest are read back from their files.
@@ -30,6 +33,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -37,6 +41,7 @@ ROOT = os.path.realpath(sys.argv[1])
 BUILD = os.path.realpath(sys.argv[2])
 JOBS = int(sys.argv[3]) if len(sys.argv) > 3 else os.cpu_count()
 LINT = os.path.join(BUILD, "lint")
+PLUGIN = os.path.join(LINT, "matcher_plugin.so")
 HERE = os.path.dirname(os.path.realpath(__file__))
 TREES = ("src", "tests", "bench", "fuzz")
 
@@ -52,10 +57,10 @@ IN_TEST_CODE = f'isExpansionInFileMatching("^{ROOT_RE}/(tests|bench|fuzz)/")'
 # test bodies to read, as a fixture does; MOCK_METHOD makes public members.
 TEST_HELPER = (f"allOf({IN_TEST_CODE}, anyOf(isDerivedFrom(cxxRecordDecl(unless({IN_TEST_CODE}))), "
                f"unless(has(cxxMethodDecl(isVirtual(), unless(isImplicit()))))))")
-QUERY = f"""set output diag
-set bind-root false
-match cxxRecordDecl(isDefinition(), {IN_TREE}, unless(isImplicit()), unless(isLambda()), unless(isTemplateInstantiation()), unless({TEST_HELPER}), anyOf(has(fieldDecl(unless(isPublic()))), has(cxxMethodDecl(unless(isPublic()), unless(isImplicit()))), has(cxxMethodDecl(isVirtual(), unless(isImplicit()))), isDerivedFrom(hasName("QObject"))), forEach(fieldDecl(isPublic(), unless(isExpandedFromMacro("MOCK_METHOD"))).bind("public_field"))).bind("class")
-match fieldDecl({IN_TREE}, unless(isImplicit()), unless(isPublic()), unless(matchesName("::[a-z][a-z0-9_]*_$"))).bind("misnamed_member")
+# The class rules, one matcher a line: public data in a class that is not a
+# plain record, and a class's own member not named as .clang-tidy says.
+MATCHERS = f"""cxxRecordDecl(isDefinition(), {IN_TREE}, unless(isImplicit()), unless(isLambda()), unless(isTemplateInstantiation()), unless({TEST_HELPER}), anyOf(has(fieldDecl(unless(isPublic()))), has(cxxMethodDecl(unless(isPublic()), unless(isImplicit()))), has(cxxMethodDecl(isVirtual(), unless(isImplicit()))), isDerivedFrom(hasName("QObject"))), forEach(fieldDecl(isPublic(), unless(isExpandedFromMacro("MOCK_METHOD"))).bind("public_field"))).bind("class")
+fieldDecl({IN_TREE}, unless(isImplicit()), unless(isPublic()), unless(matchesName("::[a-z][a-z0-9_]*_$"))).bind("misnamed_member")
 """
 
 
@@ -124,17 +129,15 @@ def fuzz_entries():
     cflags = shlex.split(subprocess.run(["pkg-config", "--cflags"] + sorted(modules),
                                         capture_output=True, text=True, check=True).stdout)
     flags = ["-std=c++20", "-fPIC", f"-I{ROOT}/src"] + cflags
-    return [{"target": "fuzz", "directory": ROOT, "source": s, "group": "its fuzz group", "pch": None,
-             "query": True, "check": True, "clang": flags, "gcc": ["g++"] + flags}
+    return [{"target": "fuzz", "directory": ROOT, "source": s, "group": "its fuzz group", "batch": "-", "pch": None,
+             "clang": flags, "gcc": ["g++"] + flags}
             for s in sorted(glob.glob(os.path.join(ROOT, "fuzz", "*.cpp")))]
 
 
 def checked_sources(database):
-    """The units to check with the command their target compiles them with:
-    each unity batch and each source outside one, through the query; each
-    source of a batch but the first (which has nothing before it) parsed
-    alone (the first is kept, unchecked, for clang-tidy). And the
-    precompiled header hosts."""
+    """The sources to check, each with the command its target compiles it
+    with (for a source of a unity batch, the batch's, whose path it keeps).
+    And the precompiled header hosts."""
     sources, hosts = [], {}
     for entry in database:
         args = shlex.split(entry["command"])
@@ -147,14 +150,15 @@ def checked_sources(database):
         if not batch and not in_trees(path):
             continue
         at, host = pch_of(args)
-        unit = {"target": target, "directory": entry["directory"], "source": path, "group": "", "pch": host,
-                "query": True, "check": True, "clang": clang_args(args), "gcc": without_input(args)}
+        unit = {"target": target, "directory": entry["directory"], "source": path, "group": "", "batch": "-",
+                "pch": host, "clang": clang_args(args), "gcc": without_input(args)}
         if at is not None:
             at = unit["clang"].index("-include")
             unit["clang"][at:at + 2] = ["-include-pch", f"{LINT}/{host}.pch"]
-        sources.append(unit)
-        sources += [dict(unit, source=s, group="its unity batch", query=False, check=i > 0)
-                    for i, s in enumerate(batch) if in_trees(s)]
+        if batch:
+            sources += [dict(unit, source=s, group="its unity batch", batch=path) for s in batch if in_trees(s)]
+        else:
+            sources.append(unit)
     return sources + fuzz_entries(), hosts
 
 
@@ -175,11 +179,25 @@ def touched_sources():
             if n.startswith("src/") and n.endswith(".cpp") and os.path.exists(os.path.join(ROOT, n))}
 
 
-def ninja_file(sources, hosts, query):
+def plugin_command():
+    """matcher_plugin.cpp built against the headers of the clang on the
+    path, which loads it: LLVM is built without RTTI."""
+    prefix = os.path.dirname(os.path.dirname(os.path.realpath(shutil.which("clang++"))))
+    return ["clang++", "-std=c++17", "-O1", "-fPIC", "-fno-rtti", "-shared", f"-I{prefix}/include",
+            os.path.join(HERE, "matcher_plugin.cpp"), "-o", PLUGIN, "-MD", "-MF", f"{PLUGIN}.d"]
+
+
+def ninja_file(sources, hosts, matchers):
     lint_inputs = " ".join(os.path.join(HERE, s) for s in ("check_source.py", "tidy_source.py", "edge_output.py"))
+    # Each edge starts the interpreter that runs this script, not the python3
+    # of the path, which may be a version manager's shim (pyenv's costs a
+    # tenth of a second a start, as much as parsing a small source); its
+    # scripts need the standard library only, so it skips the site packages.
+    python = ninja_quote([sys.executable, "-S"])
     lines = [f"builddir = {LINT}",
              "rule pch\n  command = cd $dir && $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang pch $out",
-             "rule check\n  command = cd $dir && python3 $script $root $out $in $cmd\n"
+             "rule plugin\n  command = $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang plugin $out",
+             f"rule check\n  command = cd $dir && {python} $script $root $out $in $cmd\n"
              "  depfile = $out.d\n  deps = gcc\n  description = lint $in"]
     for host, entry in sorted(hosts.items()):
         args = shlex.split(entry["command"])
@@ -189,17 +207,17 @@ def ninja_file(sources, hosts, query):
         cmd += ["-Wno-pragma-system-header-outside-header", "-fpch-instantiate-templates", header,
                 "-o", f"{LINT}/{host}.pch", "-MD", "-MF", f"{LINT}/{host}.pch.d"]
         lines.append(f"build {LINT}/{host}.pch: pch {header}\n  dir = {entry['directory']}\n  cmd = {ninja_quote(cmd)}")
+    lines.append(f"build {PLUGIN}: plugin {HERE}/matcher_plugin.cpp\n  cmd = {ninja_quote(plugin_command())}")
     outputs = []
     touched = touched_sources()
     for s in sources:
         out = f"{LINT}/checks/{s['target']}/{shown(s['source'])}"
         pch = f" {LINT}/{s['pch']}.pch" if s["pch"] else ""
-        check = [s["group"], query if s["query"] else "-", " ".join(shlex.quote(a) for a in s["gcc"]), "--"] + s["clang"]
-        if s["check"]:
-            lines.append(f"build {out}.txt: check {s['source']} | {query if s['query'] else ''} {lint_inputs}{pch}\n"
-                         f"  dir = {s['directory']}\n  script = {HERE}/check_source.py\n  root = {ROOT}\n"
-                         f"  cmd = {ninja_quote(check)}")
-            outputs.append(f"{out}.txt")
+        check = [s["group"], s["batch"], matchers, PLUGIN, " ".join(shlex.quote(a) for a in s["gcc"]), "--"] + s["clang"]
+        lines.append(f"build {out}.txt: check {s['source']} | {matchers} {PLUGIN} {lint_inputs}{pch}\n"
+                     f"  dir = {s['directory']}\n  script = {HERE}/check_source.py\n  root = {ROOT}\n"
+                     f"  cmd = {ninja_quote(check)}")
+        outputs.append(f"{out}.txt")
         if s["source"] in touched:
             lines.append(f"build {out}.tidy: check {s['source']} | {lint_inputs}{pch}\n"
                          f"  dir = {s['directory']}\n  script = {HERE}/tidy_source.py\n  root = {ROOT}\n"
@@ -212,9 +230,9 @@ def main():
     with open(os.path.join(BUILD, "compile_commands.json")) as f:
         sources, hosts = checked_sources(json.load(f))
     os.makedirs(LINT, exist_ok=True)
-    query = os.path.join(LINT, "scan.query")
-    write_if_changed(query, QUERY)
-    text, outputs = ninja_file(sources, hosts, query)
+    matchers = os.path.join(LINT, "class_rules.matchers")
+    write_if_changed(matchers, MATCHERS)
+    text, outputs = ninja_file(sources, hosts, matchers)
     for out in outputs:
         os.makedirs(os.path.dirname(out), exist_ok=True)
     write_if_changed(os.path.join(LINT, "build.ninja"), text)
