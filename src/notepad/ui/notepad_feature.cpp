@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -36,9 +35,6 @@ bool truthy(const Json& value)
         return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
     return false;
 }
-
-// How long a read runs before its busy box is shown.
-constexpr int kLoadBusyDelayMs = 150;
 
 // Frees a list of notes on a worker: tens of thousands of them take the GUI
 // thread tens of milliseconds to free.
@@ -160,22 +156,19 @@ void NotepadFeature::start_deferred_load()
         start_load_worker();
 }
 
+QWidget* NotepadFeature::_busy_box_parent() const
+{
+    return notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
+}
+
 void NotepadFeature::load_notes(std::function<void(bool ok)> then)
 {
     if (then)
         load_waiters_.push_back(std::move(then));
     notepad_manager_.begin_load();
     if (!load_busy_) {
-        QWidget* over = notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
-        auto* busy = new NotesBusyBox(over, QStringLiteral("正在载入记事本"),
+        load_busy_ = new NotesBusyBox(_busy_box_parent(), QStringLiteral("正在载入记事本"),
                                       QStringLiteral("正在读取并解密本地记事本…（记事较多时需要几秒）"));
-        load_busy_ = busy;
-        // A small notebook is in before the box would be seen: it is shown
-        // only for a read that lasts, and goes (with its timer) when the read ends.
-        QTimer::singleShot(kLoadBusyDelayMs, busy, [busy] {
-            busy->show();
-            busy->raise();
-        });
     }
     // A save being written reads the list this read replaces, and writes
     // the file it reads; a copy for an export reads the list too: the read

@@ -119,6 +119,8 @@ public:
     void update_notepad_btn_visibility();
 
 private:
+    // The window a busy box stands over: the manager window when open.
+    QWidget* _busy_box_parent() const;
     void start_load_worker();
     // Starts the read asked for while a worker read the list, once none does.
     void start_deferred_load();

@@ -9,31 +9,17 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QTimer>
 
 #include <memory>
 
 namespace brindle {
-namespace {
-
-// How long an export runs before its busy box is shown.
-constexpr int kExportBusyDelayMs = 150;
-
-} // namespace
 
 void NotepadFeature::export_notes_in_background(const QString& path, const QString& password,
                                                 std::function<void(const NotesExportOutcome&)> then)
 {
     exporting_ = true;
-    QWidget* over = notepad_win_ ? static_cast<QWidget*>(notepad_win_.data()) : host_.main_window;
-    auto* busy = new NotesBusyBox(over, QStringLiteral("正在导出记事本"),
-                                  QStringLiteral("正在把记事写入 Excel 文件…（记事较多时需要一些时间）"));
-    export_busy_ = busy;
-    // A small notebook is written before the box would be seen.
-    QTimer::singleShot(kExportBusyDelayMs, busy, [busy] {
-        busy->show();
-        busy->raise();
-    });
+    export_busy_ = new NotesBusyBox(_busy_box_parent(), QStringLiteral("正在导出记事本"),
+                                    QStringLiteral("正在把记事写入 Excel 文件…（记事较多时需要一些时间）"));
 
     // The job copies the list and frees its copy itself: tens of thousands
     // of notes take the GUI thread a while to copy and to free. Writes wait

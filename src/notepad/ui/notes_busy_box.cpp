@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brindle {
@@ -19,6 +20,10 @@ NotesBusyBox::NotesBusyBox(QWidget* parent, const QString& title, const QString&
     bar->setTextVisible(false);
     layout->addWidget(bar);
     setMinimumWidth(340);
+    QTimer::singleShot(kShowDelayMs, this, [this] {
+        show();
+        raise();
+    });
 }
 
 } // namespace brindle

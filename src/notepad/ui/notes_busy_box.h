@@ -4,6 +4,9 @@
 // busy bar. It is not modal, so the program answers meanwhile; it has no
 // 取消, since the work is local, bounded by the store's size and ends by
 // itself. Closing it only hides it; the outcome still comes when the work ends.
+// It shows itself only once the work has lasted a moment: a small notebook's
+// work is done before the box would be seen, and the box goes (with its
+// timer) when the work ends.
 #include <QDialog>
 
 class QString;
@@ -16,6 +19,9 @@ class NotesBusyBox : public QDialog {
     Q_DISABLE_COPY_MOVE(NotesBusyBox)
 public:
     NotesBusyBox(QWidget* parent, const QString& title, const QString& text);
+
+private:
+    static constexpr int kShowDelayMs = 150;
 };
 
 } // namespace brindle
