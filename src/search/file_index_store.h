@@ -165,8 +165,15 @@ public:
                             bool is_dir, const QString& dirname);
     static void refresh_root_count(SqliteConnection& conn, qint64 root_id);
     // Forgets every root at once; the files go on a thread of the store's,
-    // and connections opened before they are gone wait for it.
+    // and connections opened before they are gone wait for it. It waits for
+    // the store's own threads first: a caller on the GUI thread stops them
+    // (interrupt_running_work) and lets them end before it clears, since a
+    // checkpoint of a large log runs on for a second or more.
     void clear();
+    // Stops the running vacuum or name-index rebuild at its next statement;
+    // later ones still start.
+    void interrupt_running_work();
+    bool has_running_threads();
 
     // Edits after the user's own file operations (GUI thread).
     int remove_files_by_paths(const QStringList& paths);

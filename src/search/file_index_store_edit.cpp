@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <future>
 
 namespace brindle {
@@ -70,7 +71,7 @@ void FileIndexStore::clear()
 {
     // The store's own threads hold connections: stopped, they end at their
     // next statement, and then their files can be deleted.
-    background_->interrupt_running();
+    interrupt_running_work();
     reap_threads(true);
     {
         std::lock_guard guard(lock_);
@@ -100,6 +101,18 @@ void FileIndexStore::clear()
         _log_exc(QStringLiteral("FileIndexStore.clear"));
         remove();
     }
+}
+
+void FileIndexStore::interrupt_running_work()
+{
+    background_->interrupt_running();
+}
+
+bool FileIndexStore::has_running_threads()
+{
+    std::lock_guard guard(threads_mutex_);
+    return std::any_of(threads_.cbegin(), threads_.cend(),
+                       [](const StoreThread& t) { return !t.thread->isFinished(); });
 }
 
 void FileIndexStore::remove_index_files(OpenFiles& files)

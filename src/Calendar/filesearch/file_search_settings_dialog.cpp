@@ -311,6 +311,10 @@ void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
             m->cancel();
     if (_qt_alive(watch_reg_thread_))
         watch_reg_thread_->requestInterruption();
+    // So are the index's own: a compaction stops at its next statement, a
+    // checkpoint of the last build's log ends by itself.
+    if (file_index_)
+        file_index_->interrupt_running_work();
     const QDeadlineTimer build_bound(15000);
     const QDeadlineTimer worker_bound(3000);
     const QDeadlineTimer watch_bound(8000);
@@ -327,6 +331,7 @@ void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
                     || (_qt_alive(watch_reg_thread_) && running(watch_reg_thread_.data(), watch_bound));
                 for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
                     waiting = waiting || (_qt_alive(m) && running(m.data(), worker_bound));
+                waiting = waiting || (file_index_ && file_index_->has_running_threads() && !build_bound.hasExpired());
                 if (waiting)
                     return;
                 poll->stop();

@@ -16,7 +16,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace brindle {
@@ -416,6 +420,60 @@ TEST_F(SettingsDialog, ADeclinedResetChangesNothingAndAResetDuringWorkLeavesASou
     f._fs_stop_usn_monitors();
     auto conn = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
     EXPECT_EQ(conn->scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
+}
+
+// The index's own compaction still runs when a rebuild is asked for: it is
+// stopped and let end while the window goes on, and the index is cleared
+// only after it (a checkpoint of a large build's log runs on the same way).
+TEST_F(SettingsDialog, ARebuildLetsTheIndexsOwnWorkEndWhileTheWindowGoesOn)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool left = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    FileIndexStore::set_before_compaction_hook([hold] {
+        const std::shared_ptr<Hold> h = hold; // the rebuild's own compaction may come here too
+        std::unique_lock<std::mutex> lock(h->mutex);
+        h->entered = true;
+        h->changed.notify_all();
+        // Bounded only so that a reset that waits for it here fails.
+        h->changed.wait_for(lock, std::chrono::seconds(20), [h] { return h->released; });
+        h->left = true;
+    });
+    const auto held = [hold] {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        return hold->entered && !hold->left;
+    };
+    f.file_index()->vacuum_partition_async(root_);
+    ASSERT_TRUE(wait_for(held));
+    const qint64 builds = f.snapshot().build_seq;
+
+    set_dialog_answer_hook([](QDialog& d) { d.done(QMessageBox::Yes); });
+    f._fs_rebuild_index();
+    bool turned = false;
+    QTimer::singleShot(200, [&] { turned = true; });
+    ASSERT_TRUE(wait_for([&] { return turned; }));
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(f.file_index()->is_ready(root_));
+
+    {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        hold->released = true;
+        hold->changed.notify_all();
+    }
+    ASSERT_TRUE(wait_for(
+        [&] { return f.snapshot().build_seq != builds && settled() && f.file_index()->is_ready(root_); }, 60000));
+    search_settled(QStringLiteral("file_"));
+    EXPECT_FALSE(names().isEmpty());
+    feature_.reset();
+    FileIndexStore::set_before_compaction_hook({});
 }
 
 } // namespace
