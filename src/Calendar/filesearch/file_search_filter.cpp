@@ -279,6 +279,7 @@ void FileSearchFeature::_cancel_index_work()
         build_thread_->abandon();
     if (file_index_)
         file_index_->stop_background_work();
+    pending_roots_.clear(); // a build waiting for the stopped one is not started
     _cancel_build();
     _cancel_filter();
     _stop_filter_worker();

@@ -64,7 +64,8 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     set_status(QStringLiteral("正在检索索引..."));
 
     if (roots_changed) {
-        _cancel_build();
+        if (build_thread_)
+            build_thread_->request_cancel();
         fs_partial_roots_.clear();
         pending_roots_.clear();
         fs_pending_build_.clear();
@@ -115,14 +116,24 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
 {
     if (pending_roots_.isEmpty())
         return;
-    _cancel_build();
-    const QStringList roots = pending_roots_;
-    if (roots.isEmpty())
+    build_seq_ = seq; // what a stopped build still sends is stale from here
+    if (build_thread_ && build_thread_->isRunning()) {
+        // A stopped build finalises its roots before it ends, seconds on a
+        // large index, and two writers of one index only wait for each
+        // other: the next build starts once this one has ended, and the
+        // window goes on meanwhile.
+        build_thread_->request_cancel();
+        connect(build_thread_, &QThread::finished, this,
+                safe_slot(QStringLiteral("FileSearchFeature._start_background_prepare"), [this, force_reindex, seq] {
+                    if (seq == build_seq_ && !fs_reset_pending_)
+                        _start_background_prepare(force_reindex, seq);
+                }));
         return;
+    }
+    const QStringList roots = pending_roots_;
     auto* thread = new FileBuildThread(file_index_.get(), roots, _fs_excluded_all(settings_.excluded_dirs),
                                        settings_.include_dirs, settings_.show_all_files, force_reindex);
     build_thread_ = thread;
-    build_seq_ = seq;
     connect(thread, &FileBuildThread::root_finished, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_root_finished"),
                       [this, seq](const QString& root, qint64 count, double seconds) {

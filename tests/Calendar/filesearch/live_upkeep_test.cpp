@@ -15,6 +15,7 @@
 #include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -306,6 +307,67 @@ TEST_F(LiveUpkeep, CheckpointPollsAt2_5Then1_5SecondStepsFiveTimes)
     }
     EXPECT_EQ(polls, (std::vector<double>{2.5, 4.0, 5.5, 7.0, 8.5}));
     hold_ = false;
+}
+
+// A stopped build finalises its roots before it ends, seconds on a large
+// index (here it is held after its first batch). A search over other roots
+// meanwhile neither waits for it on the window's thread nor starts a second
+// build beside it: the next build starts once it has ended.
+TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
+{
+    for (int d = 0; d < 80; ++d) { // more than a batch of 5,000 rows
+        QDir().mkpath(QStringLiteral("%1/bulk%2").arg(root_).arg(d));
+        for (int i = 0; i < 100; ++i)
+            touch(QStringLiteral("bulk%1/f%2.dat").arg(d).arg(i));
+    }
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    // The index's writer is held until the build's first batch can be caught.
+    auto writer = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
+    writer->execute(QStringLiteral("BEGIN IMMEDIATE"));
+    f.start_file_search(true);
+    const QPointer<FileBuildThread> stopped(f.build_thread());
+    ASSERT_TRUE(stopped);
+    QObject::connect(
+        stopped, &FileBuildThread::partial_ready, stopped,
+        [hold] {
+            std::unique_lock<std::mutex> lock(hold->mutex);
+            hold->entered = true;
+            hold->changed.notify_all();
+            // Bounded only so that a search that waits for it here fails.
+            hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->released; });
+        },
+        Qt::DirectConnection);
+    writer->execute(QStringLiteral("ROLLBACK"));
+    ASSERT_TRUE(wait_for([hold] {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        return hold->entered;
+    })) << status().toStdString() << " running=" << (stopped ? stopped->isRunning() : -1) << " " << QString::fromUtf8([&]{ QFile l(data_.path() + "/crash.log"); l.open(QIODevice::ReadOnly); return l.readAll(); }()).toStdString();
+
+    search_now(root_ + QStringLiteral("/dir1 file_"));
+    bool turned = false;
+    QTimer::singleShot(50, [&] { turned = true; });
+    ASSERT_TRUE(wait_for([&] { return turned; }));
+    ASSERT_TRUE(stopped && stopped->isRunning());
+    EXPECT_EQ(f.build_thread(), stopped.data());
+
+    {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        hold->released = true;
+        hold->changed.notify_all();
+    }
+    ASSERT_TRUE(wait_for([&] { return settled(); }, 60000)) << status().toStdString();
+    EXPECT_EQ(names().size(), 20);
+    EXPECT_TRUE(f.file_index()->is_ready(root_ + QStringLiteral("/dir1")));
 }
 
 class SettingsDialog : public LivePage {
