@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/file_kinds.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"

@@ -351,7 +351,14 @@ TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
     ASSERT_TRUE(wait_for([hold] {
         std::lock_guard<std::mutex> lock(hold->mutex);
         return hold->entered;
-    })) << status().toStdString() << " running=" << (stopped ? stopped->isRunning() : -1) << " " << QString::fromUtf8([&]{ QFile l(data_.path() + "/crash.log"); l.open(QIODevice::ReadOnly); return l.readAll(); }()).toStdString();
+    })) << status().toStdString()
+        << " running=" << (stopped ? stopped->isRunning() : -1) << " "
+        << QString::fromUtf8([&] {
+               QFile l(data_.path() + "/crash.log");
+               l.open(QIODevice::ReadOnly);
+               return l.readAll();
+           }())
+               .toStdString();
 
     search_now(root_ + QStringLiteral("/dir1 file_"));
     bool turned = false;
