@@ -29,6 +29,39 @@ namespace {
 
 using LiveUpkeep = LivePage;
 
+// Holds a worker at one step until the test lets it go; shared, so that a
+// worker still in the step when the test ends touches nothing gone. The wait
+// has a bound only so that code waiting for the step itself fails.
+class HeldStep {
+public:
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+        left_ = true;
+    }
+    bool held()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entered_ && !left_;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+    bool left_ = false;
+};
+
 QStringList make_dirs(const QString& base, int n)
 {
     QStringList out;
@@ -324,13 +357,7 @@ TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
     search_settled(QStringLiteral("nomatch"));
     FileSearchFeature& f = *feature_;
 
-    struct Hold {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false;
-        bool released = false;
-    };
-    auto hold = std::make_shared<Hold>();
+    auto step = std::make_shared<HeldStep>();
     // The index's writer is held until the build's first batch can be caught.
     auto writer = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
     writer->execute(QStringLiteral("BEGIN IMMEDIATE"));
@@ -338,27 +365,9 @@ TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
     const QPointer<FileBuildThread> stopped(f.build_thread());
     ASSERT_TRUE(stopped);
     QObject::connect(
-        stopped, &FileBuildThread::partial_ready, stopped,
-        [hold] {
-            std::unique_lock<std::mutex> lock(hold->mutex);
-            hold->entered = true;
-            hold->changed.notify_all();
-            // Bounded only so that a search that waits for it here fails.
-            hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->released; });
-        },
-        Qt::DirectConnection);
+        stopped, &FileBuildThread::partial_ready, stopped, [step] { step->hold(); }, Qt::DirectConnection);
     writer->execute(QStringLiteral("ROLLBACK"));
-    ASSERT_TRUE(wait_for([hold] {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        return hold->entered;
-    })) << status().toStdString()
-        << " running=" << (stopped ? stopped->isRunning() : -1) << " "
-        << QString::fromUtf8([&] {
-               QFile l(data_.path() + "/crash.log");
-               l.open(QIODevice::ReadOnly);
-               return l.readAll();
-           }())
-               .toStdString();
+    ASSERT_TRUE(wait_for([step] { return step->held(); }));
 
     search_now(root_ + QStringLiteral("/dir1 file_"));
     bool turned = false;
@@ -367,11 +376,7 @@ TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
     ASSERT_TRUE(stopped && stopped->isRunning());
     EXPECT_EQ(f.build_thread(), stopped.data());
 
-    {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        hold->released = true;
-        hold->changed.notify_all();
-    }
+    step->release();
     ASSERT_TRUE(wait_for([&] { return settled(); }, 60000)) << status().toStdString();
     EXPECT_EQ(names().size(), 20);
     EXPECT_TRUE(f.file_index()->is_ready(root_ + QStringLiteral("/dir1")));
@@ -499,29 +504,11 @@ TEST_F(SettingsDialog, ARebuildLetsTheIndexsOwnWorkEndWhileTheWindowGoesOn)
     make_page();
     search_settled(QStringLiteral("nomatch"));
     FileSearchFeature& f = *feature_;
-    struct Hold {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false;
-        bool released = false;
-        bool left = false;
-    };
-    auto hold = std::make_shared<Hold>();
-    FileIndexStore::set_before_compaction_hook([hold] {
-        const std::shared_ptr<Hold> h = hold; // the rebuild's own compaction may come here too
-        std::unique_lock<std::mutex> lock(h->mutex);
-        h->entered = true;
-        h->changed.notify_all();
-        // Bounded only so that a reset that waits for it here fails.
-        h->changed.wait_for(lock, std::chrono::seconds(20), [h] { return h->released; });
-        h->left = true;
-    });
-    const auto held = [hold] {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        return hold->entered && !hold->left;
-    };
+    auto step = std::make_shared<HeldStep>();
+    // The rebuild's own compaction comes here too, once the step is let go.
+    FileIndexStore::set_before_compaction_hook([step] { step->hold(); });
     f.file_index()->vacuum_partition_async(root_);
-    ASSERT_TRUE(wait_for(held));
+    ASSERT_TRUE(wait_for([step] { return step->held(); }));
     const qint64 builds = f.snapshot().build_seq;
 
     set_dialog_answer_hook([](QDialog& d) { d.done(QMessageBox::Yes); });
@@ -529,14 +516,10 @@ TEST_F(SettingsDialog, ARebuildLetsTheIndexsOwnWorkEndWhileTheWindowGoesOn)
     bool turned = false;
     QTimer::singleShot(200, [&] { turned = true; });
     ASSERT_TRUE(wait_for([&] { return turned; }));
-    EXPECT_TRUE(held());
+    EXPECT_TRUE(step->held());
     EXPECT_TRUE(f.file_index()->is_ready(root_));
 
-    {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        hold->released = true;
-        hold->changed.notify_all();
-    }
+    step->release();
     ASSERT_TRUE(wait_for(
         [&] { return f.snapshot().build_seq != builds && settled() && f.file_index()->is_ready(root_); }, 60000));
     search_settled(QStringLiteral("file_"));
