@@ -66,8 +66,6 @@ void StagedRestyle::run_part(unsigned part)
         case kRestyleCalendar:
             host_.refresh_calendar();
             break;
-        default:
-            break;
         }
     } catch (...) {
         // The next part still runs, and the window is painted again.
