@@ -2,7 +2,6 @@
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
-#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"
@@ -23,10 +22,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <functional>
-#include <memory>
-#include <vector>
-
 namespace brindle {
 namespace {
 
@@ -38,32 +33,6 @@ const char* const kUserSkinKeys[] = {
 };
 
 const QColor kCurrentSkinColor(0, 150, 0);
-
-// Between two passes of a skin switch the window answers input: due at once,
-// a pass could run in the same stretch as the one before it.
-constexpr int kSkinTurnGapMs = 10;
-
-using SkinPasses = std::shared_ptr<std::vector<std::function<void()>>>;
-
-// Runs passes[next] in a turn of its own, then the rest after it, each under
-// `key` and its number; a pass that fails is logged and the next still runs,
-// so the window is painted again.
-void run_skin_passes(UiSetHost& host, const SkinPasses& passes, std::size_t next, const QString& key)
-{
-    if (next >= passes->size())
-        return;
-    host._defer(
-        kSkinTurnGapMs,
-        [&host, passes, next, key] {
-            try {
-                (*passes)[next]();
-            } catch (...) {
-                _log_exc(QStringLiteral("apply_skin"));
-            }
-            run_skin_passes(host, passes, next + 1, key);
-        },
-        QStringLiteral("%1:%2").arg(key).arg(next));
-}
 
 } // namespace
 
@@ -148,50 +117,15 @@ void SkinTab::apply_skin()
     const bool saved = save_setting_or_tell(ctx_.dialog, "current_skin", QStringLiteral("皮肤"),
                                             [&] { ctx_.host.host_config().set_current_skin(name.toStdString()); });
     UiSet& ui = ctx_.ui;
-    UiSetHost& host = ctx_.host;
     const QPointer<QWidget> dialog = ctx_.dialog;
     const auto tell = [dialog, name, saved] {
         if (saved && dialog)
             ZhMessageBox::information(dialog, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
     };
-    if (!host.has_defer()) {
-        ui.apply_styles();
-        host.update_window_background();
-        host.refresh_calendar();
-        tell();
-        return;
-    }
-    // Each pass has a turn of its own and the window answers in between; it
-    // is not painted until the shown parts are restyled, so nothing is ever
-    // seen half in the old skin. The built pages off screen leave the window
-    // first, one a turn: the restyle then repolishes only what is shown. Each
-    // is polished once more, under the new sheets, as it comes back, one a
-    // turn while the box is up (or as it is shown, if that comes first). Once
-    // the tool pages' rules are set, apply_styles finds them set and leaves
-    // them.
-    const QPointer<QWidget> window = host.host_window();
-    if (window)
-        window->setUpdatesEnabled(false);
-    const QList<int> hidden = host.hidden_tool_pages();
-    const SkinPasses passes = std::make_shared<SkinPasses::element_type>();
-    const SkinPasses returns = std::make_shared<SkinPasses::element_type>();
-    for (const int index : hidden) {
-        passes->push_back([&host, index] { host.set_tool_page_aside(index); });
-        returns->push_back([&host, index] { host.put_tool_page_back(index); });
-    }
-    passes->push_back([&ui] { ui._apply_tools_styles(); });
-    passes->push_back([&ui] { ui.apply_styles(); });
-    passes->push_back([&host] { host.update_window_background(); });
-    passes->push_back([&host] { host.refresh_calendar(); });
-    passes->push_back([window] {
-        if (window)
-            window->setUpdatesEnabled(true);
-    });
-    passes->push_back([&host, returns, tell] {
-        run_skin_passes(host, returns, 0, QStringLiteral("skin_page_back"));
-        tell();
-    });
-    run_skin_passes(host, passes, 0, QStringLiteral("skin_apply"));
+    // The shown parts are restyled in turns of their own before the window
+    // is painted again, the built pages off screen once each as they come
+    // back; the box comes at the end.
+    ui.restyle(kRestyleToolPages | kRestyleWindow | kRestyleGround | kRestyleCalendar, tell);
 }
 
 void SkinTab::save_current_as_skin()

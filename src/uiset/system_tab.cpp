@@ -85,10 +85,10 @@ void SystemTab::settings_reload(UiSet& ui, UiSetHost& host)
     host.host_config().reload();
     host.host_window_config().reload();
     // The whole look follows the new settings, as at a start: the title
-    // bar, weekday header and window ground too, not only the cells.
-    ui.apply_styles();
-    host.update_window_background();
-    host.refresh_calendar();
+    // bar, weekday header and window ground too, not only the cells, over
+    // turns of their own. The ground's restyle runs apply_styles, which
+    // redraws the month grid after it.
+    ui.restyle(kRestyleGround);
 }
 
 QStringList SystemTab::settings_files()

@@ -20,7 +20,10 @@
 
 namespace brindle {
 
-UiSet::UiSet(UiSetHost& host) : host_(host), menu_runner_([](QMenu* menu, const QPoint& pos) { menu->exec(pos); }) { }
+UiSet::UiSet(UiSetHost& host)
+    : host_(host), menu_runner_([](QMenu* menu, const QPoint& pos) { menu->exec(pos); }), staged_restyle_(*this, host)
+{
+}
 
 // ---------------------------------------------------------------- accents
 
@@ -101,7 +104,7 @@ bool UiSet::choose_area_color(const char* key, QPushButton* btn, QWidget* dialog
 void UiSet::_on_bg_color_changed(QPushButton* btn, QWidget* dialog)
 {
     if (choose_area_color("window_bg_color", btn, dialog))
-        host_.update_window_background();
+        restyle(kRestyleGround);
 }
 
 void UiSet::_on_cal_bg_changed(QPushButton* btn, QWidget* dialog)
@@ -127,7 +130,13 @@ void UiSet::_choose_text_color(const QString& prefix, QPushButton* btn)
     if (btn)
         set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
     host_.refresh_calendar();
-    apply_styles();
+    // The title text colour is the tool pages' accent too: every built page
+    // restyles, which takes turns of its own. The others restyle a few
+    // widgets of the window and are done at once.
+    if (prefix == QStringLiteral("title"))
+        restyle(kRestyleWindow);
+    else
+        apply_styles();
 }
 
 void UiSet::_on_cal_bg_alpha_changed(int val, QLabel* label)

@@ -4,6 +4,7 @@
 // the change slots of single style settings, the tool accent colour, the
 // settings menu and the style settings dialog. The window owns one UiSet and
 // reaches it through this class; UiSet reaches the window through UiSetHost.
+#include "uiset/staged_restyle.h"
 #include "uiset/ui_set_host.h"
 
 #include <QColor>
@@ -40,6 +41,9 @@ public:
     // --- whole-window restyle ---
     void apply_styles();
     void _apply_tools_styles();
+    // The restyle a change of the user's runs: `parts` (RestylePart flags)
+    // over turns of their own, with the hidden tool pages set aside.
+    void restyle(unsigned parts, std::function<void()> done = {}) { staged_restyle_.request(parts, std::move(done)); }
 
     // --- accent colours ---
     QColor _tools_accent_color() const;
@@ -101,6 +105,7 @@ private:
     QFont ui_font_sweep_target_;
     int ui_font_sweep_idx_ = 0;
     MenuRunner menu_runner_;
+    StagedRestyle staged_restyle_;
 };
 
 } // namespace brindle

@@ -124,6 +124,7 @@ TEST(ApplyStyles, ReloadedSettingsRestyleTheWholeWindow)
 {
     StandInWindow win;
     win.ui_->apply_styles();
+    win.run_deferred();
     const QString light_title = sheet(win.w_.title_bar);
     Config downloaded;
     for (const auto& [key, value] : builtin_skins()["暗黑皮肤"].items())
@@ -133,6 +134,11 @@ TEST(ApplyStyles, ReloadedSettingsRestyleTheWholeWindow)
     const int refreshes = win.refreshes_;
 
     SystemTab::settings_reload(*win.ui_, win);
+    // The restyle runs over later turns, the window held unpainted meanwhile.
+    EXPECT_EQ(sheet(win.w_.title_bar), light_title);
+    EXPECT_FALSE(win.updatesEnabled());
+    win.run_deferred();
+    EXPECT_TRUE(win.updatesEnabled());
     EXPECT_NE(sheet(win.w_.title_bar), light_title);
     EXPECT_TRUE(sheet(win.w_.title_bar).startsWith(QStringLiteral("background-color: rgba(30, 30, 30, 255);")));
     EXPECT_EQ(win.w_.month_combo->palette().color(QPalette::ButtonText).rgb(), QColor(255, 255, 255).rgb());

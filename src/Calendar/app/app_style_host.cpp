@@ -55,9 +55,12 @@ AppearanceHooks AppStyleHost::appearance_hooks()
 {
     StyleWindowHost* w = &window_;
     AppFeatures* f = &features_;
+    UiSet* ui = ui_set_.get();
+    // A new window ground restyles everything under it: in turns of their
+    // own, the hidden tool pages set aside.
     return AppearanceHooks{
         [f] { f->styles->apply_styles(); },
-        [f] { f->grid->update_window_background(); },
+        [ui] { ui->restyle(kRestyleGround); },
         [f] { f->grid->refresh_calendar(); },
         [w](double ms, std::function<void()> fn, const QString& key) { w->_defer(ms, std::move(fn), key); },
     };

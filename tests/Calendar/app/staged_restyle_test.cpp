@@ -1,25 +1,32 @@
-// A skin switch from the style dialog in the real window, offscreen, with
-// tool pages built and off screen: the shown parts are restyled while those
-// pages are out of the window, and each page is back in its slot, polished
-// under the new skin's sheets, before it can be painted.
+// The restyles of the style dialog in the real window, offscreen, with tool
+// pages built and off screen: a skin switch, a new window ground or a new
+// tool accent restyles the shown parts over later turns while those pages
+// are out of the window, and each page is back in its slot, polished under
+// the new sheets, before it can be painted.
 #include "Calendar/app/app_style_host.h"
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/json_io.h"
 #include "support/temp_data_dir.h"
 #include "uiset/dialog_answers.h"
+#include "uiset/staged_restyle.h"
 #include "uiset/style_settings_dialog.h"
 #include "uiset/ui_set.h"
 #include "window_clicks.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QSet>
+#include <QSlider>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -46,13 +53,14 @@ public:
     int restyles() const { return restyles_; }
     QSet<QWidget*> pages_restyled_with_central() const { return with_central_; }
     // Whether `page` and every widget in it were repolished after the
-    // central widget last was.
-    bool polished_after_central(QWidget* page) const
+    // central widget (or `restyled`) last was.
+    bool polished_after_central(QWidget* page) const { return polished_after(page, central_); }
+    bool polished_after(QWidget* page, QObject* restyled) const
     {
         QList<QWidget*> all = page->findChildren<QWidget*>();
         all.append(page);
         for (QWidget* w : all)
-            if (last_of(w) <= central_restyled_at())
+            if (last_of(w) <= last_of(restyled))
                 return false;
         return true;
     }
@@ -82,10 +90,10 @@ private:
     int restyles_ = 0;
 };
 
-// Runs now, one after the other, the turns filed under `chain`:N.
-void run_chain(BrindleCalendarApp& w, const QString& chain)
+// Runs now, one after the other, the turns filed under `chain`:N from `first` on.
+void run_chain(BrindleCalendarApp& w, const char* chain, int first = 0)
 {
-    for (int n = 0; w.defer_queue().run_now(QStringLiteral("%1:%2").arg(chain).arg(n)); ++n) { }
+    for (int n = first; w.defer_queue().run_now(QStringLiteral("%1:%2").arg(QLatin1String(chain)).arg(n)); ++n) { }
 }
 
 // The real window with tool pages `built` (the last one shown), and the
@@ -119,7 +127,7 @@ protected:
         skins->setCurrentItem(skins->findItems(skin, Qt::MatchExactly).value(0));
         ASSERT_NE(skins->currentItem(), nullptr);
         dialog_->findChild<QPushButton*>(QStringLiteral("apply_skin_btn"))->click();
-        run_chain(*w_, QStringLiteral("skin_apply"));
+        run_chain(*w_, kRestyleTurnKey);
     }
     QWidget* central() const { return w_->widgets().central; }
     QStackedWidget* stack() const { return w_->widgets().tools_stack; }
@@ -157,7 +165,7 @@ TEST_F(SkinSwitch, HiddenPagesAreRestyledApartAndBeforeTheyShow)
     EXPECT_TRUE(log.polished_after_central(backtest_page));
 
     // The other comes back in its own turn, in its own slot.
-    run_chain(*w_, QStringLiteral("skin_page_back"));
+    run_chain(*w_, kPageBackTurnKey);
     EXPECT_EQ(stack()->widget(0), file_page);
     EXPECT_EQ(stack()->widget(3), backtest_page);
     EXPECT_EQ(stack()->count(), 6);
@@ -181,6 +189,123 @@ TEST_F(SkinSwitch, EnteringTheToolsViewBringsItsFirstPageBackRestyled)
     EXPECT_EQ(stack()->currentWidget(), file_page);
     EXPECT_TRUE(file_page->isVisible());
     EXPECT_TRUE(log.polished_after_central(file_page));
+}
+
+// The same window and dialog, for the style doors other than the skin list.
+class StyleDoor : public SkinSwitch {
+protected:
+    template <class W> W* find(const QString& name) const
+    {
+        W* widget = dialog_->findChild<W*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+    void click(const QString& name) const
+    {
+        if (auto* button = find<QPushButton>(name))
+            button->click();
+    }
+    void slide(const QString& name, int value) const
+    {
+        if (auto* slider = find<QSlider>(name))
+            slider->setValue(value);
+    }
+};
+
+TEST_F(StyleDoor, HiddenPagesWaitOutTheRestyleAndComeBackInTheNewLook)
+{
+    open_window({0, 3, 5}); // file management and backtest off screen, the calculator shown
+    QWidget* const file_page = test::built_tool_page(*w_, 0);
+    QWidget* const backtest_page = test::built_tool_page(*w_, 3);
+    ASSERT_TRUE(file_page && backtest_page);
+    struct Case {
+        const char* door;
+        std::function<void()> change;
+        QWidget* restyled; // the widget whose new sheet shows the change
+        QString shown;     // what that sheet holds afterwards
+    };
+    const Case cases[] = {
+        {"window colour",
+         [&] {
+             answers_.colours_ = {QColor("#203040")};
+             click(QStringLiteral("bg_btn"));
+         },
+         central(), QStringLiteral("rgba(32, 48, 64, ")},
+        {"window alpha", [&] { slide(QStringLiteral("alpha_slider"), 120); }, central(), QStringLiteral(", 120)")},
+        // The title text colour is the tool pages' accent: the page stack's sheet changes.
+        {"title text colour",
+         [&] {
+             answers_.colours_ = {QColor("#e0e0ff")};
+             click(QStringLiteral("title_color_btn"));
+         },
+         stack(), QStringLiteral("color: #e0e0ff")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.door);
+        ASSERT_FALSE(file_page->isVisible() || backtest_page->isVisible());
+        const QString before = c.restyled->styleSheet();
+        const RestyleLog log(central(), stack(), {file_page, backtest_page});
+
+        // Nothing is repolished in the change's own turn; the window waits unpainted.
+        c.change();
+        EXPECT_EQ(log.restyles(), 0);
+        EXPECT_EQ(c.restyled->styleSheet().toStdString(), before.toStdString());
+        EXPECT_FALSE(w_->updatesEnabled());
+
+        // Over the next turns the shown parts take the change, and no
+        // repolish of theirs reaches the pages off screen.
+        run_chain(*w_, kRestyleTurnKey);
+        EXPECT_TRUE(w_->updatesEnabled());
+        EXPECT_TRUE(c.restyled->styleSheet().contains(c.shown)) << c.restyled->styleSheet().toStdString();
+        EXPECT_GT(log.restyles(), 0);
+        EXPECT_TRUE(log.pages_restyled_with_central().isEmpty());
+
+        // A page shown before its turn comes back polished under the new
+        // sheets; the other comes back in its own turn, in its own slot.
+        w_->widgets().tools_tab_group->button(3)->click();
+        EXPECT_EQ(stack()->currentWidget(), backtest_page);
+        EXPECT_TRUE(log.polished_after(backtest_page, c.restyled));
+        run_chain(*w_, kPageBackTurnKey);
+        EXPECT_EQ(stack()->widget(0), file_page);
+        EXPECT_EQ(stack()->count(), 6);
+        EXPECT_TRUE(log.polished_after(file_page, c.restyled));
+        w_->widgets().tools_tab_group->button(5)->click();
+    }
+}
+
+TEST_F(StyleDoor, ASliderDragShowsAndKeepsItsLastValue)
+{
+    open_window({0, 5});
+    QWidget* const file_page = test::built_tool_page(*w_, 0);
+    ASSERT_NE(file_page, nullptr);
+    const QString before = central()->styleSheet();
+    const auto saved_alpha = [] { return load_json(config_file(), Json::object()).value("window_alpha", Json()); };
+
+    // Each step is saved and read out at once; the window is restyled later.
+    slide(QStringLiteral("alpha_slider"), 101);
+    slide(QStringLiteral("alpha_slider"), 102);
+    EXPECT_EQ(saved_alpha(), Json(102));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("alpha_slider_label"))->text(), QStringLiteral("102"));
+    EXPECT_EQ(central()->styleSheet().toStdString(), before.toStdString());
+
+    // A step while the restyle runs joins it: its value is the one shown.
+    ASSERT_TRUE(w_->defer_queue().run_now(QStringLiteral("%1:0").arg(QLatin1String(kRestyleTurnKey))));
+    slide(QStringLiteral("alpha_slider"), 103);
+    run_chain(*w_, kRestyleTurnKey, 1);
+    EXPECT_TRUE(central()->styleSheet().contains(QStringLiteral(", 103)"))) << central()->styleSheet().toStdString();
+    EXPECT_TRUE(w_->updatesEnabled());
+    EXPECT_EQ(saved_alpha(), Json(103));
+
+    // A step while the pages wait to come back starts a run of its own;
+    // they stay aside until it ends.
+    slide(QStringLiteral("alpha_slider"), 104);
+    EXPECT_FALSE(w_->updatesEnabled());
+    run_chain(*w_, kRestyleTurnKey);
+    EXPECT_TRUE(central()->styleSheet().contains(QStringLiteral(", 104)")));
+    EXPECT_NE(stack()->widget(0), file_page);
+    run_chain(*w_, kPageBackTurnKey);
+    EXPECT_EQ(stack()->widget(0), file_page);
+    EXPECT_EQ(saved_alpha(), Json(104));
 }
 
 } // namespace
