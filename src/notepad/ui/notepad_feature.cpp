@@ -82,6 +82,10 @@ NotepadFeature::~NotepadFeature()
         delete load_busy_.data();
     if (export_busy_)
         delete export_busy_.data();
+    if (import_busy_)
+        delete import_busy_.data();
+    if (key_busy_)
+        delete key_busy_.data();
 }
 
 void NotepadFeature::defer(const QString& key, std::function<void()> fn)

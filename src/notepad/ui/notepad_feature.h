@@ -42,6 +42,13 @@ struct NotesExportOutcome {
     QString error;
 };
 
+// What reading a workbook for an import came to: its notes made ready, or
+// why it could not be read.
+struct NotesWorkbookRead {
+    std::optional<NoteImportBatch> batch;
+    QString error;
+};
+
 // What the notepad uses of the main window.
 struct NotepadHost {
     QWidget* main_window = nullptr; // parent of the notepad's message boxes
@@ -91,6 +98,24 @@ public:
                                     std::function<void(const NotesExportOutcome&)> then);
     bool exporting() const { return exporting_; }
     QWidget* export_busy_box() const;
+
+    // --- the workbook import's read, off the GUI thread (notepad_feature_import.cpp) ---
+    // Reads the workbook at `path` and makes its notes' records on a worker
+    // while a busy box stands for it (most of a second at the store's
+    // bound), then runs `then` on the GUI thread; nothing runs when the
+    // feature is gone. The read touches no note of the store.
+    void read_workbook_in_background(const QString& path, std::function<void(NotesWorkbookRead)> then);
+    bool reading_workbook() const { return reading_workbook_; }
+    QWidget* import_busy_box() const;
+
+    // --- a lock's note key, off the GUI thread (notepad_feature_key.cpp) ---
+    // Derives the note key of `password` and `salt` on a worker (PBKDF2
+    // takes the GUI thread about a tenth of a second) while a busy box
+    // stands over `asker`, then runs `then` with it on the GUI thread,
+    // nullopt when it could not be derived. Nothing runs once the feature is
+    // gone or `asker` is closed, nor for a derivation a newer one replaced.
+    void derive_note_key(QDialog* asker, const QString& password, const QByteArray& salt,
+                         std::function<void(std::optional<QByteArray> key)> then);
 
     // --- manager window (notepad_feature.cpp) ---
     void open_notepad_manager();
@@ -152,6 +177,14 @@ private:
     QPointer<QDialog> load_busy_;
     bool exporting_ = false;
     QPointer<QDialog> export_busy_;
+    // Ends the key derivation under way: its result is dropped on arrival.
+    void drop_note_key();
+
+    quint64 import_generation_ = 0;
+    bool reading_workbook_ = false;
+    QPointer<QDialog> import_busy_;
+    quint64 key_generation_ = 0;
+    QPointer<QDialog> key_busy_;
     QString unreadable_cause_; // why the last load failed, as the files tell
 };
 

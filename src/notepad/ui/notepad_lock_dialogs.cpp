@@ -3,6 +3,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "brindle_cloud/crypto/crypto_util.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/ui/note_write_failure_text.h"
 #include "notepad/ui/notepad_feature.h"
@@ -42,6 +43,11 @@ QLabel* error_label(QWidget* parent)
     label->setObjectName(QStringLiteral("error_label"));
     set_widget_style_sheet(label, QString::fromLatin1(kErrorStyle));
     return label;
+}
+
+QString key_failed_text()
+{
+    return QStringLiteral("加密记事失败：加密模块出错。");
 }
 
 void call_quietly(const std::function<void()>& fn)
@@ -108,27 +114,44 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
             error->setText(QStringLiteral("两次输入的密码不一致"));
             return;
         }
-        const auto failure = [this] {
-            return note_write_failure_text(
-                notepad_manager_,
-                {QStringLiteral("加密失败（写盘错误或未登录）"), QStringLiteral("加密失败："), QStringLiteral("：")});
-        };
-        if (!notepad_manager_.lock_note(nid, password)) {
-            error->setText(failure());
+        QByteArray salt;
+        try {
+            salt = cloud::random_bytes(16);
+        } catch (const std::exception&) {
+            error->setText(key_failed_text());
             return;
         }
-        const QPointer<QDialog> open(dialog);
-        notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
-            if (!written) {
-                tell_in(open, error, QStringLiteral("加密失败"), failure());
+        // The key is made on a worker; the note is locked as it stands when it is in.
+        QPushButton* ok = box->button(QDialogButtonBox::Ok);
+        ok->setEnabled(false);
+        derive_note_key(dialog, password, salt, [=, this](std::optional<QByteArray> key) {
+            ok->setEnabled(true);
+            if (!key) {
+                error->setText(key_failed_text());
                 return;
             }
-            ZhMessageBox::information(
-                open ? open.data() : main_window(), QStringLiteral("已加密"),
-                QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
-            call_quietly(on_done);
-            if (open)
-                open->accept();
+            const auto failure = [this] {
+                return note_write_failure_text(notepad_manager_,
+                                               {QStringLiteral("加密失败（写盘错误或未登录）"),
+                                                QStringLiteral("加密失败："), QStringLiteral("：")});
+            };
+            if (!notepad_manager_.lock_note_with_key(nid, salt, *key)) {
+                error->setText(failure());
+                return;
+            }
+            const QPointer<QDialog> open(dialog);
+            notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
+                if (!written) {
+                    tell_in(open, error, QStringLiteral("加密失败"), failure());
+                    return;
+                }
+                ZhMessageBox::information(
+                    open ? open.data() : main_window(), QStringLiteral("已加密"),
+                    QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
+                call_quietly(on_done);
+                if (open)
+                    open->accept();
+            });
         });
     });
     exec_dialog(dialog);
@@ -161,48 +184,62 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
     QObject::connect(cancel_btn, &QPushButton::clicked, dialog, &QDialog::reject);
     // Enter in the field opens the note, the dialog's main action.
     QObject::connect(field, &QLineEdit::returnPressed, open_btn, &QPushButton::click);
-    QObject::connect(open_btn, &QPushButton::clicked, dialog, [=, this] {
+    // The key of the password typed is made on a worker, then `then` runs
+    // with it once it opens the note as the note stands by then.
+    const auto with_key = [=, this](std::function<void(const QByteArray& key)> then) {
         error->clear();
-        const auto key = notepad_manager_.verify_lock(nid, field->text());
-        if (!key) {
+        const auto salt = notepad_manager_.lock_salt(nid);
+        if (!salt) {
             error->setText(QStringLiteral("密码错误"));
             return;
         }
-        const auto plain = notepad_manager_.decrypt_locked(nid, field->text());
-        if (!plain) {
-            error->setText(QStringLiteral("解密失败"));
-            return;
-        }
-        dialog->accept();
-        const Json* note = notepad_manager_.find_note(nid);
-        if (note)
-            notepad_edit_dialog(*note, on_done, NoteLockContext{*key, *plain});
-    });
-    QObject::connect(remove_btn, &QPushButton::clicked, dialog, [=, this] {
-        error->clear();
-        if (!notepad_manager_.verify_lock(nid, field->text())) {
-            error->setText(QStringLiteral("密码错误"));
-            return;
-        }
-        const auto failure = [this] {
-            const auto& why = notepad_manager_.save_error();
-            return why ? QStringLiteral("取消加密失败：") + *why : QStringLiteral("取消加密失败");
-        };
-        if (!notepad_manager_.cancel_lock(nid, field->text())) {
-            error->setText(failure());
-            return;
-        }
-        const QPointer<QDialog> open(dialog);
-        notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
-            if (!written) {
-                tell_in(open, error, QStringLiteral("取消加密失败"), failure());
+        open_btn->setEnabled(false);
+        remove_btn->setEnabled(false);
+        derive_note_key(dialog, field->text(), *salt, [=, this](std::optional<QByteArray> key) {
+            open_btn->setEnabled(true);
+            remove_btn->setEnabled(true);
+            if (!key || !notepad_manager_.key_opens_lock(nid, *key)) {
+                error->setText(QStringLiteral("密码错误"));
                 return;
             }
-            ZhMessageBox::information(open ? open.data() : main_window(), QStringLiteral("已取消加密"),
-                                      QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。"));
-            call_quietly(on_done);
-            if (open)
-                open->accept();
+            then(*key);
+        });
+    };
+    QObject::connect(open_btn, &QPushButton::clicked, dialog, [=, this] {
+        with_key([=, this](const QByteArray& key) {
+            const auto plain = notepad_manager_.decrypt_locked_with_key(nid, key);
+            if (!plain) {
+                error->setText(QStringLiteral("解密失败"));
+                return;
+            }
+            dialog->accept();
+            const Json* note = notepad_manager_.find_note(nid);
+            if (note)
+                notepad_edit_dialog(*note, on_done, NoteLockContext{key, *plain});
+        });
+    });
+    QObject::connect(remove_btn, &QPushButton::clicked, dialog, [=, this] {
+        with_key([=, this](const QByteArray& key) {
+            const auto failure = [this] {
+                const auto& why = notepad_manager_.save_error();
+                return why ? QStringLiteral("取消加密失败：") + *why : QStringLiteral("取消加密失败");
+            };
+            if (!notepad_manager_.cancel_lock_with_key(nid, key)) {
+                error->setText(failure());
+                return;
+            }
+            const QPointer<QDialog> open(dialog);
+            notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
+                if (!written) {
+                    tell_in(open, error, QStringLiteral("取消加密失败"), failure());
+                    return;
+                }
+                ZhMessageBox::information(open ? open.data() : main_window(), QStringLiteral("已取消加密"),
+                                          QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。"));
+                call_quietly(on_done);
+                if (open)
+                    open->accept();
+            });
         });
     });
     exec_dialog(dialog);

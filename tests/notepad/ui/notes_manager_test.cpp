@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace brindle {
@@ -46,15 +47,26 @@ protected:
             out << t->model()->index(r, c).data().toString();
         return out;
     }
+    // Clicks the button, then waits for the work it started on a worker (a
+    // lock dialog's key): the dialog's buttons are disabled until it is in.
     static void click_button(QDialog& d, const char* text)
     {
         for (QPushButton* b : d.findChildren<QPushButton*>()) {
             if (b->text() == QString::fromUtf8(text)) {
                 b->click();
+                wait_for_work(d);
                 return;
             }
         }
         ADD_FAILURE() << "no button " << text;
+    }
+    static void wait_for_work(QDialog& d)
+    {
+        const auto idle = [&d] {
+            const auto buttons = d.findChildren<QPushButton*>();
+            return std::all_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isEnabled(); });
+        };
+        EXPECT_TRUE(QTest::qWaitFor(idle, 10000));
     }
     static void choose_file(QDialog& d, const QString& path)
     {
@@ -252,6 +264,8 @@ TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront
         for (int k = 0; k < c.boxes; ++k)
             script(while_open);
         c.button->click();
+        // An import's workbook is read on a worker; its boxes come when it is in.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
         EXPECT_TRUE(scripted_.empty());
         scripted_.clear();
         EXPECT_EQ(boxes_seen, c.boxes);
@@ -331,6 +345,7 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
         QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return); // Enter opens as 临时解密 does
+        wait_for_work(d);
     });
     window->widgets().edit_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("密码错误"));
@@ -497,6 +512,7 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     script([&](QDialog& d) { choose_file(d, target + QStringLiteral(".xlsx")); });
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().imp_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
     EXPECT_TRUE(boxes_[boxes_.size() - 2].text.startsWith(
         QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
     EXPECT_EQ(boxes_.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
@@ -508,6 +524,7 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     test::write_bytes(broken, "PK\x03\x04garbage");
     script([&](QDialog& d) { choose_file(d, broken); });
     window->widgets().imp_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
     EXPECT_EQ(boxes_.back().title, QStringLiteral("导入失败"));
     EXPECT_TRUE(boxes_.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
     EXPECT_EQ(feature_->notepad_manager().notes().size(), 4u);
