@@ -224,8 +224,7 @@ void NotepadFeature::on_notes_loaded(quint64 generation, NotepadLoaded loaded, c
     free_elsewhere(std::move(replaced));
     unreadable_cause_ = cause;
     if (load_busy_) {
-        load_busy_->hide();
-        load_busy_->deleteLater();
+        load_busy_->end();
         load_busy_ = nullptr;
     }
     // An open manager lists the list just installed, whoever asked for the read.

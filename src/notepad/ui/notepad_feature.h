@@ -28,6 +28,7 @@ namespace brindle {
 
 class Config;
 class NoteEditorWindow;
+class NotesBusyBox;
 class NotesManagerWindow;
 
 // A locked note opened for the moment: its note key and decrypted text.
@@ -174,17 +175,17 @@ private:
     quint64 load_generation_ = 0;
     bool load_deferred_ = false;
     std::vector<std::function<void(bool)>> load_waiters_;
-    QPointer<QDialog> load_busy_;
+    QPointer<NotesBusyBox> load_busy_;
     bool exporting_ = false;
-    QPointer<QDialog> export_busy_;
+    QPointer<NotesBusyBox> export_busy_;
     // Ends the key derivation under way: its result is dropped on arrival.
     void drop_note_key();
 
     quint64 import_generation_ = 0;
     bool reading_workbook_ = false;
-    QPointer<QDialog> import_busy_;
+    QPointer<NotesBusyBox> import_busy_;
     quint64 key_generation_ = 0;
-    QPointer<QDialog> key_busy_;
+    QPointer<NotesBusyBox> key_busy_;
     QString unreadable_cause_; // why the last load failed, as the files tell
 };
 

@@ -38,10 +38,9 @@ void NotepadFeature::read_workbook_in_background(const QString& path, std::funct
                     if (!guard || generation != guard->import_generation_)
                         return;
                     guard->reading_workbook_ = false;
-                    if (guard->import_busy_) {
-                        guard->import_busy_->hide();
-                        guard->import_busy_->deleteLater();
-                    }
+                    if (guard->import_busy_)
+                        guard->import_busy_->end();
+                    guard->import_busy_ = nullptr;
                     then(std::move(*read));
                 },
                 Qt::QueuedConnection);

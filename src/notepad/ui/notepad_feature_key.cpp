@@ -15,10 +15,9 @@ namespace brindle {
 void NotepadFeature::drop_note_key()
 {
     ++key_generation_;
-    if (key_busy_) {
-        key_busy_->hide();
-        key_busy_->deleteLater();
-    }
+    if (key_busy_)
+        key_busy_->end();
+    key_busy_ = nullptr;
 }
 
 void NotepadFeature::derive_note_key(QDialog* asker, const QString& password, const QByteArray& salt,
