@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -605,11 +607,13 @@ TEST_F(NotesManagerTest, AnImportsWorkbookIsReadOnAWorker)
     EXPECT_EQ(boxes_[0].text, QStringLiteral("上一次导入还在读取 Excel 文件，请等它读完后再导入。"));
 
     boxes_.clear();
-    // The read's busy box ended with the read: the question's wait, past the
-    // box's moment, does not bring it up over the question.
+    // The read's busy box ended with the read: the question's own event loop,
+    // run past the box's moment, does not bring it up over the question.
     bool busy_box_seen = true;
     script([&busy_box_seen](QDialog& d) {
-        QTest::qWait(400);
+        QEventLoop asking;
+        QTimer::singleShot(400, &asking, &QEventLoop::quit);
+        asking.exec();
         const auto widgets = QApplication::allWidgets();
         busy_box_seen = std::any_of(widgets.begin(), widgets.end(),
                                     [](QWidget* w) { return qobject_cast<NotesBusyBox*>(w) && w->isVisible(); });
