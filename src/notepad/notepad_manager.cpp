@@ -354,8 +354,10 @@ NoteImportBatch NotepadManager::prepare_import(const std::vector<NoteImportItem>
 
 int NotepadManager::add_import(NoteImportBatch batch)
 {
-    if (writes_refused() || batch.records.empty())
+    if (writes_refused() || batch.records.empty()) {
+        dropped_ = std::move(batch.records);
         return 0;
+    }
     const qint64 base = next_id() - 1;
     const std::string now = utf8(now_text());
     qint64 offset = 0;
@@ -366,7 +368,14 @@ int NotepadManager::add_import(NoteImportBatch batch)
         notes_->push_back(std::move(record));
     }
     const auto added = static_cast<std::ptrdiff_t>(offset);
-    if (save_or_undo([this, added] { notes_->erase(notes_->end() - added, notes_->end()); }))
+    const auto undo = [this, added] {
+        Json removed = Json::array();
+        for (auto it = notes_->end() - added; it != notes_->end(); ++it)
+            removed.push_back(std::move(*it));
+        notes_->erase(notes_->end() - added, notes_->end());
+        dropped_ = std::move(removed);
+    };
+    if (save_or_undo(undo))
         return static_cast<int>(added);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -135,6 +136,10 @@ public:
     // Appends the batch's records with one save; the number added, 0 when
     // none was (or the save was refused or failed).
     int add_import(NoteImportBatch batch);
+    // The records the store let go of since last asked (an import refused,
+    // or undone when its save failed), for the caller to free elsewhere: an
+    // import at the file's bound takes the GUI thread a frame or two to free.
+    Json take_dropped() { return std::exchange(dropped_, Json()); }
     // Merges `fields` (an object) into the note; refuses locked notes.
     bool update_note(qint64 nid, const Json& fields);
     bool delete_note(qint64 nid);
@@ -195,6 +200,7 @@ private:
     bool saving_ = false;
     bool lent_ = false;
     std::function<void()> undo_;
+    Json dropped_;
     std::vector<std::function<void(bool)>> written_waiters_;
 };
 

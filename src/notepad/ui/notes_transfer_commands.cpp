@@ -5,6 +5,7 @@
 #include "notepad/notes_workbook.h"
 #include "notepad/ui/note_write_failure_text.h"
 #include "notepad/ui/notepad_feature.h"
+#include "notepad/ui/notes_free_elsewhere.h"
 #include "notepad/ui/notes_manager_window.h"
 
 #include <QDate>
@@ -89,9 +90,12 @@ void import_read_notes(NotepadFeature& feature, QWidget* parent, NotesWorkbookRe
             .arg(read_count)
             .arg(store.notes().size()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
+    if (answer != QMessageBox::Yes) {
+        free_notes_elsewhere(std::move(read.batch->records));
         return;
+    }
     const int added = store.add_import(std::move(*read.batch));
+    free_notes_elsewhere(store.take_dropped());
     NotesManagerWindow::refresh_callback(feature)();
     const QPointer<NotepadFeature> guard = &feature;
     const auto written = [guard, parent, added, read_count](bool saved) {
