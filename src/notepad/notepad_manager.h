@@ -183,6 +183,10 @@ private:
     // Saves; on failure puts the record at `index` back to `before`.
     bool save_or_restore(size_t index, Json before);
     SaveJob save_job() const;
+    // The position of the note a lock operation changes; -1 when writes are
+    // refused, the cipher is missing or the note is gone (the refusal then
+    // says why).
+    int lock_target(qint64 nid);
     // Records a failed save's cause; returns false for the caller to return.
     bool refuse_failed(const NotepadWriteFailure& failed);
     void end_save(std::optional<NotepadWriteFailure> failed);

@@ -63,12 +63,24 @@ QString cipher_failed_text()
 
 } // namespace
 
-bool NotepadManager::lock_note(qint64 nid, const QString& password)
+int NotepadManager::lock_target(qint64 nid)
 {
     if (writes_refused())
+        return -1;
+    if (!has_fernet()) {
+        refuse(no_cipher_text(), true);
+        return -1;
+    }
+    const int index = index_of(nid);
+    if (index < 0)
+        refuse(note_gone_text(), false);
+    return index;
+}
+
+bool NotepadManager::lock_note(qint64 nid, const QString& password)
+{
+    if (lock_target(nid) < 0)
         return false;
-    if (!has_fernet())
-        return refuse(no_cipher_text(), true);
     QByteArray salt;
     QByteArray key;
     try {
@@ -83,13 +95,9 @@ bool NotepadManager::lock_note(qint64 nid, const QString& password)
 
 bool NotepadManager::lock_note_with_key(qint64 nid, const QByteArray& salt, const QByteArray& key)
 {
-    if (writes_refused())
-        return false;
-    if (!has_fernet())
-        return refuse(no_cipher_text(), true);
-    const int index = index_of(nid);
+    const int index = lock_target(nid);
     if (index < 0)
-        return refuse(note_gone_text(), false);
+        return false;
     Json& note = (*notes_)[static_cast<size_t>(index)];
     // Locking again would replace a content that is no longer held in plain.
     if (_note_is_locked(note))
@@ -160,13 +168,9 @@ std::optional<QString> NotepadManager::decrypt_locked_with_key(qint64 nid, const
 
 bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key)
 {
-    if (writes_refused())
-        return false;
-    if (!has_fernet())
-        return refuse(no_cipher_text(), true);
-    const int index = index_of(nid);
+    const int index = lock_target(nid);
     if (index < 0)
-        return refuse(note_gone_text(), false);
+        return false;
     Json& note = (*notes_)[static_cast<size_t>(index)];
     // The key must still open the note as it stands: a lock cancelled or
     // replaced since the key was derived is never written with it.
@@ -190,13 +194,9 @@ bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
 
 bool NotepadManager::cancel_lock_with_key(qint64 nid, const QByteArray& key)
 {
-    if (writes_refused())
-        return false;
-    if (!has_fernet())
-        return refuse(no_cipher_text(), true);
-    const int index = index_of(nid);
+    const int index = lock_target(nid);
     if (index < 0)
-        return refuse(note_gone_text(), false);
+        return false;
     Json& note = (*notes_)[static_cast<size_t>(index)];
     if (!_note_is_locked(note))
         return refuse(QStringLiteral("该记事没有加密。"), false);

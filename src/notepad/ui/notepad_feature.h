@@ -20,7 +20,6 @@
 #include <vector>
 
 class QDialog;
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -162,8 +161,6 @@ private:
     void save_migrated_settings(Config& config);
     // The login gate of the editor and the manager; shows the box when closed.
     bool require_login();
-    // A lock dialog's failure: in its error line, or in a box once it is closed.
-    void tell_in(const QPointer<QDialog>& dialog, QLabel* error, const QString& title, const QString& text);
     void defer(const QString& key, std::function<void()> fn);
 
     NotepadHost host_;

@@ -63,16 +63,38 @@ void call_quietly(const std::function<void()>& fn)
     }
 }
 
-} // namespace
+// The words of a lock change once its save is in.
+struct LockOutcomeWords {
+    QString failed_title;
+    QString done_title;
+    QString done_text;
+};
 
-void NotepadFeature::tell_in(const QPointer<QDialog>& dialog, QLabel* error, const QString& title, const QString& text)
+// Once the lock change's save is in: the failure in the dialog's error line
+// (in a box when the dialog was closed meanwhile), or the success in a box,
+// the caller's refresh and the dialog closed.
+void tell_when_written(NotepadFeature& feature, QDialog* dialog, QLabel* error, std::function<QString()> failure,
+                       LockOutcomeWords words, std::function<void()> on_done)
 {
-    // A dialog closed while its save was written leaves the cause to a box.
-    if (dialog)
-        error->setText(text);
-    else
-        ZhMessageBox::warning(main_window(), title, text);
+    const QPointer<QDialog> open(dialog);
+    QWidget* main_window = feature.main_window();
+    feature.notepad_manager().when_written([open, error, main_window, failure = std::move(failure),
+                                            words = std::move(words), on_done = std::move(on_done)](bool written) {
+        if (!written) {
+            if (open)
+                error->setText(failure());
+            else
+                ZhMessageBox::warning(main_window, words.failed_title, failure());
+            return;
+        }
+        ZhMessageBox::information(open ? open.data() : main_window, words.done_title, words.done_text);
+        call_quietly(on_done);
+        if (open)
+            open->accept();
+    });
 }
+
+} // namespace
 
 void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void()> on_done)
 {
@@ -139,19 +161,10 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
                 error->setText(failure());
                 return;
             }
-            const QPointer<QDialog> open(dialog);
-            notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
-                if (!written) {
-                    tell_in(open, error, QStringLiteral("加密失败"), failure());
-                    return;
-                }
-                ZhMessageBox::information(
-                    open ? open.data() : main_window(), QStringLiteral("已加密"),
-                    QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
-                call_quietly(on_done);
-                if (open)
-                    open->accept();
-            });
+            tell_when_written(*this, dialog, error, failure,
+                              {QStringLiteral("加密失败"), QStringLiteral("已加密"),
+                               QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。")},
+                              on_done);
         });
     });
     exec_dialog(dialog);
@@ -228,18 +241,10 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
                 error->setText(failure());
                 return;
             }
-            const QPointer<QDialog> open(dialog);
-            notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
-                if (!written) {
-                    tell_in(open, error, QStringLiteral("取消加密失败"), failure());
-                    return;
-                }
-                ZhMessageBox::information(open ? open.data() : main_window(), QStringLiteral("已取消加密"),
-                                          QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。"));
-                call_quietly(on_done);
-                if (open)
-                    open->accept();
-            });
+            tell_when_written(*this, dialog, error, failure,
+                              {QStringLiteral("取消加密失败"), QStringLiteral("已取消加密"),
+                               QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。")},
+                              on_done);
         });
     });
     exec_dialog(dialog);
