@@ -106,7 +106,6 @@ public:
     // feature is gone. The read touches no note of the store.
     void read_workbook_in_background(const QString& path, std::function<void(NotesWorkbookRead)> then);
     bool reading_workbook() const { return reading_workbook_; }
-    QWidget* import_busy_box() const;
 
     // --- a lock's note key, off the GUI thread (notepad_feature_key.cpp) ---
     // Derives the note key of `password` and `salt` on a worker (PBKDF2
@@ -162,6 +161,8 @@ private:
     // The login gate of the editor and the manager; shows the box when closed.
     bool require_login();
     void defer(const QString& key, std::function<void()> fn);
+    // Ends the key derivation under way: its result is dropped on arrival.
+    void drop_note_key();
 
     NotepadHost host_;
     NotepadManager notepad_manager_;
@@ -175,9 +176,6 @@ private:
     QPointer<NotesBusyBox> load_busy_;
     bool exporting_ = false;
     QPointer<NotesBusyBox> export_busy_;
-    // Ends the key derivation under way: its result is dropped on arrival.
-    void drop_note_key();
-
     quint64 import_generation_ = 0;
     bool reading_workbook_ = false;
     QPointer<NotesBusyBox> import_busy_;

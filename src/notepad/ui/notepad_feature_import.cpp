@@ -51,9 +51,4 @@ void NotepadFeature::read_workbook_in_background(const QString& path, std::funct
     start_thread(thread);
 }
 
-QWidget* NotepadFeature::import_busy_box() const
-{
-    return import_busy_.data();
-}
-
 } // namespace brindle
