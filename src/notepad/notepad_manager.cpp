@@ -331,28 +331,51 @@ std::optional<Json> NotepadManager::add_note(const QString& title, const QString
 
 int NotepadManager::add_notes_bulk(const std::vector<NoteImportItem>& items)
 {
-    if (writes_refused())
-        return 0;
-    std::vector<const NoteImportItem*> kept;
+    return add_import(prepare_import(items));
+}
+
+NoteImportBatch NotepadManager::prepare_import(const std::vector<NoteImportItem>& items)
+{
+    NoteImportBatch batch;
+    batch.read = static_cast<int>(items.size());
     for (const NoteImportItem& item : items) {
-        if (!item.title.isEmpty() || !item.content.isEmpty())
-            kept.push_back(&item);
-    }
-    if (kept.empty())
-        return 0;
-    const qint64 base = next_id() - 1;
-    const QString now = now_text();
-    qint64 offset = 0;
-    for (const NoteImportItem* item : kept) {
+        if (item.title.isEmpty() && item.content.isEmpty())
+            continue;
+        // The fields in the order every note is written; the id is given when added.
         Json record = Json::object();
+        record["id"] = 0;
+        record["title"] = utf8(item.title);
+        record["content"] = utf8(item.content);
+        record["created"] = utf8(item.created);
+        batch.records.push_back(std::move(record));
+    }
+    return batch;
+}
+
+int NotepadManager::add_import(NoteImportBatch batch)
+{
+    if (writes_refused() || batch.records.empty()) {
+        dropped_ = std::move(batch.records);
+        return 0;
+    }
+    const qint64 base = next_id() - 1;
+    const std::string now = utf8(now_text());
+    qint64 offset = 0;
+    for (Json& record : batch.records) {
         record["id"] = base + ++offset;
-        record["title"] = utf8(item->title);
-        record["content"] = utf8(item->content);
-        record["created"] = utf8(item->created.isEmpty() ? now : item->created);
+        if (record["created"].get_ref<const std::string&>().empty())
+            record["created"] = now;
         notes_->push_back(std::move(record));
     }
-    const auto added = static_cast<std::ptrdiff_t>(kept.size());
-    if (save_or_undo([this, added] { notes_->erase(notes_->end() - added, notes_->end()); }))
+    const auto added = static_cast<std::ptrdiff_t>(offset);
+    const auto undo = [this, added] {
+        Json removed = Json::array();
+        for (auto it = notes_->end() - added; it != notes_->end(); ++it)
+            removed.push_back(std::move(*it));
+        notes_->erase(notes_->end() - added, notes_->end());
+        dropped_ = std::move(removed);
+    };
+    if (save_or_undo(undo))
         return static_cast<int>(added);
     return 0;
 }

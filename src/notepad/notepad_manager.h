@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -26,6 +27,14 @@ struct NoteImportItem {
     QString title;
     QString content;
     QString created;
+};
+
+// An import's notes made ready on any thread: the records of the items with
+// a title or a content, in their order, each given its id (and the time of
+// the import when the item had no creation time) as it is added.
+struct NoteImportBatch {
+    int read = 0; // the items read, empty ones included
+    Json records = Json::array();
 };
 
 // What a load found, made on any thread and installed on the store's own.
@@ -121,6 +130,16 @@ public:
     // The new record as it stands in the list, nullopt when refused or unsaved.
     std::optional<Json> add_note(const QString& title, const QString& content);
     int add_notes_bulk(const std::vector<NoteImportItem>& items);
+    // The records of an import, made without the store: at the store's
+    // bound they take the GUI thread longer than a frame.
+    static NoteImportBatch prepare_import(const std::vector<NoteImportItem>& items);
+    // Appends the batch's records with one save; the number added, 0 when
+    // none was (or the save was refused or failed).
+    int add_import(NoteImportBatch batch);
+    // The records the store let go of since last asked (an import refused,
+    // or undone when its save failed), for the caller to free elsewhere: an
+    // import at the file's bound takes the GUI thread a frame or two to free.
+    Json take_dropped() { return std::exchange(dropped_, Json()); }
     // Merges `fields` (an object) into the note; refuses locked notes.
     bool update_note(qint64 nid, const Json& fields);
     bool delete_note(qint64 nid);
@@ -129,12 +148,22 @@ public:
     int delete_notes(const std::vector<qint64>& ids);
 
     // --- the per-note password lock (notepad_manager_lock.cpp) ---
+    // Each password form derives the note key on the calling thread (a
+    // tenth of a second); a window derives it on a worker from the password
+    // and lock_salt() and calls the key form with it.
     bool lock_note(qint64 nid, const QString& password);
+    bool lock_note_with_key(qint64 nid, const QByteArray& salt, const QByteArray& key);
+    // The salt of a locked note, nullopt when the note is gone, not locked or damaged.
+    std::optional<QByteArray> lock_salt(qint64 nid) const;
     // The note key for the right password of a locked note.
     std::optional<QByteArray> verify_lock(qint64 nid, const QString& password) const;
+    // Whether the key opens the locked note as it stands now.
+    bool key_opens_lock(qint64 nid, const QByteArray& key) const;
     std::optional<QString> decrypt_locked(qint64 nid, const QString& password) const;
+    std::optional<QString> decrypt_locked_with_key(qint64 nid, const QByteArray& key) const;
     bool reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key);
     bool cancel_lock(qint64 nid, const QString& password);
+    bool cancel_lock_with_key(qint64 nid, const QByteArray& key);
 
     // Position of the first note with that id, -1 when none.
     int index_of(qint64 nid) const;
@@ -154,6 +183,10 @@ private:
     // Saves; on failure puts the record at `index` back to `before`.
     bool save_or_restore(size_t index, Json before);
     SaveJob save_job() const;
+    // The position of the note a lock operation changes; -1 when writes are
+    // refused, the cipher is missing or the note is gone (the refusal then
+    // says why).
+    int lock_target(qint64 nid);
     // Records a failed save's cause; returns false for the caller to return.
     bool refuse_failed(const NotepadWriteFailure& failed);
     void end_save(std::optional<NotepadWriteFailure> failed);
@@ -171,6 +204,7 @@ private:
     bool saving_ = false;
     bool lent_ = false;
     std::function<void()> undo_;
+    Json dropped_;
     std::vector<std::function<void(bool)>> written_waiters_;
 };
 

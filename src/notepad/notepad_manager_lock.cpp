@@ -63,19 +63,24 @@ QString cipher_failed_text()
 
 } // namespace
 
-bool NotepadManager::lock_note(qint64 nid, const QString& password)
+int NotepadManager::lock_target(qint64 nid)
 {
     if (writes_refused())
-        return false;
-    if (!has_fernet())
-        return refuse(no_cipher_text(), true);
+        return -1;
+    if (!has_fernet()) {
+        refuse(no_cipher_text(), true);
+        return -1;
+    }
     const int index = index_of(nid);
     if (index < 0)
-        return refuse(note_gone_text(), false);
-    Json& note = (*notes_)[static_cast<size_t>(index)];
-    // Locking again would replace a content that is no longer held in plain.
-    if (_note_is_locked(note))
-        return refuse(QStringLiteral("该记事已经加密。"), false);
+        refuse(note_gone_text(), false);
+    return index;
+}
+
+bool NotepadManager::lock_note(qint64 nid, const QString& password)
+{
+    if (lock_target(nid) < 0)
+        return false;
     QByteArray salt;
     QByteArray key;
     try {
@@ -85,6 +90,18 @@ bool NotepadManager::lock_note(qint64 nid, const QString& password)
         _log_exc_once(QStringLiteral("NotepadManager.lock_note.key"));
         return refuse(cipher_failed_text(e), true);
     }
+    return lock_note_with_key(nid, salt, key);
+}
+
+bool NotepadManager::lock_note_with_key(qint64 nid, const QByteArray& salt, const QByteArray& key)
+{
+    const int index = lock_target(nid);
+    if (index < 0)
+        return false;
+    Json& note = (*notes_)[static_cast<size_t>(index)];
+    // Locking again would replace a content that is no longer held in plain.
+    if (_note_is_locked(note))
+        return refuse(QStringLiteral("该记事已经加密。"), false);
     const auto tokens = make_tokens(key, note_text(note, "content"));
     if (!tokens)
         return refuse(cipher_failed_text(), true);
@@ -93,45 +110,57 @@ bool NotepadManager::lock_note(qint64 nid, const QString& password)
     return save_or_restore(static_cast<size_t>(index), std::move(before));
 }
 
+std::optional<QByteArray> NotepadManager::lock_salt(qint64 nid) const
+{
+    const Json* note = find_note(nid);
+    if (!note || !_note_is_locked(*note))
+        return std::nullopt;
+    return note_field_to_bytes(*note, "salt");
+}
+
 std::optional<QByteArray> NotepadManager::verify_lock(qint64 nid, const QString& password) const
 {
     if (!has_fernet())
         return std::nullopt;
-    for (const Json& note : *notes_) {
-        if (note_id(note) != nid || !_note_is_locked(note))
-            continue;
-        const auto salt = note_field_to_bytes(note, "salt");
-        if (!salt)
-            return std::nullopt;
-        try {
-            const QByteArray key = _note_pbkdf2_key(password, *salt);
-            if (verifier_opens(note, key))
-                return key;
-        } catch (const std::exception&) {
-            // A key that cannot be derived or checked opens nothing: the
-            // caller reports the password as not accepted, the note stays
-            // locked and unchanged.
-        }
+    const auto salt = lock_salt(nid);
+    if (!salt)
         return std::nullopt;
+    try {
+        const QByteArray key = _note_pbkdf2_key(password, *salt);
+        if (key_opens_lock(nid, key))
+            return key;
+    } catch (const std::exception&) {
+        // A key that cannot be derived opens nothing: the caller reports
+        // the password as not accepted, the note stays locked and unchanged.
     }
     return std::nullopt;
 }
 
-std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString& password) const
+bool NotepadManager::key_opens_lock(qint64 nid, const QByteArray& key) const
 {
     if (!has_fernet())
-        return std::nullopt;
+        return false;
+    const Json* note = find_note(nid);
+    return note && _note_is_locked(*note) && verifier_opens(*note, key);
+}
+
+std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString& password) const
+{
     const auto key = verify_lock(nid, password);
     if (!key)
         return std::nullopt;
-    const Json* note = find_note(nid);
-    if (!note)
+    return decrypt_locked_with_key(nid, *key);
+}
+
+std::optional<QString> NotepadManager::decrypt_locked_with_key(qint64 nid, const QByteArray& key) const
+{
+    if (!key_opens_lock(nid, key))
         return std::nullopt;
-    const auto cipher = note_field_to_bytes(*note, "cipher");
+    const auto cipher = note_field_to_bytes(*find_note(nid), "cipher");
     if (!cipher)
         return std::nullopt;
     try {
-        return _note_decrypt(*key, *cipher);
+        return _note_decrypt(key, *cipher);
     } catch (const std::exception&) {
         return std::nullopt; // a damaged cipher text under a good password opens nothing
     }
@@ -139,13 +168,9 @@ std::optional<QString> NotepadManager::decrypt_locked(qint64 nid, const QString&
 
 bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QString& content, const QByteArray& key)
 {
-    if (writes_refused())
-        return false;
-    if (!has_fernet())
-        return refuse(no_cipher_text(), true);
-    const int index = index_of(nid);
+    const int index = lock_target(nid);
     if (index < 0)
-        return refuse(note_gone_text(), false);
+        return false;
     Json& note = (*notes_)[static_cast<size_t>(index)];
     // The key must still open the note as it stands: a lock cancelled or
     // replaced since the key was derived is never written with it.
@@ -163,23 +188,24 @@ bool NotepadManager::reencrypt_locked(qint64 nid, const QString& title, const QS
 
 bool NotepadManager::cancel_lock(qint64 nid, const QString& password)
 {
-    if (writes_refused())
-        return false;
-    if (!has_fernet())
-        return refuse(no_cipher_text(), true);
-    const int index = index_of(nid);
+    // An empty key opens nothing: a wrong password is told as such.
+    return cancel_lock_with_key(nid, verify_lock(nid, password).value_or(QByteArray()));
+}
+
+bool NotepadManager::cancel_lock_with_key(qint64 nid, const QByteArray& key)
+{
+    const int index = lock_target(nid);
     if (index < 0)
-        return refuse(note_gone_text(), false);
-    if (!_note_is_locked((*notes_)[static_cast<size_t>(index)]))
-        return refuse(QStringLiteral("该记事没有加密。"), false);
-    const auto key = verify_lock(nid, password);
-    if (!key)
-        return refuse(QStringLiteral("密码错误"), false);
+        return false;
     Json& note = (*notes_)[static_cast<size_t>(index)];
+    if (!_note_is_locked(note))
+        return refuse(QStringLiteral("该记事没有加密。"), false);
+    if (!verifier_opens(note, key))
+        return refuse(QStringLiteral("密码错误"), false);
     std::optional<QString> plain;
     if (const auto cipher = note_field_to_bytes(note, "cipher")) {
         try {
-            plain = _note_decrypt(*key, *cipher);
+            plain = _note_decrypt(key, *cipher);
         } catch (const std::exception&) {
             // told below: the password opened the verifier but not the text
         }

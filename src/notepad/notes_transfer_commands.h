@@ -1,6 +1,7 @@
 #pragma once
 // The manager window's "导出" and "导入": file dialog, questions, the
-// workbook functions and one message box per outcome, all over the main
+// workbook functions (read and written on workers) and one message box per
+// outcome, all over the main
 // window (the manager puts itself in front again afterwards).
 namespace brindle {
 

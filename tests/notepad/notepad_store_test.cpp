@@ -283,6 +283,9 @@ TEST_F(NotepadFixture, BulkAddSkipsEmptyItemsAndSavesOnce)
     EXPECT_EQ(note_id(store.notes()[3]), 4);
     EXPECT_EQ(note_text(store.notes()[3], "title"), QString());
     EXPECT_EQ(note_text(store.notes()[3], "created"), t);
+    // Fields in the order every note is written.
+    EXPECT_EQ(store.notes()[3].dump(),
+              parse(R"({"id": 4, "title": "", "content": "Y", "created": "2020-01-01 08:00:00"})").dump());
 
     EXPECT_EQ(store.add_notes_bulk({{{}, {}, t}}), 0);
     EXPECT_EQ(writes_, 1);
@@ -290,6 +293,11 @@ TEST_F(NotepadFixture, BulkAddSkipsEmptyItemsAndSavesOnce)
     const Json before = store.notes();
     EXPECT_EQ(store.add_notes_bulk({{QStringLiteral("a"), {}, {}}, {QStringLiteral("b"), {}, {}}}), 0);
     EXPECT_EQ(store.notes(), before);
+    // What the failed save undid is handed over once, for the caller to free.
+    const Json dropped = store.take_dropped();
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(note_text(dropped[1], "title"), QStringLiteral("b"));
+    EXPECT_TRUE(store.take_dropped().is_null());
 }
 
 TEST_F(NotepadFixture, UpdateAndDeleteRestoreTheRecordWhenTheSaveFails)

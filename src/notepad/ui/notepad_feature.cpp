@@ -10,6 +10,7 @@
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
 #include "notepad/ui/notes_busy_box.h"
+#include "notepad/ui/notes_free_elsewhere.h"
 #include "notepad/ui/notes_manager_window.h"
 
 #include <QCoreApplication>
@@ -34,19 +35,6 @@ bool truthy(const Json& value)
     if (value.is_string() || value.is_array() || value.is_object())
         return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
     return false;
-}
-
-// Frees a list of notes on a worker: tens of thousands of them take the GUI
-// thread tens of milliseconds to free.
-void free_elsewhere(Json notes)
-{
-    if (!notes.is_array() || notes.size() < 1000)
-        return;
-    auto held = std::make_shared<Json>(std::move(notes));
-    GuardedThread* thread = GuardedThread::create([held] { *held = Json(); });
-    thread->setObjectName(QStringLiteral("notepad-free"));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    start_thread(thread);
 }
 
 } // namespace
@@ -82,6 +70,10 @@ NotepadFeature::~NotepadFeature()
         delete load_busy_.data();
     if (export_busy_)
         delete export_busy_.data();
+    if (import_busy_)
+        delete import_busy_.data();
+    if (key_busy_)
+        delete key_busy_.data();
 }
 
 void NotepadFeature::defer(const QString& key, std::function<void()> fn)
@@ -141,6 +133,7 @@ void NotepadFeature::on_save_written(const NotepadManager::SaveEnd& end, std::op
 {
     const bool undone = failed.has_value();
     end(std::move(failed));
+    free_notes_elsewhere(notepad_manager_.take_dropped());
     if (notepad_win_) {
         notepad_win_->show_saving(false);
         // The change the list showed at once is put back.
@@ -197,7 +190,7 @@ void NotepadFeature::start_load_worker()
                     if (guard)
                         guard->on_notes_loaded(generation, std::move(*loaded), *cause);
                     else if (loaded->notes)
-                        free_elsewhere(std::move(*loaded->notes));
+                        free_notes_elsewhere(std::move(*loaded->notes));
                 },
                 Qt::QueuedConnection);
         }
@@ -212,16 +205,15 @@ void NotepadFeature::on_notes_loaded(quint64 generation, NotepadLoaded loaded, c
     if (generation != load_generation_) {
         // A newer load is on its way with the file as it is now.
         if (loaded.notes)
-            free_elsewhere(std::move(*loaded.notes));
+            free_notes_elsewhere(std::move(*loaded.notes));
         return;
     }
     Json replaced;
     const bool ok = notepad_manager_.finish_load(std::move(loaded), &replaced);
-    free_elsewhere(std::move(replaced));
+    free_notes_elsewhere(std::move(replaced));
     unreadable_cause_ = cause;
     if (load_busy_) {
-        load_busy_->hide();
-        load_busy_->deleteLater();
+        load_busy_->end();
         load_busy_ = nullptr;
     }
     // An open manager lists the list just installed, whoever asked for the read.

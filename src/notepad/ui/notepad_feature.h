@@ -20,7 +20,6 @@
 #include <vector>
 
 class QDialog;
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -28,6 +27,7 @@ namespace brindle {
 
 class Config;
 class NoteEditorWindow;
+class NotesBusyBox;
 class NotesManagerWindow;
 
 // A locked note opened for the moment: its note key and decrypted text.
@@ -39,6 +39,13 @@ struct NoteLockContext {
 // What a workbook export came to: the counts, or why it failed.
 struct NotesExportOutcome {
     std::optional<NotesExportResult> result;
+    QString error;
+};
+
+// What reading a workbook for an import came to: its notes made ready, or
+// why it could not be read.
+struct NotesWorkbookRead {
+    std::optional<NoteImportBatch> batch;
     QString error;
 };
 
@@ -92,6 +99,23 @@ public:
     bool exporting() const { return exporting_; }
     QWidget* export_busy_box() const;
 
+    // --- the workbook import's read, off the GUI thread (notepad_feature_import.cpp) ---
+    // Reads the workbook at `path` and makes its notes' records on a worker
+    // while a busy box stands for it (most of a second at the store's
+    // bound), then runs `then` on the GUI thread; nothing runs when the
+    // feature is gone. The read touches no note of the store.
+    void read_workbook_in_background(const QString& path, std::function<void(NotesWorkbookRead)> then);
+    bool reading_workbook() const { return reading_workbook_; }
+
+    // --- a lock's note key, off the GUI thread (notepad_feature_key.cpp) ---
+    // Derives the note key of `password` and `salt` on a worker (PBKDF2
+    // takes the GUI thread about a tenth of a second) while a busy box
+    // stands over `asker`, then runs `then` with it on the GUI thread,
+    // nullopt when it could not be derived. Nothing runs once the feature is
+    // gone or `asker` is closed, nor for a derivation a newer one replaced.
+    void derive_note_key(QDialog* asker, const QString& password, const QByteArray& salt,
+                         std::function<void(std::optional<QByteArray> key)> then);
+
     // --- manager window (notepad_feature.cpp) ---
     void open_notepad_manager();
     void _open_notepad_manager_now();
@@ -136,9 +160,9 @@ private:
     void save_migrated_settings(Config& config);
     // The login gate of the editor and the manager; shows the box when closed.
     bool require_login();
-    // A lock dialog's failure: in its error line, or in a box once it is closed.
-    void tell_in(const QPointer<QDialog>& dialog, QLabel* error, const QString& title, const QString& text);
     void defer(const QString& key, std::function<void()> fn);
+    // Ends the key derivation under way: its result is dropped on arrival.
+    void drop_note_key();
 
     NotepadHost host_;
     NotepadManager notepad_manager_;
@@ -149,9 +173,14 @@ private:
     quint64 load_generation_ = 0;
     bool load_deferred_ = false;
     std::vector<std::function<void(bool)>> load_waiters_;
-    QPointer<QDialog> load_busy_;
+    QPointer<NotesBusyBox> load_busy_;
     bool exporting_ = false;
-    QPointer<QDialog> export_busy_;
+    QPointer<NotesBusyBox> export_busy_;
+    quint64 import_generation_ = 0;
+    bool reading_workbook_ = false;
+    QPointer<NotesBusyBox> import_busy_;
+    quint64 key_generation_ = 0;
+    QPointer<NotesBusyBox> key_busy_;
     QString unreadable_cause_; // why the last load failed, as the files tell
 };
 

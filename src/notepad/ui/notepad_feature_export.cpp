@@ -54,10 +54,9 @@ void NotepadFeature::export_notes_in_background(const QString& path, const QStri
                     if (!guard)
                         return;
                     guard->exporting_ = false;
-                    if (guard->export_busy_) {
-                        guard->export_busy_->hide();
-                        guard->export_busy_->deleteLater();
-                    }
+                    if (guard->export_busy_)
+                        guard->export_busy_->end();
+                    guard->export_busy_ = nullptr;
                     then(outcome);
                 },
                 Qt::QueuedConnection);

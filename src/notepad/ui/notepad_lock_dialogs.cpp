@@ -3,6 +3,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "brindle_cloud/crypto/crypto_util.h"
 #include "notepad/note_lock_crypto.h"
 #include "notepad/ui/note_write_failure_text.h"
 #include "notepad/ui/notepad_feature.h"
@@ -44,6 +45,11 @@ QLabel* error_label(QWidget* parent)
     return label;
 }
 
+QString key_failed_text()
+{
+    return QStringLiteral("加密记事失败：加密模块出错。");
+}
+
 void call_quietly(const std::function<void()>& fn)
 {
     if (!fn)
@@ -57,16 +63,38 @@ void call_quietly(const std::function<void()>& fn)
     }
 }
 
-} // namespace
+// The words of a lock change once its save is in.
+struct LockOutcomeWords {
+    QString failed_title;
+    QString done_title;
+    QString done_text;
+};
 
-void NotepadFeature::tell_in(const QPointer<QDialog>& dialog, QLabel* error, const QString& title, const QString& text)
+// Once the lock change's save is in: the failure in the dialog's error line
+// (in a box when the dialog was closed meanwhile), or the success in a box,
+// the caller's refresh and the dialog closed.
+void tell_when_written(NotepadFeature& feature, QDialog* dialog, QLabel* error, std::function<QString()> failure,
+                       LockOutcomeWords words, std::function<void()> on_done)
 {
-    // A dialog closed while its save was written leaves the cause to a box.
-    if (dialog)
-        error->setText(text);
-    else
-        ZhMessageBox::warning(main_window(), title, text);
+    const QPointer<QDialog> open(dialog);
+    QWidget* main_window = feature.main_window();
+    feature.notepad_manager().when_written([open, error, main_window, failure = std::move(failure),
+                                            words = std::move(words), on_done = std::move(on_done)](bool written) {
+        if (!written) {
+            if (open)
+                error->setText(failure());
+            else
+                ZhMessageBox::warning(main_window, words.failed_title, failure());
+            return;
+        }
+        ZhMessageBox::information(open ? open.data() : main_window, words.done_title, words.done_text);
+        call_quietly(on_done);
+        if (open)
+            open->accept();
+    });
 }
+
+} // namespace
 
 void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void()> on_done)
 {
@@ -108,27 +136,35 @@ void NotepadFeature::_notepad_set_password_dialog(qint64 nid, std::function<void
             error->setText(QStringLiteral("两次输入的密码不一致"));
             return;
         }
-        const auto failure = [this] {
-            return note_write_failure_text(
-                notepad_manager_,
-                {QStringLiteral("加密失败（写盘错误或未登录）"), QStringLiteral("加密失败："), QStringLiteral("：")});
-        };
-        if (!notepad_manager_.lock_note(nid, password)) {
-            error->setText(failure());
+        QByteArray salt;
+        try {
+            salt = cloud::random_bytes(16);
+        } catch (const std::exception&) {
+            error->setText(key_failed_text());
             return;
         }
-        const QPointer<QDialog> open(dialog);
-        notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
-            if (!written) {
-                tell_in(open, error, QStringLiteral("加密失败"), failure());
+        // The key is made on a worker; the note is locked as it stands when it is in.
+        QPushButton* ok = box->button(QDialogButtonBox::Ok);
+        ok->setEnabled(false);
+        derive_note_key(dialog, password, salt, [=, this](std::optional<QByteArray> key) {
+            ok->setEnabled(true);
+            if (!key) {
+                error->setText(key_failed_text());
                 return;
             }
-            ZhMessageBox::information(
-                open ? open.data() : main_window(), QStringLiteral("已加密"),
-                QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。"));
-            call_quietly(on_done);
-            if (open)
-                open->accept();
+            const auto failure = [this] {
+                return note_write_failure_text(notepad_manager_,
+                                               {QStringLiteral("加密失败（写盘错误或未登录）"),
+                                                QStringLiteral("加密失败："), QStringLiteral("：")});
+            };
+            if (!notepad_manager_.lock_note_with_key(nid, salt, *key)) {
+                error->setText(failure());
+                return;
+            }
+            tell_when_written(*this, dialog, error, failure,
+                              {QStringLiteral("加密失败"), QStringLiteral("已加密"),
+                               QStringLiteral("该记事已加密保存。\n事项列将只显示「**」，需输入密码才能查看/编辑。")},
+                              on_done);
         });
     });
     exec_dialog(dialog);
@@ -161,48 +197,54 @@ void NotepadFeature::_notepad_unlock_dialog(qint64 nid, std::function<void()> on
     QObject::connect(cancel_btn, &QPushButton::clicked, dialog, &QDialog::reject);
     // Enter in the field opens the note, the dialog's main action.
     QObject::connect(field, &QLineEdit::returnPressed, open_btn, &QPushButton::click);
-    QObject::connect(open_btn, &QPushButton::clicked, dialog, [=, this] {
+    // The key of the password typed is made on a worker, then `then` runs
+    // with it once it opens the note as the note stands by then.
+    const auto with_key = [=, this](std::function<void(const QByteArray& key)> then) {
         error->clear();
-        const auto key = notepad_manager_.verify_lock(nid, field->text());
-        if (!key) {
+        const auto salt = notepad_manager_.lock_salt(nid);
+        if (!salt) {
             error->setText(QStringLiteral("密码错误"));
             return;
         }
-        const auto plain = notepad_manager_.decrypt_locked(nid, field->text());
-        if (!plain) {
-            error->setText(QStringLiteral("解密失败"));
-            return;
-        }
-        dialog->accept();
-        const Json* note = notepad_manager_.find_note(nid);
-        if (note)
-            notepad_edit_dialog(*note, on_done, NoteLockContext{*key, *plain});
-    });
-    QObject::connect(remove_btn, &QPushButton::clicked, dialog, [=, this] {
-        error->clear();
-        if (!notepad_manager_.verify_lock(nid, field->text())) {
-            error->setText(QStringLiteral("密码错误"));
-            return;
-        }
-        const auto failure = [this] {
-            const auto& why = notepad_manager_.save_error();
-            return why ? QStringLiteral("取消加密失败：") + *why : QStringLiteral("取消加密失败");
-        };
-        if (!notepad_manager_.cancel_lock(nid, field->text())) {
-            error->setText(failure());
-            return;
-        }
-        const QPointer<QDialog> open(dialog);
-        notepad_manager_.when_written([this, open, error, failure, on_done](bool written) {
-            if (!written) {
-                tell_in(open, error, QStringLiteral("取消加密失败"), failure());
+        open_btn->setEnabled(false);
+        remove_btn->setEnabled(false);
+        derive_note_key(dialog, field->text(), *salt, [=, this](std::optional<QByteArray> key) {
+            open_btn->setEnabled(true);
+            remove_btn->setEnabled(true);
+            if (!key || !notepad_manager_.key_opens_lock(nid, *key)) {
+                error->setText(QStringLiteral("密码错误"));
                 return;
             }
-            ZhMessageBox::information(open ? open.data() : main_window(), QStringLiteral("已取消加密"),
-                                      QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。"));
-            call_quietly(on_done);
-            if (open)
-                open->accept();
+            then(*key);
+        });
+    };
+    QObject::connect(open_btn, &QPushButton::clicked, dialog, [=, this] {
+        with_key([=, this](const QByteArray& key) {
+            const auto plain = notepad_manager_.decrypt_locked_with_key(nid, key);
+            if (!plain) {
+                error->setText(QStringLiteral("解密失败"));
+                return;
+            }
+            dialog->accept();
+            const Json* note = notepad_manager_.find_note(nid);
+            if (note)
+                notepad_edit_dialog(*note, on_done, NoteLockContext{key, *plain});
+        });
+    });
+    QObject::connect(remove_btn, &QPushButton::clicked, dialog, [=, this] {
+        with_key([=, this](const QByteArray& key) {
+            const auto failure = [this] {
+                const auto& why = notepad_manager_.save_error();
+                return why ? QStringLiteral("取消加密失败：") + *why : QStringLiteral("取消加密失败");
+            };
+            if (!notepad_manager_.cancel_lock_with_key(nid, key)) {
+                error->setText(failure());
+                return;
+            }
+            tell_when_written(*this, dialog, error, failure,
+                              {QStringLiteral("取消加密失败"), QStringLiteral("已取消加密"),
+                               QStringLiteral("该记事已恢复为明文保存，事项列将正常显示内容。")},
+                              on_done);
         });
     });
     exec_dialog(dialog);

@@ -20,10 +20,22 @@ NotesBusyBox::NotesBusyBox(QWidget* parent, const QString& title, const QString&
     bar->setTextVisible(false);
     layout->addWidget(bar);
     setMinimumWidth(340);
-    QTimer::singleShot(kShowDelayMs, this, [this] {
+    show_timer_ = new QTimer(this);
+    show_timer_->setSingleShot(true);
+    connect(show_timer_, &QTimer::timeout, this, [this] {
         show();
         raise();
     });
+    show_timer_->start(kShowDelayMs);
+}
+
+void NotesBusyBox::end()
+{
+    // Its deletion waits for the event loop that asked for it, which a
+    // message box of the outcome may keep from running for a while.
+    show_timer_->stop();
+    hide();
+    deleteLater();
 }
 
 } // namespace brindle

@@ -6,10 +6,12 @@
 // itself. Closing it only hides it; the outcome still comes when the work ends.
 // It shows itself only once the work has lasted a moment: a small notebook's
 // work is done before the box would be seen, and the box goes (with its
-// timer) when the work ends.
+// timer) when the work ends, never shown after that even while the work's
+// outcome holds a message box open.
 #include <QDialog>
 
 class QString;
+class QTimer;
 class QWidget;
 
 namespace brindle {
@@ -20,8 +22,12 @@ class NotesBusyBox : public QDialog {
 public:
     NotesBusyBox(QWidget* parent, const QString& title, const QString& text);
 
+    // The work has ended: hides the box and lets it go.
+    void end();
+
 private:
     static constexpr int kShowDelayMs = 150;
+    QTimer* show_timer_ = nullptr;
 };
 
 } // namespace brindle

@@ -5,6 +5,7 @@
 #include "notepad/notes_workbook.h"
 #include "notepad/ui/note_write_failure_text.h"
 #include "notepad/ui/notepad_feature.h"
+#include "notepad/ui/notes_free_elsewhere.h"
 #include "notepad/ui/notes_manager_window.h"
 
 #include <QDate>
@@ -54,6 +55,74 @@ bool export_may_start(NotepadFeature& feature, QWidget* parent)
     return false;
 }
 
+// The manager in front of the main window again, once a command's last box is closed.
+void bring_manager_forward(const QPointer<NotepadFeature>& feature)
+{
+    NotesManagerWindow* window = feature ? feature->notepad_window() : nullptr;
+    if (window && window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+// The rest of an import once its workbook is read: the question, the notes
+// appended and the outcome once they are written.
+void import_read_notes(NotepadFeature& feature, QWidget* parent, NotesWorkbookRead read)
+{
+    if (!read.batch) {
+        ZhMessageBox::warning(parent, QStringLiteral("导入失败"),
+                              QStringLiteral("读取 Excel 失败：\n%1").arg(read.error));
+        return;
+    }
+    if (read.batch->read == 0) {
+        ZhMessageBox::information(
+            parent, QStringLiteral("没有可导入的数据"),
+            QStringLiteral("这个文件里没找到记事。\n需要第一行是表头（至少要有一列叫「标题」或「事项」），"
+                           "或者第一列放标题、第二列放事项。"));
+        return;
+    }
+    NotepadManager& store = feature.notepad_manager();
+    const int read_count = read.batch->read;
+    const int answer = ZhMessageBox::question(
+        parent, QStringLiteral("导入确认"),
+        QStringLiteral("从该文件读到 %1 条记事。\n\n导入方式为「追加」：现有 %2 条会保留，新记事接在末尾。\n"
+                       "（不支持撤销；建议先「导出」备份再导入。）\n\n继续导入？")
+            .arg(read_count)
+            .arg(store.notes().size()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) {
+        free_notes_elsewhere(std::move(read.batch->records));
+        return;
+    }
+    const int added = store.add_import(std::move(*read.batch));
+    free_notes_elsewhere(store.take_dropped());
+    NotesManagerWindow::refresh_callback(feature)();
+    const QPointer<NotepadFeature> guard = &feature;
+    const auto written = [guard, parent, added, read_count](bool saved) {
+        if (!guard)
+            return;
+        NotepadManager& notes = guard->notepad_manager();
+        if (!saved) {
+            const QString text = note_write_failure_text(
+                notes,
+                {QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"),
+                 QStringLiteral("没有写入任何记事。\n\n"), QStringLiteral("\n\n")});
+            ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
+            return;
+        }
+        const QString tail = added == read_count
+            ? QString()
+            : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(read_count - added);
+        ZhMessageBox::information(
+            parent, QStringLiteral("导入完成"),
+            QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(notes.notes().size()).arg(tail));
+    };
+    if (added > 0)
+        store.when_written(written);
+    else
+        written(false);
+}
+
 } // namespace
 
 void NotesTransferCommands::export_notes()
@@ -99,72 +168,27 @@ void NotesTransferCommands::export_notes()
     const QPointer<NotepadFeature> feature = &feature_;
     feature_.export_notes_in_background(path, password, [feature, parent, path](const NotesExportOutcome& outcome) {
         tell_exported(parent, path, outcome);
-        NotesManagerWindow* window = feature ? feature->notepad_window() : nullptr;
-        if (window && window->isVisible()) {
-            window->raise();
-            window->activateWindow();
-        }
+        bring_manager_forward(feature);
     });
 }
 
 void NotesTransferCommands::import_notes()
 {
     QWidget* parent = feature_.main_window();
+    if (feature_.reading_workbook()) {
+        ZhMessageBox::information(parent, QStringLiteral("请稍候"),
+                                  QStringLiteral("上一次导入还在读取 Excel 文件，请等它读完后再导入。"));
+        return;
+    }
     const QString path =
         zh_get_open_file_name(parent, QStringLiteral("导入记事本"), QString(), QStringLiteral("Excel 文件 (*.xlsx)"));
     if (path.isEmpty())
         return;
-    std::vector<NoteImportItem> items;
-    try {
-        items = notepad_read_xlsx(path);
-    } catch (const std::exception& e) {
-        ZhMessageBox::warning(parent, QStringLiteral("导入失败"),
-                              QStringLiteral("读取 Excel 失败：\n%1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
-    if (items.empty()) {
-        ZhMessageBox::information(
-            parent, QStringLiteral("没有可导入的数据"),
-            QStringLiteral("这个文件里没找到记事。\n需要第一行是表头（至少要有一列叫「标题」或「事项」），"
-                           "或者第一列放标题、第二列放事项。"));
-        return;
-    }
-    NotepadManager& store = feature_.notepad_manager();
-    const int answer = ZhMessageBox::question(
-        parent, QStringLiteral("导入确认"),
-        QStringLiteral("从该文件读到 %1 条记事。\n\n导入方式为「追加」：现有 %2 条会保留，新记事接在末尾。\n"
-                       "（不支持撤销；建议先「导出」备份再导入。）\n\n继续导入？")
-            .arg(items.size())
-            .arg(store.notes().size()),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    if (answer != QMessageBox::Yes)
-        return;
-    const int added = store.add_notes_bulk(items);
-    NotesManagerWindow::refresh_callback(feature_)();
-    const int read = static_cast<int>(items.size());
     const QPointer<NotepadFeature> feature = &feature_;
-    const auto written = [feature, parent, added, read](bool saved) {
-        if (!feature)
-            return;
-        NotepadManager& notes = feature->notepad_manager();
-        if (!saved) {
-            const QString text = note_write_failure_text(
-                notes,
-                {QStringLiteral("没有写入任何记事。\n若提示解密失败，请先「下载」或重新登录后再试。"),
-                 QStringLiteral("没有写入任何记事。\n\n"), QStringLiteral("\n\n")});
-            ZhMessageBox::warning(parent, QStringLiteral("导入失败"), text);
-            return;
-        }
-        const QString tail =
-            added == read ? QString() : QStringLiteral("\n（另有 %1 条内容为空，已跳过）").arg(read - added);
-        ZhMessageBox::information(
-            parent, QStringLiteral("导入完成"),
-            QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(notes.notes().size()).arg(tail));
-    };
-    if (added > 0)
-        store.when_written(written);
-    else
-        written(false);
+    feature_.read_workbook_in_background(path, [feature, parent](NotesWorkbookRead read) {
+        import_read_notes(*feature, parent, std::move(read));
+        bring_manager_forward(feature);
+    });
 }
 
 } // namespace brindle

@@ -2,13 +2,19 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/live_threads.h"
 #include "notepad/note_record.h"
+#include "notepad/notes_workbook.h"
 #include "notepad/ui/note_editor_window.h"
+#include "notepad/ui/notes_busy_box.h"
 #include "notepad/ui/notes_manager_window.h"
 #include "xlsx/workbook_oracle.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -18,8 +24,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace brindle {
@@ -46,15 +54,26 @@ protected:
             out << t->model()->index(r, c).data().toString();
         return out;
     }
+    // Clicks the button, then waits for the work it started on a worker (a
+    // lock dialog's key): the dialog's buttons are disabled until it is in.
     static void click_button(QDialog& d, const char* text)
     {
         for (QPushButton* b : d.findChildren<QPushButton*>()) {
             if (b->text() == QString::fromUtf8(text)) {
                 b->click();
+                wait_for_work(d);
                 return;
             }
         }
         ADD_FAILURE() << "no button " << text;
+    }
+    static void wait_for_work(QDialog& d)
+    {
+        const auto idle = [&d] {
+            const auto buttons = d.findChildren<QPushButton*>();
+            return std::all_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isEnabled(); });
+        };
+        EXPECT_TRUE(QTest::qWaitFor(idle, 10000));
     }
     static void choose_file(QDialog& d, const QString& path)
     {
@@ -252,6 +271,8 @@ TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront
         for (int k = 0; k < c.boxes; ++k)
             script(while_open);
         c.button->click();
+        // An import's workbook is read on a worker; its boxes come when it is in.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
         EXPECT_TRUE(scripted_.empty());
         scripted_.clear();
         EXPECT_EQ(boxes_seen, c.boxes);
@@ -331,6 +352,7 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
         QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return); // Enter opens as 临时解密 does
+        wait_for_work(d);
     });
     window->widgets().edit_btn->click();
     EXPECT_EQ(error_text, QStringLiteral("密码错误"));
@@ -406,6 +428,55 @@ TEST_F(NotesManagerTest, ALockThatCannotBeStoredSaysItsCause)
         error_text,
         QStringLiteral("取消加密失败：保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。"));
     EXPECT_TRUE(_note_is_locked(feature_->notepad_manager().notes()[0]));
+}
+
+// A lock dialog's key is made on a worker: the click returns with the note
+// as it was and the dialog's button off until the key is in, and the note
+// changes only then. A dialog closed before its key is in changes nothing.
+TEST_F(NotesManagerTest, ALockDialogsKeyIsMadeOnAWorker)
+{
+    seed(R"([{"id": 1, "title": "a", "content": "秘密"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    const NotepadManager& store = feature_->notepad_manager();
+    const auto locked = [&store] { return _note_is_locked(store.notes()[0]); };
+
+    bool locked_at_click = true;
+    bool button_on_at_click = true;
+    script([&](QDialog& d) {
+        auto fields = d.findChildren<QLineEdit*>();
+        fields[0]->setText(QStringLiteral("pw"));
+        fields[1]->setText(QStringLiteral("pw"));
+        QPushButton* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ok->click();
+        locked_at_click = locked();
+        button_on_at_click = ok->isEnabled();
+        EXPECT_TRUE(QTest::qWaitFor(locked, 10000));
+    });
+    window->widgets().crypto_btn->click();
+    EXPECT_FALSE(locked_at_click);
+    EXPECT_FALSE(button_on_at_click);
+    ASSERT_TRUE(locked());
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("已加密"));
+
+    for (const char* button : {"取消加密", "临时解密"}) {
+        SCOPED_TRACE(button);
+        boxes_.clear();
+        script([&](QDialog& d) {
+            d.findChild<QLineEdit*>()->setText(QStringLiteral("pw"));
+            for (QPushButton* b : d.findChildren<QPushButton*>()) {
+                if (b->text() == QString::fromUtf8(button))
+                    b->click();
+            }
+            d.reject();
+        });
+        window->widgets().crypto_btn->click();
+        ASSERT_TRUE(QTest::qWaitFor([] { return _running_live_threads() == 0; }, 10000));
+        QCoreApplication::processEvents(); // the key's arrival, dropped
+        EXPECT_TRUE(locked());
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
+    }
 }
 
 TEST_F(NotesManagerTest, UploadDownloadAndTheButtonSwitch)
@@ -497,6 +568,7 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     script([&](QDialog& d) { choose_file(d, target + QStringLiteral(".xlsx")); });
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().imp_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
     EXPECT_TRUE(boxes_[boxes_.size() - 2].text.startsWith(
         QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
     EXPECT_EQ(boxes_.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
@@ -508,9 +580,56 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     test::write_bytes(broken, "PK\x03\x04garbage");
     script([&](QDialog& d) { choose_file(d, broken); });
     window->widgets().imp_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
     EXPECT_EQ(boxes_.back().title, QStringLiteral("导入失败"));
     EXPECT_TRUE(boxes_.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
     EXPECT_EQ(feature_->notepad_manager().notes().size(), 4u);
+}
+
+// An import's workbook is read on a worker: the click returns before the
+// question, a second import meanwhile is turned away, and the notes are
+// added once the read is in and the question answered.
+TEST_F(NotesManagerTest, AnImportsWorkbookIsReadOnAWorker)
+{
+    seed(R"([{"id": 1, "title": "甲", "content": "一"}])");
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    const QString workbook = dir_.filePath(QStringLiteral("导入.xlsx"));
+    notepad_export_xlsx(parse(R"([{"id": 7, "title": "乙", "content": "二", "created": "2024-05-06 07:08:09"}])"),
+                        workbook);
+
+    script([&](QDialog& d) { choose_file(d, workbook); });
+    window->widgets().imp_btn->click();
+    EXPECT_TRUE(boxes_.empty()); // no question before the read is in
+    EXPECT_TRUE(feature_->reading_workbook());
+    window->widgets().imp_btn->click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("上一次导入还在读取 Excel 文件，请等它读完后再导入。"));
+
+    boxes_.clear();
+    // The read's busy box ended with the read: the question's own event loop,
+    // run past the box's moment, does not bring it up over the question.
+    bool busy_box_seen = true;
+    script([&busy_box_seen](QDialog& d) {
+        QEventLoop asking;
+        QTimer::singleShot(400, &asking, &QEventLoop::quit);
+        asking.exec();
+        const auto widgets = QApplication::allWidgets();
+        busy_box_seen = std::any_of(widgets.begin(), widgets.end(),
+                                    [](QWidget* w) { return qobject_cast<NotesBusyBox*>(w) && w->isVisible(); });
+        click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
+    EXPECT_FALSE(busy_box_seen);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("从该文件读到 1 条记事。")));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("已导入 1 条记事，现在共 2 条。"));
+    const NotepadReadResult on_disk = notepad_disk_read();
+    ASSERT_TRUE(on_disk.notes);
+    ASSERT_EQ(on_disk.notes->size(), 2u);
+    // Written as every note is: its fields in their order, a new id, the workbook's time.
+    EXPECT_EQ((*on_disk.notes)[1].dump(),
+              parse(R"({"id": 2, "title": "乙", "content": "二", "created": "2024-05-06 07:08:09"})").dump());
 }
 
 } // namespace
