@@ -3,7 +3,6 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/volume_error.h"
-#include "platform/background_priority.h"
 #include "search/build_dir_totals.h"
 #include "search/walk_row_batches.h"
 #include "search/file_index_store.h"
@@ -147,8 +146,6 @@ void FileBuildThread::drop_abandoned(std::vector<RootBuilder>& builders)
 
 void FileBuildThread::work()
 {
-    // The walk's threads, started from here, take the lower weight too.
-    lower_calling_thread_priority();
     std::vector<std::pair<QString, QStringList>> groups;
     for (const QString& root : roots_) {
         if (cancelled_.load())

@@ -3,7 +3,6 @@
 #include "Calendar/search_support/volume_error.h"
 #include "platform/freedesktop_trash.h"
 #include "search/dir_walker.h"
-#include "platform/background_priority.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_thread.h"
 #include "search/index_test_support.h"
@@ -242,21 +241,6 @@ TEST_F(IndexFixture, AnnouncedBuildLeavesItsLogToThePartitionsCheckpoint)
                          QStringLiteral("SELECT r.ready || ':' || r.count || ':' || COUNT(f.rowid) FROM roots r "
                                         "JOIN files f ON f.root_id=r.id")),
               QStringLiteral("1:5:5"));
-}
-
-// The build leaves the processor to the window: it runs (and the walk's
-// threads it starts with it) at a lower weight than the thread that started
-// it.
-TEST_F(IndexFixture, TheBuildRunsBehindTheWindow)
-{
-    write_file(QStringLiteral("a.txt"));
-    const QString root = tree_path();
-    FileBuildThread b(store_.get(), {root}, {}, {}, true);
-    int build_nice = calling_thread_nice();
-    QObject::connect(
-        &b, &FileBuildThread::root_finished, &b, [&] { build_nice = calling_thread_nice(); }, Qt::DirectConnection);
-    ASSERT_TRUE(run_build(b).contains(root));
-    EXPECT_GT(build_nice, calling_thread_nice());
 }
 
 TEST_F(IndexFixture, WalkGivesEachFoldersNamesInByteOrder)
