@@ -223,7 +223,9 @@ TEST_F(CloudDialogWaits, ClosingOrExitingEndsAHeldReading)
         const int before = asked(c.action);
         QPointer<CloudWorker> reading;
         QString shown;
+        bool opened = false;
         set_dialog_answer_hook([&](QDialog& dialog) {
+            opened = true;
             ASSERT_EQ(dialog.windowTitle(), c.title);
             if (auto* devices = qobject_cast<DevicesDialog*>(&dialog))
                 shown = devices->widgets().info->text();
@@ -240,9 +242,10 @@ TEST_F(CloudDialogWaits, ClosingOrExitingEndsAHeldReading)
             host->_open_devices();
         else
             host->_open_cloud_storage();
-        settle_until([&] { return !reading.isNull(); });
+        // A stopped worker may already be gone by now.
+        settle_until([&] { return opened; });
         EXPECT_EQ(shown, c.busy_line);
-        EXPECT_TRUE(c.by_exit || reading->cancel_requested());
+        EXPECT_TRUE(c.by_exit || !reading || reading->cancel_requested());
         settle_until([&] { return reading.isNull() || reading->isFinished(); });
         EXPECT_EQ(asked(c.action), before + 1);
         settle_until([&] { return host_.findChildren<MembershipCenterDialog*>().isEmpty(); });
