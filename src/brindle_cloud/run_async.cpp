@@ -95,15 +95,18 @@ void release_when_idle(QObject* owner)
         // `finished` comes just before the thread ends: let it end first.
         const QPointer<QObject> alive(owner);
         const QPointer<CloudWorker> ended(worker);
-        QObject::connect(
-            worker, &QThread::finished, owner,
-            [alive, ended] {
-                if (ended)
-                    ended->wait(QDeadlineTimer(2000));
-                if (alive)
-                    release_when_idle(alive);
-            },
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        const auto recheck = [alive, ended] {
+            if (ended)
+                ended->wait(QDeadlineTimer(2000));
+            if (alive)
+                release_when_idle(alive);
+        };
+        QObject::connect(worker, &QThread::finished, owner, recheck,
+                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        // A worker that ended between the look and the connection sent its
+        // `finished` before anyone listened: the owner would never go.
+        if (!worker->isRunning())
+            QMetaObject::invokeMethod(owner, recheck, Qt::QueuedConnection);
     }
     if (!running)
         owner->deleteLater();
