@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <memory>
+
 namespace brindle {
 
 QStringList FileSearchFeature::_default_search_roots() const
@@ -123,11 +125,19 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
         // other: the next build starts once this one has ended, and the
         // window goes on meanwhile.
         build_thread_->request_cancel();
-        connect(build_thread_, &QThread::finished, this,
-                safe_slot(QStringLiteral("FileSearchFeature._start_background_prepare"), [this, force_reindex, seq] {
-                    if (seq == build_seq_ && !fs_reset_pending_)
-                        _start_background_prepare(force_reindex, seq);
-                }));
+        const auto started = std::make_shared<bool>(false);
+        const auto start_next = safe_slot(QStringLiteral("FileSearchFeature._start_background_prepare"),
+                                          [this, force_reindex, seq, started] {
+                                              if (*started || seq != build_seq_ || fs_reset_pending_)
+                                                  return;
+                                              *started = true;
+                                              _start_background_prepare(force_reindex, seq);
+                                          });
+        connect(build_thread_, &QThread::finished, this, start_next);
+        // A build that ended between the look and the connection sent its
+        // end before anyone listened.
+        if (!build_thread_->isRunning())
+            QMetaObject::invokeMethod(this, start_next, Qt::QueuedConnection);
         return;
     }
     const QStringList roots = pending_roots_;
