@@ -51,7 +51,10 @@ WalkFeed::~WalkFeed()
 
 int WalkFeed::default_workers()
 {
-    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+    // The build's writer and its rows thread keep a core busy each while the
+    // walk runs; one more is left to the window, which would otherwise share
+    // a core with the build through every turn.
+    return std::clamp(QThread::idealThreadCount() - 3, 1, 4);
 }
 
 void WalkFeed::work()

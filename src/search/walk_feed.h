@@ -43,7 +43,8 @@ public:
     // Workers waiting for the consumer to take a chunk before they go on.
     int workers_held() const;
 
-    // Stat-bound threads beside the writer: up to 4, one core left over.
+    // Stat-bound threads beside the writer and the rows thread: up to 4,
+    // one core left over for the window.
     static int default_workers();
 
 private:
