@@ -96,8 +96,9 @@ void StagedRestyle::step()
 void StagedRestyle::restyle_step()
 {
     if (!to_set_aside_.isEmpty()) {
-        const int index = to_set_aside_.takeFirst();
-        host_.set_tool_page_aside(index);
+        const int index = to_set_aside_.first();
+        if (!host_.set_tool_page_aside_step(index))
+            to_set_aside_.removeFirst();
         if (!aside_.contains(index))
             aside_.append(index);
         file_step(kTurnGapMs, kRestyleTurnKey);
@@ -128,8 +129,8 @@ void StagedRestyle::restyle_step()
 
 void StagedRestyle::page_back_step()
 {
-    if (!aside_.isEmpty())
-        host_.put_tool_page_back(aside_.takeFirst());
+    if (!aside_.isEmpty() && !host_.put_tool_page_back_step(aside_.first()))
+        aside_.removeFirst();
     if (aside_.isEmpty())
         phase_ = Phase::idle;
     else

@@ -1,11 +1,12 @@
 #pragma once
 // A restyle of the whole window in turns of its own, so that the window
 // answers between them. The built tool pages off screen leave the window
-// first, one a turn: Qt would otherwise repolish each of them with every
-// sheet change above it. The window is held unpainted until the shown parts
-// are restyled, so nothing is ever seen half in the old look. The pages come
-// back one a turn a moment later (or at once when one is shown first, which
-// its host sees to), each polished once under the sheets of that moment.
+// first, a step a turn (a large page in several): Qt would otherwise
+// repolish each of them with every sheet change above it. The window is held
+// unpainted until the shown parts are restyled, so nothing is ever seen half
+// in the old look. The pages come back a step a turn a moment later (or at
+// once when one is shown first, which its host sees to), each part polished
+// once under the sheets of that moment.
 //
 // Requests that come while a restyle runs join it: their parts are added to
 // those still to run, and each part reads the settings as it runs, so the

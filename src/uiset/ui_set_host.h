@@ -93,8 +93,10 @@ public:
     // shown; a page put back, or shown again, is polished under the sheets
     // of the moment.
     virtual QList<int> hidden_tool_pages() = 0;
-    virtual void set_tool_page_aside(int index) = 0;
-    virtual void put_tool_page_back(int index) = 0;
+    // A large page leaves and comes back in steps, one a turn: each is true
+    // while steps of that page remain.
+    virtual bool set_tool_page_aside_step(int index) = 0;
+    virtual bool put_tool_page_back_step(int index) = 0;
 
     // The keyed deferral queue; without one (has_defer false) work runs at once.
     virtual bool has_defer() const = 0;

@@ -53,8 +53,8 @@ public:
     MainWindowWidgets main_widgets() override { return w_; }
     ToolPageWidgets tool_widgets() override { return tools_; }
     QList<int> hidden_tool_pages() override { return {}; } // it has no tool pages
-    void set_tool_page_aside(int) override { }
-    void put_tool_page_back(int) override { }
+    bool set_tool_page_aside_step(int) override { return false; }
+    bool put_tool_page_back_step(int) override { return false; }
     bool has_defer() const override { return with_defer_; }
     void _defer(int ms, std::function<void()> fn, const QString& key) override;
     bool closing() const override { return closing_; }

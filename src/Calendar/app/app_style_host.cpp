@@ -135,14 +135,14 @@ QList<int> AppStyleHost::hidden_tool_pages()
     return window_.hidden_tool_pages();
 }
 
-void AppStyleHost::set_tool_page_aside(int index)
+bool AppStyleHost::set_tool_page_aside_step(int index)
 {
-    window_.set_tool_page_aside(index);
+    return window_.set_tool_page_aside_step(index);
 }
 
-void AppStyleHost::put_tool_page_back(int index)
+bool AppStyleHost::put_tool_page_back_step(int index)
 {
-    window_.put_tool_page_back(index);
+    return window_.put_tool_page_back_step(index);
 }
 
 bool AppStyleHost::has_defer() const

@@ -35,8 +35,8 @@ public:
     MainWindowWidgets main_widgets() override;
     ToolPageWidgets tool_widgets() override;
     QList<int> hidden_tool_pages() override;
-    void set_tool_page_aside(int index) override;
-    void put_tool_page_back(int index) override;
+    bool set_tool_page_aside_step(int index) override;
+    bool put_tool_page_back_step(int index) override;
     bool has_defer() const override;
     void _defer(int ms, std::function<void()> fn, const QString& key) override;
     bool closing() const override;

@@ -191,8 +191,10 @@ private:
     // Tool page `index` once built; null before that or out of range.
     QWidget* _tool_page(int index) const override;
     QList<int> hidden_tool_pages() const override;
-    void set_tool_page_aside(int index) override;
-    void put_tool_page_back(int index) override;
+    bool set_tool_page_aside_step(int index) override;
+    bool put_tool_page_back_step(int index) override;
+    // The page whole at once, before it is shown.
+    void put_tool_page_back(int index);
     bool schedule_running() const override;
     // The running switch alone; the grid follows at its next redraw.
     void set_schedule_running(bool running) override;

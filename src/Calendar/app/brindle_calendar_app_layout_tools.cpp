@@ -98,11 +98,16 @@ QList<int> BrindleCalendarApp::hidden_tool_pages() const
     return hidden;
 }
 
-void BrindleCalendarApp::set_tool_page_aside(int index)
+bool BrindleCalendarApp::set_tool_page_aside_step(int index)
 {
     QWidget* page = _tool_page(index);
-    if (tool_pages_aside_ && page && ui_.tools_stack->widget(index) == page)
-        tool_pages_aside_->set_aside(index);
+    return tool_pages_aside_ && page && ui_.tools_stack->widget(index) == page &&
+           tool_pages_aside_->set_aside_step(index);
+}
+
+bool BrindleCalendarApp::put_tool_page_back_step(int index)
+{
+    return tool_pages_aside_ && tool_pages_aside_->put_back_step(index);
 }
 
 void BrindleCalendarApp::put_tool_page_back(int index)

@@ -37,9 +37,10 @@ public:
     // The built tool pages off screen, by slot.
     virtual QList<int> hidden_tool_pages() const = 0;
     // Takes hidden tool page `index` out of the window, its slot kept, until
-    // it is put back or next shown.
-    virtual void set_tool_page_aside(int index) = 0;
-    virtual void put_tool_page_back(int index) = 0;
+    // it is put back or next shown; a large page goes, and comes back, in
+    // steps: each is true while steps of that page remain.
+    virtual bool set_tool_page_aside_step(int index) = 0;
+    virtual bool put_tool_page_back_step(int index) = 0;
     virtual bool is_closing() const = 0;
     virtual bool in_startup() const = 0;
     virtual void _defer(double ms, std::function<void()> fn, const QString& key) = 0;

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPalette>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,18 @@ public:
     StyleChangeCount() { qApp->installEventFilter(this); }
     ~StyleChangeCount() override { qApp->removeEventFilter(this); }
     int of(QObject* o) const { return counts_.value(o); }
+    // Widgets repolished since the last call.
+    int widgets_since()
+    {
+        const int n = int(counts_.size()) - widgets_before_;
+        widgets_before_ = int(counts_.size());
+        return n;
+    }
+    void clear()
+    {
+        counts_.clear();
+        widgets_before_ = 0;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -32,6 +45,7 @@ protected:
 
 private:
     QMap<QObject*, int> counts_;
+    int widgets_before_ = 0;
 };
 
 // A window whose restyled area holds a stack of three labelled pages, the
@@ -67,11 +81,13 @@ TEST(StackPagesAside, APageAsideIsSparedASheetChangeAboveItAndTakesItWhenPutBack
     const QSize stack_hint = w.stack->sizeHint();
     const QSize stack_minimum = w.stack->minimumSizeHint();
 
-    EXPECT_FALSE(aside.set_aside(1)); // shown
-    EXPECT_FALSE(aside.set_aside(3)); // no such slot
-    ASSERT_TRUE(aside.set_aside(2));
-    EXPECT_FALSE(aside.set_aside(2)); // already aside
+    // A small page leaves in one step.
+    EXPECT_FALSE(aside.set_aside_step(1)); // shown
+    EXPECT_FALSE(aside.is_aside(1));
+    EXPECT_FALSE(aside.set_aside_step(3)); // no such slot
+    EXPECT_FALSE(aside.set_aside_step(2));
     EXPECT_TRUE(aside.is_aside(2));
+    EXPECT_FALSE(aside.set_aside_step(2)); // already aside
 
     // The slot holds a stand-in sized as the page: the stack keeps its
     // indexes, its current page and its size.
@@ -95,7 +111,7 @@ TEST(StackPagesAside, APageAsideIsSparedASheetChangeAboveItAndTakesItWhenPutBack
     EXPECT_EQ(restyled.of(w.labels[0]), 1);
     EXPECT_EQ(restyled.of(w.labels[2]), 0);
 
-    ASSERT_TRUE(aside.put_back(2));
+    EXPECT_FALSE(aside.put_back_step(2));
     EXPECT_FALSE(aside.put_back(2));
     EXPECT_FALSE(aside.is_aside(2));
     EXPECT_EQ(w.stack->widget(2), w.pages[2]);
@@ -111,7 +127,8 @@ TEST(StackPagesAside, TheCurrentPageOfAHiddenStackComesBackCurrent)
     StackWindow w;
     StackPagesAside aside(w.stack, &w.window);
     w.area->hide();
-    ASSERT_TRUE(aside.set_aside(1));
+    EXPECT_FALSE(aside.set_aside_step(1));
+    ASSERT_TRUE(aside.is_aside(1));
     EXPECT_EQ(w.stack->currentIndex(), 1);
     EXPECT_NE(w.stack->currentWidget(), w.pages[1]);
     ASSERT_TRUE(aside.put_back(1));
@@ -119,6 +136,143 @@ TEST(StackPagesAside, TheCurrentPageOfAHiddenStackComesBackCurrent)
     w.area->show();
     EXPECT_TRUE(w.pages[1]->isVisible());
     EXPECT_FALSE(w.pages[2]->isVisible());
+}
+
+// A hidden page far larger than a step: two boxes of labels, a tab widget
+// whose second tab holds a third box, and loose labels.
+struct LargePage {
+    static constexpr int kBoxLabels = 30;
+    QWidget* page = new QWidget;
+    QList<QLabel*> labels;
+    QWidget* boxes[3] = {};
+    QTabWidget* tabs = new QTabWidget;
+    QWidget* tab_pages[2] = {new QWidget, new QWidget};
+
+    QWidget* box_of_labels()
+    {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        for (int i = 0; i < kBoxLabels; ++i) {
+            auto* label = new QLabel(QStringLiteral("行%1").arg(labels.size()));
+            labels.append(label);
+            layout->addWidget(label);
+        }
+        return box;
+    }
+
+    LargePage()
+    {
+        auto* layout = new QVBoxLayout(page);
+        boxes[0] = box_of_labels();
+        boxes[1] = box_of_labels();
+        boxes[2] = box_of_labels();
+        layout->addWidget(boxes[0]);
+        layout->addWidget(boxes[1], 2);
+        (new QVBoxLayout(tab_pages[1]))->addWidget(boxes[2]);
+        tabs->addTab(tab_pages[0], QStringLiteral("一"));
+        tabs->addTab(tab_pages[1], QStringLiteral("二"));
+        layout->addWidget(tabs);
+        for (int i = 0; i < 5; ++i) {
+            auto* label = new QLabel(QStringLiteral("散%1").arg(i));
+            labels.append(label);
+            layout->addWidget(label);
+        }
+    }
+};
+
+TEST(StackPagesAside, ALargePageLeavesAndComesBackInStepsAndEndsAsItWas)
+{
+    StackWindow w;
+    LargePage large;
+    w.stack->insertWidget(2, large.page);
+    auto* page_layout = static_cast<QBoxLayout*>(large.page->layout());
+    const int box1_at = page_layout->indexOf(large.boxes[1]);
+    const QSize page_hint = large.page->sizeHint();
+    StackPagesAside aside(w.stack, &w.window);
+    w.area->setStyleSheet(QStringLiteral("QLabel { color: rgb(1, 2, 3); }"));
+    StyleChangeCount restyled;
+
+    // Each step moves, and so repolishes, one box at most; the page keeps
+    // its slot, its tabs and its size until the last step takes what is left.
+    int steps = 1;
+    while (aside.set_aside_step(2)) {
+        ASSERT_LE(++steps, 10);
+        const int moved = restyled.widgets_since();
+        EXPECT_GT(moved, 0);
+        EXPECT_LE(moved, StackPagesAside::kPartWidgets);
+        EXPECT_EQ(w.stack->widget(2), large.page);
+        EXPECT_EQ(large.page->sizeHint(), page_hint);
+        EXPECT_EQ(large.tabs->indexOf(large.tab_pages[1]), 1);
+    }
+    EXPECT_EQ(steps, 4); // three boxes, then the page
+    EXPECT_LE(restyled.widgets_since(), StackPagesAside::kPartWidgets);
+    EXPECT_NE(w.stack->widget(2), large.page);
+    EXPECT_EQ(w.stack->count(), 4);
+    EXPECT_EQ(w.stack->currentWidget(), w.pages[1]);
+
+    restyled.clear();
+    w.area->setStyleSheet(QStringLiteral("QLabel { color: rgb(10, 20, 30); }"));
+    for (QLabel* label : large.labels)
+        EXPECT_EQ(restyled.of(label), 0);
+
+    // The page comes back first, then its boxes one a step, each polished
+    // under the new sheet; at the end every label is where it was.
+    restyled.clear();
+    steps = 1;
+    while (aside.put_back_step(2)) {
+        ASSERT_LE(++steps, 10);
+        EXPECT_EQ(w.stack->widget(2), large.page);
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_FALSE(aside.is_aside(2));
+    EXPECT_EQ(page_layout->indexOf(large.boxes[1]), box1_at);
+    EXPECT_EQ(page_layout->stretch(box1_at), 2);
+    EXPECT_EQ(large.boxes[2]->parentWidget(), large.tab_pages[1]);
+    EXPECT_EQ(large.page->sizeHint(), page_hint);
+    const QColor ink(10, 20, 30);
+    for (QLabel* label : large.labels) {
+        EXPECT_TRUE(large.page->isAncestorOf(label));
+        EXPECT_GE(restyled.of(label), 1);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), ink);
+    }
+
+    // Shown: the page and every label are on screen.
+    w.stack->setCurrentIndex(2);
+    QApplication::processEvents();
+    for (QLabel* label : large.labels)
+        if (!large.tabs->isAncestorOf(label))
+            EXPECT_TRUE(label->isVisible());
+}
+
+TEST(StackPagesAside, APageShownHalfAsideComesBackWholeAtOnce)
+{
+    StackWindow w;
+    LargePage large;
+    w.stack->insertWidget(2, large.page);
+    StackPagesAside aside(w.stack, &w.window);
+    ASSERT_TRUE(aside.set_aside_step(2));
+    ASSERT_TRUE(aside.set_aside_step(2));
+    EXPECT_TRUE(aside.is_aside(2));
+    EXPECT_FALSE(large.page->isAncestorOf(large.boxes[0]));
+
+    ASSERT_TRUE(aside.put_back(2));
+    EXPECT_FALSE(aside.is_aside(2));
+    w.stack->setCurrentIndex(2);
+    QApplication::processEvents();
+    for (QWidget* box : large.boxes)
+        EXPECT_TRUE(large.page->isAncestorOf(box));
+    EXPECT_TRUE(large.boxes[0]->isVisible());
+    EXPECT_TRUE(large.boxes[1]->isVisible());
+
+    // Set aside again from the start, it plans its parts anew.
+    w.stack->setCurrentIndex(1);
+    int steps = 1;
+    while (aside.set_aside_step(2))
+        ASSERT_LE(++steps, 10);
+    EXPECT_EQ(steps, 4);
+    while (aside.put_back_step(2)) { }
+    for (QWidget* box : large.boxes)
+        EXPECT_TRUE(large.page->isAncestorOf(box));
 }
 
 } // namespace
