@@ -5,6 +5,8 @@
 
 #include <QTest>
 #include <mutex>
+#include <sched.h>
+#include <vector>
 #include <stdexcept>
 
 using namespace brindle;
@@ -258,4 +260,32 @@ TEST_F(IndexFixture, WalkRowBatchesStopOnCancelAndPassOnErrors)
             },
             std::runtime_error);
     }
+}
+
+// The writer and the rows thread keep a core busy each while the walk runs;
+// with its readers the build leaves one core to the window wherever the
+// machine has one to spare, and always has a reader.
+TEST(WalkFeedWorkers, TheBuildLeavesTheWindowACore)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before))
+            cpus.push_back(cpu);
+    for (const int cores : {1, 2, 3, 4, 5, 6, 8, 16}) {
+        if (cores > int(cpus.size()))
+            break;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int i = 0; i < cores; ++i)
+            CPU_SET(cpus[std::size_t(i)], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        const int readers = WalkFeed::default_workers();
+        EXPECT_GE(readers, 1) << cores << " cores";
+        EXPECT_LE(readers, 4) << cores << " cores";
+        if (cores >= 4)
+            EXPECT_LE(readers + 2, cores - 1) << cores << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
