@@ -156,7 +156,7 @@ group_market() {
 group_replies() {
   fuzz_group service_replies Qt6Core \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
-    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp \
     src/holiday_sources/holiday_reply_parsers.cpp \
     src/cloud_api/cloud_action_reply.cpp src/cloud_api/cloud_error.cpp \
     src/brindle_cloud/message_board_view.cpp \
@@ -179,7 +179,7 @@ group_calculator() {
 group_xlsx() {
   fuzz_group xlsx_import "Qt6Core Qt6Gui Qt6Widgets minizip xlsxwriter" \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
-    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp \
     src/xlsx/xlsx_zip_archive.cpp src/xlsx/xlsx_package_parts.cpp \
     src/xlsx/xlsx_number_format.cpp src/xlsx/xlsx_sheet_parser.cpp src/xlsx/xlsx_value_text.cpp \
     src/xlsx/xlsx_reader.cpp src/xlsx/xlsx_writer.cpp \
@@ -194,7 +194,7 @@ group_xlsx() {
 group_settings() {
   fuzz_group settings_files "Qt6Core Qt6Gui libdw" \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
-    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/data_paths.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp src/Calendar/core/data_paths.cpp \
     src/Calendar/core/crash_log.cpp src/Calendar/core/set_aside_listener.cpp src/Calendar/core/unreadable_file_guard.cpp \
     src/Calendar/core/record_list_file.cpp src/Calendar/core/record_ids.cpp \
     src/Calendar/core/settings_file_read.cpp src/Calendar/core/config.cpp src/Calendar/core/skins.cpp src/Calendar/core/style_values.cpp \

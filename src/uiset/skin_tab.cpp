@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 namespace brindle {
 namespace {
 
@@ -114,18 +117,31 @@ void SkinTab::apply_skin()
     if (!item)
         return;
     const QString name = item->text();
-    const bool saved = save_setting_or_tell(ctx_.dialog, "current_skin", QStringLiteral("皮肤"),
-                                            [&] { ctx_.host.host_config().set_current_skin(name.toStdString()); });
-    UiSet& ui = ctx_.ui;
+    // The box comes once the skin is both shown and saved.
+    struct Outcome {
+        bool shown = false;
+        std::optional<bool> saved;
+    };
+    const auto outcome = std::make_shared<Outcome>();
     const QPointer<QWidget> dialog = ctx_.dialog;
-    const auto tell = [dialog, name, saved] {
-        if (saved && dialog)
+    const auto tell = [dialog, name, outcome] {
+        if (outcome->shown && outcome->saved.value_or(false) && dialog)
             ZhMessageBox::information(dialog, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
     };
+    save_setting_or_tell(
+        ctx_.dialog, "current_skin", QStringLiteral("皮肤"),
+        [&] { ctx_.host.host_config().set_current_skin(name.toStdString()); },
+        [outcome, tell](bool saved) {
+            outcome->saved = saved;
+            tell();
+        });
     // The shown parts are restyled in turns of their own before the window
     // is painted again, the built pages off screen once each as they come
-    // back; the box comes at the end.
-    ui.restyle(kRestyleToolPages | kRestyleWindow | kRestyleGround | kRestyleCalendar, tell);
+    // back.
+    ctx_.ui.restyle(kRestyleToolPages | kRestyleWindow | kRestyleGround | kRestyleCalendar, [outcome, tell] {
+        outcome->shown = true;
+        tell();
+    });
 }
 
 void SkinTab::save_current_as_skin()

@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace brindle {
@@ -305,25 +307,33 @@ void SystemTab::fill_music_combo()
 void SystemTab::on_music_selected(int index)
 {
     const QString path = index >= 0 ? music_combo_->itemData(index).toString() : QString();
+    const QPointer<QWidget> dialog = ctx_.dialog;
     if (!path.isEmpty()) {
-        bool usable = false;
-        const bool saved = save_setting_or_tell(ctx_.dialog, "reminder_music_file", QStringLiteral("提醒音乐"),
-                                                [&] { usable = ctx_.host.set_reminder_music(path); });
-        if (!usable && saved) {
-            ZhMessageBox::warning(ctx_.dialog, QStringLiteral("错误"), QStringLiteral("无法加载音乐文件"));
-            return;
-        }
-        show_music_name(path);
-        if (saved)
-            ZhMessageBox::information(ctx_.dialog, QStringLiteral("成功"),
-                                      QStringLiteral("提醒音乐已更新为：") + QFileInfo(path).fileName());
+        const auto usable = std::make_shared<bool>(false);
+        const bool handed = save_setting_or_tell(
+            ctx_.dialog, "reminder_music_file", QStringLiteral("提醒音乐"),
+            [&] { *usable = ctx_.host.set_reminder_music(path); },
+            [dialog, usable, path](bool saved) {
+                if (!saved || !dialog)
+                    return;
+                if (*usable)
+                    ZhMessageBox::information(dialog, QStringLiteral("成功"),
+                                              QStringLiteral("提醒音乐已更新为：") + QFileInfo(path).fileName());
+                else
+                    ZhMessageBox::warning(dialog, QStringLiteral("错误"), QStringLiteral("无法加载音乐文件"));
+            });
+        if (*usable || !handed)
+            show_music_name(path);
         return;
     }
     show_music_name(QString());
     ctx_.host.clear_reminder_player_source();
-    if (set_setting_or_tell(ctx_.dialog, ctx_.host.host_config(), "reminder_music_file", "",
-                            QStringLiteral("提醒音乐")))
-        ZhMessageBox::information(ctx_.dialog, QStringLiteral("提示"), QStringLiteral("已恢复默认提示音"));
+    set_setting_or_tell(ctx_.dialog, ctx_.host.host_config(), "reminder_music_file", "", QStringLiteral("提醒音乐"),
+                        [dialog](bool saved) {
+                            if (saved && dialog)
+                                ZhMessageBox::information(dialog, QStringLiteral("提示"),
+                                                          QStringLiteral("已恢复默认提示音"));
+                        });
 }
 
 void SystemTab::make_music_dir()

@@ -1,6 +1,7 @@
 #include "support/temp_data_dir.h"
 
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/startup_log.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@ TempDataDir::~TempDataDir()
 
 QByteArray read_bytes(const QString& path)
 {
+    wait_for_queued_writes(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

@@ -6,6 +6,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
 #include "support/drawn_mark.h"
+#include "support/settled_saves.h"
 #include "uiset/style_settings_dialog.h"
 
 #include <QApplication>
@@ -74,7 +75,12 @@ protected:
         return w;
     }
     void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
-    void settle() { win_->run_deferred(); }
+    void settle()
+    {
+        test::settle_saves();
+        win_->run_deferred();
+        test::settle_saves();
+    }
 
     Json skins_before_;
     std::unique_ptr<StandInWindow> win_;
@@ -487,6 +493,7 @@ TEST_F(StyleDialog, SystemTab)
     items.sort();
     EXPECT_EQ(items, (QStringList{"A.WAV", "b.mp3", "系统默认提示音"}));
     music->setCurrentIndex(music->findText(QStringLiteral("b.mp3")));
+    settle();
     EXPECT_EQ(answers.boxes_.last(), QStringLiteral("成功|提醒音乐已更新为：b.mp3"));
     EXPECT_EQ(saved_config()["reminder_music_file"], data_file(QStringLiteral("music/b.mp3")).toStdString());
     EXPECT_EQ(find<QLabel>("music_path_label")->text(), QStringLiteral("b.mp3"));
@@ -496,8 +503,10 @@ TEST_F(StyleDialog, SystemTab)
     EXPECT_EQ(music->currentText(), QStringLiteral("b.mp3"));
     QFile::remove(data_file(QStringLiteral("music/A.WAV")));
     music->setCurrentIndex(music->findText(QStringLiteral("A.WAV")));
+    settle();
     EXPECT_EQ(answers.boxes_.last(), QStringLiteral("错误|无法加载音乐文件"));
     music->setCurrentIndex(0);
+    settle();
     EXPECT_EQ(answers.boxes_.last(), QStringLiteral("提示|已恢复默认提示音"));
     EXPECT_EQ(saved_config()["reminder_music_file"], "");
     EXPECT_EQ(win_->source_clears_, 1);
@@ -695,6 +704,7 @@ TEST_F(StyleDialog, AChangeThatCannotBeSavedIsToldWithItsCause)
         DialogAnswers answers;
         _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
         c.change();
+        settle();
         _set_atomic_write_fault({});
         c.seen();
         EXPECT_FALSE(QFile::exists(config_file()));

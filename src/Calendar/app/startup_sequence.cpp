@@ -16,6 +16,7 @@
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/exception_hooks.h"
 #include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/hang_watchdog.h"
@@ -45,6 +46,9 @@
 namespace brindle {
 
 namespace {
+
+// The longest the end waits for settings still on their way to the disk.
+constexpr int kQueuedWritesExitWaitMs = 1500;
 
 // Tests and side-by-side runs point the data folder elsewhere.
 void apply_data_dir_override()
@@ -217,6 +221,9 @@ int run_brindle_calendar(int argc, char** argv)
     _set_exit_stage("teardown");
     // No start-up log writer is left running while the program winds down.
     _flush_startup_marks();
+    // The settings changed last may still be on their way to the disk; the
+    // exit's deadline bounds this wait like the rest of the close.
+    wait_for_all_queued_writes(kQueuedWritesExitWaitMs);
     // A worker that outlived the exit's bounded waits (a name lookup that
     // cannot be interrupted) must not meet objects and libraries being torn
     // down: everything was saved at close, so the process ends here.

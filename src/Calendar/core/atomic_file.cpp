@@ -1,5 +1,7 @@
 #include "Calendar/core/atomic_file.h"
 
+#include "Calendar/core/deferred_writes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +123,16 @@ void atomic_file_replace(const QString& path, const QByteArray& bytes, int mode,
 
 void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
 {
+    if (WritesLater* later = WritesLater::current()) {
+        later->hand(path, bytes, mode);
+        return;
+    }
+    wait_for_queued_writes(path);
+    write_file_atomic_now(path, bytes, mode);
+}
+
+void write_file_atomic_now(const QString& path, const QByteArray& bytes, int mode)
+{
     atomic_file_replace(path, bytes, mode, true);
 }
 
@@ -153,6 +165,7 @@ void _set_atomic_write_fault(std::function<int(AtomicWriteStep)> fault)
 
 QByteArray read_file_bytes(const QString& path, bool* ok, qint64 max_bytes)
 {
+    wait_for_queued_writes(path);
     if (ok)
         *ok = false;
     QFile file(path);

@@ -31,8 +31,12 @@ private:
 // the target then keeps its old bytes and no temporary file is left. After
 // the rename the folder is flushed too, so the new name survives a power
 // loss. `mode` applies from creation on, so 0600 files are never readable by
-// others. Temporary files are named "<name>.tmp.<pid>.<hex>".
+// others. Temporary files are named "<name>.tmp.<pid>.<hex>". Under a
+// WritesLater the write is handed to its line instead (deferred_writes.h).
 void write_file_atomic(const QString& path, const QByteArray& bytes, int mode = 0644);
+
+// The write itself, here and now: for the line of deferred writes.
+void write_file_atomic_now(const QString& path, const QByteArray& bytes, int mode = 0644);
 
 // The same whole-file replacement without waiting for the disk: readers
 // still see the old or the new bytes, never a mix, but a power loss may

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/file_too_large_error.h"
 #include "Calendar/core/json_depth.h"
 
@@ -108,6 +109,8 @@ JsonLoadResult load_json_ex(const QString& file_path, const Json& default_value,
 {
     if (bytes_read)
         bytes_read->reset();
+    // A write of the file still in line is what the reader asked to read.
+    wait_for_queued_writes(file_path);
     const QFileInfo info(file_path);
     if (!info.exists())
         return {default_value, JsonLoadStatus::Missing};

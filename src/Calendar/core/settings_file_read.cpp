@@ -1,5 +1,7 @@
 #include "Calendar/core/settings_file_read.h"
 
+#include "Calendar/core/deferred_writes.h"
+
 #include <QFile>
 
 #include <ctime>
@@ -68,6 +70,7 @@ bool signature_of(const QString& path, FileSignature* out)
 
 JsonLoadResult load_settings_json(const QString& file_path)
 {
+    wait_for_queued_writes(file_path);
     const time_t now = read_clock();
     FileSignature signature;
     if (!signature_of(file_path, &signature))

@@ -3,6 +3,7 @@
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_file_bounds.h"
+#include "Calendar/core/deferred_writes.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -76,6 +77,18 @@ void save_settings_json(const QString& path, UnreadableFileGuard& guard, const J
     const QByteArray bytes = json_file_bytes(path, data, kSettingsFileMaxBytes);
     try {
         guard.before_write(path);
+        if (WritesLater* later = WritesLater::current()) {
+            later->hand(path, bytes, 0644, [path](const std::exception_ptr& error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const FileWriteError& failure) {
+                    if (failure.error_number() == EISDIR)
+                        notify_blocked(path);
+                } catch (...) {
+                }
+            });
+            return;
+        }
         write_file_atomic(path, bytes);
     } catch (const FileWriteError& error) {
         // The rename over a folder fails with EISDIR.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QPointer>
 
 namespace brindle {
 
@@ -114,13 +115,16 @@ void SkinManagerDialog::apply_skin()
     if (!item)
         return;
     const QString name = item->text();
-    const bool saved = save_setting_or_tell(this, "current_skin", QStringLiteral("皮肤"),
-                                            [&] { config_.set_current_skin(name.toStdString()); });
+    const QPointer<QWidget> self(this);
+    save_setting_or_tell(
+        this, "current_skin", QStringLiteral("皮肤"), [&] { config_.set_current_skin(name.toStdString()); },
+        [self, name](bool saved) {
+            if (saved && self)
+                ZhMessageBox::information(self, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
+        });
     hooks_.run_apply_styles();
     hooks_.run_update_window_background();
     hooks_.run_refresh_calendar();
-    if (saved)
-        ZhMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("已应用皮肤：") + name);
 }
 
 void SkinManagerDialog::save_current_as_skin()

@@ -12,6 +12,7 @@
 #include "search/file_index_store.h"
 #include "Calendar/core/sqlite_connection.h"
 #include "support/keyed_single_shots.h"
+#include "support/settled_saves.h"
 
 #include <QHeaderView>
 #include <QDeadlineTimer>
@@ -446,6 +447,7 @@ TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
     fail_writes();
     feature_->widgets().search_type_combo->setCurrentIndex(1);
     feature_->widgets().search_type_combo->setCurrentIndex(2);
+    test::settle_saves();
     _set_atomic_write_fault({});
     EXPECT_EQ(feature_->snapshot().query_kind_index, 2);
     EXPECT_EQ(load_json(file)["type_filter"], 0);
@@ -455,9 +457,11 @@ TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
         << boxes[0].toStdString();
 
     feature_->widgets().search_type_combo->setCurrentIndex(3);
+    test::settle_saves();
     EXPECT_EQ(load_json(file)["type_filter"], 3);
     fail_writes();
     feature_->widgets().search_type_combo->setCurrentIndex(1);
+    test::settle_saves();
     _set_atomic_write_fault({});
     EXPECT_EQ(boxes.size(), 2);
     set_dialog_answer_hook({});

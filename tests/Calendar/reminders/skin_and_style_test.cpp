@@ -5,6 +5,7 @@
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/reminders/skin_manager_dialog.h"
 #include "Calendar/reminders/style_change_handlers.h"
+#include "support/settled_saves.h"
 #include "support/temp_data_dir.h"
 
 #include <QColorDialog>
@@ -123,6 +124,7 @@ TEST_F(SkinStyleTest, ApplyCopiesTheSkinRestylesAndTells)
     dialog.skin_list()->setCurrentRow(2);
     DialogScript script({press(QMessageBox::Ok)});
     dialog.apply_skin();
+    test::settle_saves();
     EXPECT_EQ(script.seen_, QStringList{QStringLiteral("提示|已应用皮肤：清新绿皮肤")});
     EXPECT_EQ(calls_, (QStringList{"apply_styles", "update_window_background", "refresh_calendar"}));
     EXPECT_EQ(stored()["current_skin"], Json("清新绿皮肤"));

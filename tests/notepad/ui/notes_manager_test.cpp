@@ -8,6 +8,7 @@
 #include "notepad/ui/note_editor_window.h"
 #include "notepad/ui/notes_busy_box.h"
 #include "notepad/ui/notes_manager_window.h"
+#include "support/settled_saves.h"
 #include "xlsx/workbook_oracle.h"
 
 #include <QApplication>
@@ -525,6 +526,7 @@ TEST_F(NotesManagerTest, ASettingThatCannotBeSavedIsReportedAsNotKept)
     editor->widgets().size_combo->setCurrentIndex(editor->widgets().size_combo->currentIndex() == 0 ? 1 : 0);
     // The same setting failing again is not told twice.
     editor->widgets().size_combo->setCurrentIndex(editor->widgets().size_combo->currentIndex() == 0 ? 1 : 0);
+    test::settle_saves();
     _set_atomic_write_fault({});
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("设置未保存"));

@@ -3,13 +3,17 @@
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/settings_file_write.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cerrno>
+#include <memory>
 #include <set>
 
 namespace brindle {
@@ -51,30 +55,92 @@ QString setting_not_saved_line(const QString& what, const std::exception& error)
     return QStringLiteral("⚠ 「%1」未能保存到 %2（%3），下次启动将恢复为原来的设置").arg(what, file, cause);
 }
 
-bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
-                          const std::function<void()>& save)
+namespace {
+
+// The settings whose failure the user was told of: a slider dragged, or text
+// typed, while the file cannot be written fails at every step, and the box
+// comes once per setting until a save of it works again.
+std::set<std::string>& told_keys()
 {
-    // A slider dragged, or text typed, while the file cannot be written
-    // fails at every step: the user is told once per setting, until a save
-    // of it works again.
     static std::set<std::string> told;
-    try {
-        save();
-        told.erase(key);
-        return true;
-    } catch (const std::exception& e) {
-        _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
-        if (told_as_blocked(e))
-            return false;
-        if (told.insert(key).second)
-            ZhMessageBox::warning(parent, QStringLiteral("设置未保存"), setting_not_saved_text(what, e));
-        return false;
-    }
+    return told;
 }
 
-bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what)
+void tell_not_saved(QWidget* parent, const std::string& key, const QString& what, const std::exception& error)
 {
-    return save_setting_or_tell(parent, key, what, [&] { config.set(key, std::move(value)); });
+    if (told_as_blocked(error))
+        return;
+    if (told_keys().insert(key).second)
+        ZhMessageBox::warning(parent, QStringLiteral("设置未保存"), setting_not_saved_text(what, error));
+}
+
+// How the writes of one change end, heard on the GUI thread.
+struct SaveOutcome {
+    int writes_left = 0;
+    bool all_handed = false;
+    std::exception_ptr error;
+};
+
+void post_to_gui(std::function<void()> fn)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace
+
+bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
+                          const std::function<void()>& save, std::function<void(bool saved)> ended)
+{
+    const QPointer<QWidget> box_parent(parent);
+    const auto outcome = std::make_shared<SaveOutcome>();
+    const auto settle = [outcome, box_parent, key, what, ended] {
+        if (!outcome->all_handed || outcome->writes_left > 0)
+            return;
+        if (!outcome->error) {
+            told_keys().erase(key);
+        } else {
+            try {
+                std::rethrow_exception(outcome->error);
+            } catch (const std::exception& e) {
+                _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
+                tell_not_saved(box_parent, key, what, e);
+            } catch (...) {
+                _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
+            }
+        }
+        if (ended)
+            ended(!outcome->error);
+    };
+    try {
+        // The files are written off this thread: the click that changed the
+        // setting never waits for the disk.
+        WritesLater later([outcome, settle](std::exception_ptr error) {
+            post_to_gui([outcome, settle, error] {
+                if (error && !outcome->error)
+                    outcome->error = error;
+                --outcome->writes_left;
+                settle();
+            });
+        });
+        save();
+        outcome->writes_left += later.handed();
+    } catch (const std::exception& e) {
+        _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
+        tell_not_saved(parent, key, what, e);
+        if (ended)
+            ended(false);
+        return false;
+    }
+    outcome->all_handed = true;
+    settle();
+    return true;
+}
+
+bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what,
+                         std::function<void(bool saved)> ended)
+{
+    return save_setting_or_tell(parent, key, what, [&] { config.set(key, std::move(value)); }, std::move(ended));
 }
 
 } // namespace brindle

@@ -17,14 +17,18 @@ class Config;
 
 // Config::set, with a failed save logged and shown in a warning box (parent
 // `parent`) that names the setting as `what`; repeated failures of one
-// setting show the box once. True when the change was saved.
-bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what);
+// setting show the box once. The files are written off the GUI thread
+// (deferred_writes.h): false when the change failed at once, and `ended`,
+// when given, hears on the GUI thread whether it reached its file, after the
+// box on a failure.
+bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what,
+                         std::function<void(bool saved)> ended = {});
 
 // The same for a change that `save` stores and writes itself (several keys,
 // another settings file, a setter of the setting's owner); `key` tells the
 // settings apart for the once-only box.
 bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
-                          const std::function<void()>& save);
+                          const std::function<void()>& save, std::function<void(bool saved)> ended = {});
 
 // The box's text for a setting `what` whose save failed with `error`.
 QString setting_not_saved_text(const QString& what, const std::exception& error);
