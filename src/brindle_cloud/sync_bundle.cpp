@@ -1,5 +1,6 @@
 #include "brindle_cloud/sync_bundle.h"
 
+#include "Calendar/core/deferred_writes.h"
 #include "brindle_cloud/crypto/crypto_util.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@ SyncBundle SyncBundle::pack(const QStringList& paths, long long* byte_count)
     SyncBundle bundle;
     long long total = 0;
     for (const QString& path : paths) {
+        // A setting just changed goes up as the user set it.
+        wait_for_queued_writes(path);
         QByteArray content;
         if (!QFileInfo::exists(path)) {
             content = QByteArray(kAbsentAtUpload);

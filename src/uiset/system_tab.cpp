@@ -241,7 +241,9 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
         s->setSuffix(QStringLiteral(" px"));
         s->setValue(static_cast<int>(
             std::clamp<long long>(loose_int(ctx_.host.host_config().get(key)).value_or(fallback), lo, hi)));
-        connect(s, &QSpinBox::valueChanged, this, [this, key](int v) { ctx_.host.host_config().set(key, v); });
+        connect(s, &QSpinBox::valueChanged, this, [this, key](int v) {
+            set_setting_or_tell(ctx_.dialog, ctx_.host.host_config(), key, v, QStringLiteral("弹窗大小"));
+        });
         return s;
     };
     size_row->addWidget(new QLabel(QStringLiteral("弹窗宽度:")));

@@ -3,6 +3,7 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/skin_inks.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "uiset/main_window_sheets.h"
@@ -89,13 +90,18 @@ std::optional<QString> UiSet::_mk_pct_color(const Json& pct) const
 
 // ---------------------------------------------------------------- slots
 
+void UiSet::store_setting(const std::string& key, Json value)
+{
+    set_setting_or_tell(nullptr, host_.host_config(), key, std::move(value), QStringLiteral("样式设置"));
+}
+
 bool UiSet::choose_area_color(const char* key, QPushButton* btn, QWidget* dialog)
 {
     const QColor initial(json_text(host_.host_config().get(key)));
     const QColor chosen = _zh_get_color(initial, dialog);
     if (!chosen.isValid())
         return false;
-    host_.host_config().set(key, chosen.name().toStdString());
+    store_setting(key, chosen.name().toStdString());
     if (btn)
         set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
     return true;
@@ -126,7 +132,7 @@ void UiSet::_choose_text_color(const QString& prefix, QPushButton* btn)
     const QColor chosen = _zh_get_color();
     if (!chosen.isValid())
         return;
-    host_.host_config().set((prefix + QStringLiteral("_text_color")).toStdString(), chosen.name().toStdString());
+    store_setting((prefix + QStringLiteral("_text_color")).toStdString(), chosen.name().toStdString());
     if (btn)
         set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
     host_.refresh_calendar();
@@ -143,38 +149,38 @@ void UiSet::_on_cal_bg_alpha_changed(int val, QLabel* label)
 {
     if (label)
         label->setText(QString::number(val));
-    host_.host_config().set("calendar_bg_alpha", val);
+    store_setting("calendar_bg_alpha", val);
     apply_styles();
 }
 
 void UiSet::_on_icon_button_size_changed(QSpinBox* spin)
 {
     const int value = std::max(16, std::min(48, spin->value()));
-    host_.host_config().set("icon_button_size", value);
+    store_setting("icon_button_size", value);
     apply_styles();
 }
 
 void UiSet::_on_font_changed(const QString& prefix, const QString& font_family)
 {
-    host_.host_config().set((prefix + QStringLiteral("_font_family")).toStdString(), font_family.toStdString());
+    store_setting((prefix + QStringLiteral("_font_family")).toStdString(), font_family.toStdString());
     apply_styles();
 }
 
 void UiSet::_on_mark_font_changed(const QFont& font)
 {
-    host_.host_config().set("mark_font_family", font.family().toStdString());
+    store_setting("mark_font_family", font.family().toStdString());
     host_.refresh_calendar();
 }
 
 void UiSet::_on_mark_font_size_changed(int size)
 {
-    host_.host_config().set("mark_font_size", size);
+    store_setting("mark_font_size", size);
     host_.refresh_calendar();
 }
 
 void UiSet::_on_mark_font_weight_changed(const QString& weight)
 {
-    host_.host_config().set("mark_font_weight", weight.toStdString());
+    store_setting("mark_font_weight", weight.toStdString());
     host_.refresh_calendar();
 }
 
@@ -183,13 +189,13 @@ void UiSet::_on_mark_text_color_changed()
     const QColor chosen = _zh_get_color();
     if (!chosen.isValid())
         return;
-    host_.host_config().set("mark_text_color", chosen.name().toStdString());
+    store_setting("mark_text_color", chosen.name().toStdString());
     host_.refresh_calendar();
 }
 
 void UiSet::_on_popup_font_changed(const QString& font_family)
 {
-    host_.host_config().set("popup_font_family", font_family.toStdString());
+    store_setting("popup_font_family", font_family.toStdString());
 }
 
 void UiSet::_on_popup_text_color_changed(QPushButton* btn)
@@ -197,7 +203,7 @@ void UiSet::_on_popup_text_color_changed(QPushButton* btn)
     const QColor chosen = _zh_get_color(QColor(Qt::white));
     if (!chosen.isValid())
         return;
-    host_.host_config().set("popup_text_color", chosen.name().toStdString());
+    store_setting("popup_text_color", chosen.name().toStdString());
     if (btn)
         set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
 }

@@ -97,6 +97,9 @@ public:
     void set_menu_runner(MenuRunner runner) { menu_runner_ = std::move(runner); }
 
 private:
+    // Stores a style setting; its file is written off the GUI thread and a
+    // failure is told in a box.
+    void store_setting(const std::string& key, Json value);
     // Colour dialog over `parent` for one colour setting; true when stored.
     bool choose_area_color(const char* key, QPushButton* btn, QWidget* dialog);
 

@@ -3,6 +3,7 @@
 #include "uiset/ui_set.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/crash_log.h"
 #include "uiset/setting_values.h"
 
@@ -95,9 +96,12 @@ void UiSet::_apply_text_style(const QString& prefix, const QString& font_family,
                               const QString& font_weight)
 {
     Config& cfg = host_.host_config();
-    cfg.set((prefix + QStringLiteral("_font_family")).toStdString(), font_family.toStdString());
-    cfg.set((prefix + QStringLiteral("_font_size")).toStdString(), font_size);
-    cfg.set((prefix + QStringLiteral("_font_weight")).toStdString(), font_weight.toStdString());
+    save_setting_or_tell(nullptr, (prefix + QStringLiteral("_font")).toStdString(), QStringLiteral("样式设置"), [&] {
+        cfg.put((prefix + QStringLiteral("_font_family")).toStdString(), font_family.toStdString());
+        cfg.put((prefix + QStringLiteral("_font_size")).toStdString(), font_size);
+        cfg.put((prefix + QStringLiteral("_font_weight")).toStdString(), font_weight.toStdString());
+        cfg.save();
+    });
     apply_styles();
 }
 

@@ -9,6 +9,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/window_config.h"
+#include "support/settled_saves.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace brindle {
 namespace {
@@ -100,7 +102,11 @@ TEST_F(BlockedSettingsNotice, FoldersFoundAtStartAreToldThenAndNoSettingRepeatsI
     EXPECT_EQ(shown_[1], QStringLiteral("设置无法保存|") + blocked_settings_notice_text(window_config_file()));
 
     Config config;
-    EXPECT_FALSE(set_setting_or_tell(&window_, config, "show_notepad_btn", false, QStringLiteral("显示记事本按钮")));
+    std::optional<bool> saved;
+    set_setting_or_tell(&window_, config, "show_notepad_btn", false, QStringLiteral("显示记事本按钮"),
+                        [&](bool written) { saved = written; });
+    test::settle_saves();
+    EXPECT_EQ(saved, std::optional<bool>(false));
     WindowConfig layout;
     expect_save_fails([&] { layout.set_geometry("geometry"); }, EISDIR);
     check_settings_files_writable({config_file(), window_config_file()});

@@ -8,6 +8,7 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_io.h"
+#include "support/settled_saves.h"
 #include "support/temp_data_dir.h"
 #include "uiset/dialog_answers.h"
 #include "uiset/staged_restyle.h"
@@ -128,6 +129,7 @@ protected:
         ASSERT_NE(skins->currentItem(), nullptr);
         dialog_->findChild<QPushButton*>(QStringLiteral("apply_skin_btn"))->click();
         run_chain(*w_, kRestyleTurnKey);
+        test::settle_saves();
     }
     QWidget* central() const { return w_->widgets().central; }
     QStackedWidget* stack() const { return w_->widgets().tools_stack; }
