@@ -101,8 +101,8 @@ QList<int> BrindleCalendarApp::hidden_tool_pages() const
 bool BrindleCalendarApp::set_tool_page_aside_step(int index)
 {
     QWidget* page = _tool_page(index);
-    return tool_pages_aside_ && page && ui_.tools_stack->widget(index) == page &&
-           tool_pages_aside_->set_aside_step(index);
+    return tool_pages_aside_ && page && ui_.tools_stack->widget(index) == page
+        && tool_pages_aside_->set_aside_step(index);
 }
 
 bool BrindleCalendarApp::put_tool_page_back_step(int index)

@@ -122,8 +122,8 @@ void WritesLater::hand(const QString& path, QByteArray bytes, int mode, Failed f
     bool start = false;
     {
         std::lock_guard guard(l.lock);
-        auto same = std::find_if(l.waiting.begin(), l.waiting.end(),
-                                 [&](const QueuedWrite& w) { return w.path == path; });
+        auto same =
+            std::find_if(l.waiting.begin(), l.waiting.end(), [&](const QueuedWrite& w) { return w.path == path; });
         if (same == l.waiting.end()) {
             l.waiting.push_back(QueuedWrite{path, {}, mode, {}, {}});
             same = std::prev(l.waiting.end());

@@ -140,7 +140,8 @@ bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString
 bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what,
                          std::function<void(bool saved)> ended)
 {
-    return save_setting_or_tell(parent, key, what, [&] { config.set(key, std::move(value)); }, std::move(ended));
+    return save_setting_or_tell(
+        parent, key, what, [&] { config.set(key, std::move(value)); }, std::move(ended));
 }
 
 } // namespace brindle

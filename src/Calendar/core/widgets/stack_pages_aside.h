@@ -52,8 +52,8 @@ private:
         QPointer<QWidget> stand_in;
     };
     struct Aside {
-        Moved page;            // set once the page itself left its slot
-        std::vector<Moved> parts; // in the order they left
+        Moved page;                             // set once the page itself left its slot
+        std::vector<Moved> parts;               // in the order they left
         std::vector<QPointer<QWidget>> to_move; // parts still in the page
         bool planned = false;
     };
