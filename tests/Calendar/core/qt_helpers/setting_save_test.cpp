@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ TEST(SettingSave, TheClickDoesNotWaitForTheDiskAndHearsTheOutcomeAfter)
         int fail_with;
         bool saved;
     };
-    for (const Case c : {Case{"written", 0, true}, Case{"disk full", ENOSPC, false}}) {
+    // The failure first: the success after it lets the setting be told again.
+    for (const Case c : {Case{"disk full", ENOSPC, false}, Case{"written", 0, true}}) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         // The disk holds each write a second and a half at its first step.
@@ -73,7 +75,7 @@ TEST(SettingSave, TheClickDoesNotWaitForTheDiskAndHearsTheOutcomeAfter)
             EXPECT_TRUE(boxes[0].startsWith(
                 QStringLiteral("设置未保存|「农历显示」的更改未能保存到 config.json：磁盘空间不足")))
                 << boxes[0].toStdString();
-            EXPECT_EQ(load_json(config_file())["show_lunar"], true); // the last change that reached the file
+            EXPECT_FALSE(QFile::exists(config_file()));
         }
     }
     set_dialog_answer_hook({});
