@@ -690,6 +690,10 @@ TEST_F(StyleDialog, AChangeThatCannotBeSavedIsToldWithItsCause)
          },
          [this] { EXPECT_EQ(win_->host_config().get_current_skin(), "暗黑皮肤"); },
          "「皮肤」的更改未能保存到 config.json：磁盘空间不足", ""},
+        {"calendar alpha",
+         [this] { find<QSlider>("cal_bg_alpha_slider")->setValue(77); },
+         [this] { EXPECT_EQ(find<QLabel>("cal_bg_alpha_slider_label")->text(), QStringLiteral("77")); },
+         "「样式设置」的更改未能保存到 config.json：磁盘空间不足", ""},
         {"tool bar",
          [this] {
              auto* table = find<QTableWidget>("tool_table");
