@@ -154,9 +154,10 @@ group_market() {
 
 # ---- holiday and cloud replies ----
 group_replies() {
-  fuzz_group service_replies Qt6Core \
+  fuzz_group service_replies "Qt6Core libdw" \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
     src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp \
+    src/Calendar/core/crash_log.cpp src/Calendar/core/data_paths.cpp src/platform/native_stack.cpp \
     src/holiday_sources/holiday_reply_parsers.cpp \
     src/cloud_api/cloud_action_reply.cpp src/cloud_api/cloud_error.cpp \
     src/brindle_cloud/message_board_view.cpp \
@@ -177,9 +178,10 @@ group_calculator() {
 
 # ---- workbook imports: notepad, timetable, file management ----
 group_xlsx() {
-  fuzz_group xlsx_import "Qt6Core Qt6Gui Qt6Widgets minizip xlsxwriter" \
+  fuzz_group xlsx_import "Qt6Core Qt6Gui Qt6Widgets minizip xlsxwriter libdw" \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
     src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp \
+    src/Calendar/core/crash_log.cpp src/platform/native_stack.cpp \
     src/xlsx/xlsx_zip_archive.cpp src/xlsx/xlsx_package_parts.cpp \
     src/xlsx/xlsx_number_format.cpp src/xlsx/xlsx_sheet_parser.cpp src/xlsx/xlsx_value_text.cpp \
     src/xlsx/xlsx_reader.cpp src/xlsx/xlsx_writer.cpp \

@@ -1,6 +1,7 @@
 #include "Calendar/core/deferred_writes.h"
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/crash_log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -69,7 +70,9 @@ void write_all()
         try {
             tell_each(write, error);
         } catch (...) {
-            // A listener that failed cannot be told so; the next write goes on.
+            // The asker may not hear how its write ended; crash.log does, and
+            // the next write goes on.
+            _log_exc(QStringLiteral("deferred_write:") + write.path);
         }
         guard.lock();
         l.writing.clear();

@@ -74,11 +74,19 @@ void tell_not_saved(QWidget* parent, const std::string& key, const QString& what
         ZhMessageBox::warning(parent, QStringLiteral("设置未保存"), setting_not_saved_text(what, error));
 }
 
-// How the writes of one change end, heard on the GUI thread.
+// How the writes of one change end, heard on the GUI thread; the writing
+// thread only passes the pointer on.
 struct SaveOutcome {
     int writes_left = 0;
     bool all_handed = false;
     std::exception_ptr error;
+    std::function<void(const SaveOutcome&)> settled;
+
+    void settle_when_done() const
+    {
+        if (all_handed && writes_left <= 0)
+            settled(*this);
+    }
 };
 
 void post_to_gui(std::function<void()> fn)
@@ -94,14 +102,12 @@ bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString
 {
     const QPointer<QWidget> box_parent(parent);
     const auto outcome = std::make_shared<SaveOutcome>();
-    const auto settle = [outcome, box_parent, key, what, ended] {
-        if (!outcome->all_handed || outcome->writes_left > 0)
-            return;
-        if (!outcome->error) {
+    outcome->settled = [box_parent, key, what, ended](const SaveOutcome& done) {
+        if (!done.error) {
             told_keys().erase(key);
         } else {
             try {
-                std::rethrow_exception(outcome->error);
+                std::rethrow_exception(done.error);
             } catch (const std::exception& e) {
                 _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
                 tell_not_saved(box_parent, key, what, e);
@@ -110,17 +116,17 @@ bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString
             }
         }
         if (ended)
-            ended(!outcome->error);
+            ended(!done.error);
     };
     try {
         // The files are written off this thread: the click that changed the
         // setting never waits for the disk.
-        WritesLater later([outcome, settle](std::exception_ptr error) {
-            post_to_gui([outcome, settle, error] {
+        WritesLater later([outcome](std::exception_ptr error) {
+            post_to_gui([outcome, error] {
                 if (error && !outcome->error)
                     outcome->error = error;
                 --outcome->writes_left;
-                settle();
+                outcome->settle_when_done();
             });
         });
         save();
@@ -133,7 +139,7 @@ bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString
         return false;
     }
     outcome->all_handed = true;
-    settle();
+    outcome->settle_when_done();
     return true;
 }
 
