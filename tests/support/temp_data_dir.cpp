@@ -5,6 +5,7 @@
 #include "Calendar/core/startup_log.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace brindle::test {
@@ -18,6 +19,10 @@ TempDataDir::TempDataDir()
 
 TempDataDir::~TempDataDir()
 {
+    // A setting's write still in line would fail once the folder is gone, and
+    // its box would come up in a later test, waiting for a click nobody makes.
+    if (!wait_for_all_queued_writes(30000))
+        ADD_FAILURE() << "a setting's write was still in line 30 s after the test";
     // A mark's line still on its way would otherwise bring the folder back.
     _flush_startup_marks();
     set_data_dir_override(QString());
