@@ -42,7 +42,7 @@ class CustomFestivalManager;
 class DeferredMediaPlayer;
 class GuardedThread;
 class HolidayManager;
-class HolidayRefreshState;
+struct HolidayRefreshState;
 class NotepadFeature;
 class TaskManager;
 class ThemeCheckBox;
