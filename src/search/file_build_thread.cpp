@@ -6,6 +6,7 @@
 #include "search/build_dir_totals.h"
 #include "search/walk_row_batches.h"
 #include "search/file_index_store.h"
+#include "search/index_failure_text.h"
 #include "search/index_paths.h"
 #include "search/store_background.h"
 
@@ -249,6 +250,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             return;
         }
         // The run ends here, but the prepared roots get their indexes back.
+        const std::exception_ptr error = std::current_exception();
         _log_exc(QStringLiteral("_FileBuildThread.run"));
         for (RootBuilder& b : builders) {
             try {
@@ -262,6 +264,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             b.conn.reset();
         }
         cancelled_.store(true);
+        emit build_failed(index_failure_cause(error));
         return;
     }
     for (RootBuilder& b : builders) {

@@ -180,6 +180,13 @@ std::optional<RootMeta> FileIndexStore::meta_of(const QString& root) const
     return *it;
 }
 
+quint64 FileIndexStore::build_of(const QString& root) const
+{
+    std::lock_guard guard(lock_);
+    auto it = meta_.constFind(_key(root));
+    return it == meta_.cend() ? 0 : it->build;
+}
+
 void FileIndexStore::create_pending(const QString& root, bool show_all)
 {
     RootMeta m;
@@ -188,6 +195,7 @@ void FileIndexStore::create_pending(const QString& root, bool show_all)
     m.partition = _partition(root);
     const QString key = _key(root);
     std::lock_guard guard(lock_);
+    m.build = ++builds_begun_;
     meta_.insert(key, m);
 }
 
@@ -228,11 +236,18 @@ qint64 FileIndexStore::_ensure_root(SqliteConnection& conn, const QString& root,
 
 bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint64> count)
 {
+    const quint64 build = build_of(root);
     try {
-        start_store_thread(QStringLiteral("fs_ready_%1").arg(_partition(root)), [this, root, count] {
+        start_store_thread(QStringLiteral("fs_ready_%1").arg(_partition(root)), [this, root, count, build] {
             try {
                 IndexConn conn = write_conn(root);
                 const qint64 rid = _ensure_root(*conn, root);
+                // The write lock is held from here: a later build's start
+                // either came before, and this record is dropped, or waits.
+                if (build_of(root) != build) {
+                    conn->rollback();
+                    return;
+                }
                 qint64 c = count.value_or(0);
                 if (!count)
                     c = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid})

@@ -63,11 +63,13 @@ public:
     bool is_ready(const QString& root) const;
     std::optional<QString> root_path(const QString& root) const;
     bool show_all_of(const QString& root) const;
+    // A build of the root begins: it is not ready until that build ends.
     void create_pending(const QString& root, bool show_all = true);
     // `show_all` is the flag the index was built or validated with.
     void mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count = std::nullopt);
     std::optional<RootMeta> meta_of(const QString& root) const;
     // Writes readiness on a thread of its own; false when it cannot start.
+    // Nothing is written once a later build of the root has begun.
     bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt);
     static qint64 _ensure_root(SqliteConnection& conn, const QString& root,
                                std::optional<bool> show_all = std::nullopt);
@@ -184,6 +186,8 @@ public:
     bool is_held(const QString& db_path) const;
 
 private:
+    // The number of the root's latest build (0 for a root never built here).
+    quint64 build_of(const QString& root) const;
     // The index's database files, of known roots and found on disk.
     QSet<QString> index_files() const;
     struct OpenFiles;
@@ -209,6 +213,7 @@ private:
 
     mutable std::recursive_mutex lock_;
     QHash<QString, RootMeta> meta_;
+    quint64 builds_begun_ = 0; // numbers the builds, under lock_
     QHash<QString, IndexConn> mt_conns_;
     std::shared_ptr<OpenFiles> open_files_;
     std::shared_ptr<StoreBackground> background_;

@@ -45,6 +45,10 @@ struct RootMeta {
     bool show_all = true;
     QString partition;
     std::optional<qint64> id;
+    // Which build of the root this entry belongs to: a new build begins by
+    // making the root pending again, and a record of readiness asked for
+    // before that is stale.
+    quint64 build = 0;
 };
 
 } // namespace brindle

@@ -180,6 +180,7 @@ public:
     void _on_build_progress(qint64 count, qint64 seq);
     void _on_index_partial_ready(const QString& root, qint64 seq);
     void _on_index_root_finished(const QString& root, qint64 count, qint64 seq, double seconds);
+    void _on_build_failed(const QString& cause, qint64 seq);
     bool _build_stale(qint64 seq) const { return seq != 0 && build_seq_ != 0 && seq != build_seq_; }
 
     // --- filter jobs ---
@@ -268,6 +269,9 @@ private:
     // --- index build ---
     void _start_background_prepare(bool force_reindex, qint64 seq);
     void _build_thread_done(FileBuildThread* sender, qint64 seq);
+    // A build an error ended: its unfinished roots stay not ready, the next
+    // search builds them again, and the status says why.
+    void _fs_end_failed_build();
 
     // --- filter jobs ---
     FileFilterThread* _get_filter_worker();
@@ -278,6 +282,8 @@ private:
     void _fs_refresh_done(qint64 total, qint64 seq);
     void _maybe_start_pending();
     void _schedule_pending_start();
+    // A job a waiting query replaced has ended: that query runs next.
+    void _end_superseded_pass();
     void _finish_query_if_done();
     void _cancel_filter();
     void _cancel_build();
@@ -370,6 +376,8 @@ private:
     double fs_index_elapsed_ = 0.0;
     QHash<QString, double> fs_index_drive_seconds_; // per drive of the build
     QSet<QString> fs_pending_build_;
+    // The cause that ended the last build, until a search builds again.
+    std::optional<QString> fs_build_failure_;
     bool fs_index_elapsed_finalized_ = false;
     bool filter_reset_pending_ = false;
     bool fs_table_frozen_ = false;

@@ -144,10 +144,8 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
 void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
 {
     if (seq != active_filter_seq_ || seq <= superseded_filter_seq_) {
-        if (_filter_in_flight())
-            return;
-        _fs_table_thaw();
-        _schedule_pending_start();
+        if (!_filter_in_flight())
+            _end_superseded_pass();
         return;
     }
     filter_thread_ = nullptr;
@@ -169,7 +167,8 @@ void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
         building = building || !file_index_->is_ready(r);
     if (building) {
         _apply_result_sort();
-        set_status(_interim_status_text(display_count_));
+        set_status(fs_build_failure_ ? _build_failed_text(*fs_build_failure_, display_count_)
+                                     : _interim_status_text(display_count_));
         _fs_restore_selection();
         _fs_table_thaw();
         _schedule_pending_start();
@@ -182,10 +181,8 @@ void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
 void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
 {
     if (seq != active_filter_seq_ || seq <= superseded_filter_seq_) {
-        if (!_filter_in_flight()) {
-            _fs_table_thaw();
-            _schedule_pending_start();
-        }
+        if (!_filter_in_flight())
+            _end_superseded_pass();
         return;
     }
     filter_thread_ = nullptr;
@@ -200,6 +197,16 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
     set_status(_refresh_done_text(total, display_count_, _type_filter_hint()) + _fs_still_indexing_note());
     _fs_restore_selection();
     _fs_table_thaw();
+    _schedule_pending_start();
+}
+
+void FileSearchFeature::_end_superseded_pass()
+{
+    // The replay goes on with the pass: the list shows only part of the
+    // stopped job's rows, and ending the pass on them would drop the picks
+    // that are not among them.
+    if (!filter_pending_ || !host_.defer)
+        _fs_table_thaw();
     _schedule_pending_start();
 }
 
@@ -220,6 +227,9 @@ void FileSearchFeature::_maybe_start_pending()
     query_keywords_ = q.keywords;
     query_kind_ = q.kind;
     _start_filter_all();
+    // A replay that found nothing to filter still ends the pass it took over.
+    if (!_filter_in_flight() && fs_table_frozen_)
+        _fs_table_thaw();
 }
 
 void FileSearchFeature::_finish_query_if_done()
@@ -363,6 +373,8 @@ QString FileSearchFeature::_type_filter_hint() const
 
 QString FileSearchFeature::_fs_still_indexing_note() const
 {
+    if (fs_build_failure_)
+        return _build_failed_note(*fs_build_failure_);
     QStringList building;
     for (const QString& r : query_roots_)
         if (!file_index_ || !file_index_->is_ready(r))

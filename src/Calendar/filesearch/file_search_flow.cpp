@@ -68,6 +68,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     if (roots_changed) {
         if (build_thread_)
             build_thread_->request_cancel();
+        fs_build_failure_.reset();
         fs_partial_roots_.clear();
         pending_roots_.clear();
         fs_pending_build_.clear();
@@ -152,6 +153,9 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
     connect(thread, &FileBuildThread::partial_ready, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_partial_ready"),
                       [this, seq](const QString& root) { _on_index_partial_ready(root, seq); }));
+    connect(thread, &FileBuildThread::build_failed, this,
+            safe_slot(QStringLiteral("FileSearchFeature._on_build_failed"),
+                      [this, seq](const QString& cause) { _on_build_failed(cause, seq); }));
     connect(thread, &FileBuildThread::progress, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_build_progress"),
                       [this, seq](qint64 count) { _on_build_progress(count, seq); }));
@@ -211,7 +215,31 @@ void FileSearchFeature::_build_thread_done(FileBuildThread* sender, qint64 seq)
     if (_build_stale(seq))
         return;
     build_thread_ = nullptr;
-    _finish_query_if_done();
+    if (fs_build_failure_)
+        _fs_end_failed_build();
+    else
+        _finish_query_if_done();
+}
+
+void FileSearchFeature::_on_build_failed(const QString& cause, qint64 seq)
+{
+    if (_build_stale(seq))
+        return;
+    fs_build_failure_ = cause;
+}
+
+void FileSearchFeature::_fs_end_failed_build()
+{
+    // Nothing left for the watchdog to take as ready: what the build did not
+    // finish is incomplete.
+    fs_pending_build_.clear();
+    search_roots_key_.reset();
+    if (_filter_in_flight())
+        return; // the job's end says it
+    _apply_result_sort();
+    set_status(_build_failed_text(*fs_build_failure_, display_count_));
+    _fs_restore_selection();
+    _fs_table_thaw();
 }
 
 void FileSearchFeature::_fs_arm_build_watchdog()

@@ -52,6 +52,18 @@ QString _filter_failed_text(const QString& why, int shown)
         .arg(shown);
 }
 
+QString _build_failed_text(const QString& cause, int shown)
+{
+    return QStringLiteral("建立索引失败：%1。已显示的 %2 条结果可能不完整，再次搜索会重新建立索引。")
+        .arg(cause)
+        .arg(shown);
+}
+
+QString _build_failed_note(const QString& cause)
+{
+    return QStringLiteral("（建立索引失败：%1，再次搜索会重新建立索引）").arg(cause);
+}
+
 QString _still_indexing_note(const QStringList& building_roots)
 {
     if (building_roots.isEmpty())

@@ -17,6 +17,10 @@ QString _final_status_text(qint64 total, int shown, const QString& hint, double 
 QString _refresh_done_text(qint64 total, int shown, const QString& hint);
 // The line of a query that broke off on an error.
 QString _filter_failed_text(const QString& why, int shown);
+// The line of a query whose index build an error ended, with its cause.
+QString _build_failed_text(const QString& cause, int shown);
+// What follows a finished line after such a build.
+QString _build_failed_note(const QString& cause);
 // What follows a finished line while some of its roots are still being
 // indexed: "（「/mnt/d」 仍在建立索引，其中的结果会陆续补上）"; "" for none.
 QString _still_indexing_note(const QStringList& building_roots);

@@ -199,6 +199,40 @@ TEST_F(PickedRows, APassOverTheListKeepsThePickedFileForEveryAction)
     EXPECT_TRUE(actions()._selected_paths().isEmpty());
 }
 
+// A job stopped for a query that waits behind it ends with only part of its
+// rows in the list. Its end is no end of the pass: the pick stays held, and
+// the waiting query's rows show it selected again.
+TEST_F(PickedRows, AJobStoppedForAWaitingQueryKeepsThePickForTheReplay)
+{
+    make_page({first_.path()});
+    search_settled(QStringLiteral("pick"));
+    table().sortItems(0, Qt::AscendingOrder);
+    click_row(4);
+    const QString picked = path_at(4);
+    ASSERT_EQ(QFileInfo(picked).fileName(), QStringLiteral("pick_i.txt"));
+
+    // A root's end starts a job; its first rows come in without the pick.
+    feature_->_on_index_root_finished(first_.path(), 5, 0, 0.1);
+    const qint64 stopped = feature_->snapshot().active_filter_seq;
+    ASSERT_TRUE(feature_->_filter_in_flight());
+    FileResultBatch part;
+    for (const char* n : {"pick_a.txt", "pick_c.txt"})
+        part.push_back({n, first_.path(), 1, 1.0, false, first_.path() + "/" + n});
+    feature_->_on_filter_batch(part, stopped);
+    ASSERT_EQ(table().rowCount(), 2);
+    // A second end comes while that job runs: the job stops, the query waits.
+    feature_->_on_index_root_finished(first_.path(), 5, 0, 0.1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feature_->snapshot().active_filter_seq > stopped; }, 30000));
+    EXPECT_EQ(table().picked_paths(), QStringList{picked});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled() && !table().updates_frozen(); }, 30000))
+        << status().toStdString();
+    ASSERT_EQ(table().rowCount(), 5);
+    EXPECT_EQ(table().picked_paths(), QStringList{picked});
+    ASSERT_EQ(table().selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(path_at(table().selectionModel()->selectedRows().front().row()), picked);
+    act_and_expect(picked);
+}
+
 // The real page over two roots whose indexes are built at once: rows stream
 // in from both and are sorted as they come. Twenty times a row is clicked
 // when the rows shown are the rows there, the page goes on for a while, and

@@ -408,6 +408,40 @@ TEST_F(SearchFlow, WatchdogFreesTheRootsOfABuildThatDied)
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
 }
 
+// An error that ends a build (here the index refuses the root's record)
+// is said with its cause; the roots it did not finish stay not ready, even
+// past the watchdog, and the next search builds them again.
+TEST_F(SearchFlow, ABuildAnErrorEndsSaysWhyAndTheNextSearchBuildsAgain)
+{
+    make_page();
+    search_now(QStringLiteral("odd"));
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+    ASSERT_TRUE(wait_for([&] { return !feature_->file_index()->has_running_threads(); }));
+    const auto refuse_roots = [&](bool on) {
+        IndexConn c = feature_->file_index()->write_conn(root_);
+        c->execute(on ? QStringLiteral("CREATE TRIGGER refuse_roots BEFORE INSERT ON roots "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      : QStringLiteral("DROP TRIGGER refuse_roots"));
+        c->commit();
+    };
+    refuse_roots(true);
+    feature_->start_file_search(true);
+    ASSERT_TRUE(wait_for([&] { return !feature_->build_thread() && !feature_->_filter_in_flight(); }));
+    const QString failed =
+        QStringLiteral("建立索引失败：索引记录冲突。已显示的 0 条结果可能不完整，再次搜索会重新建立索引。");
+    EXPECT_EQ(status(), failed);
+    feature_->_fs_watchdog_tick();
+    EXPECT_FALSE(feature_->file_index()->is_ready(root_));
+    EXPECT_EQ(status(), failed);
+
+    refuse_roots(false);
+    search_now(QStringLiteral("odd"));
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+    EXPECT_EQ(feature_->widgets().file_result_table->rowCount(), 1000);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 1000 条结果"))) << status().toStdString();
+}
+
 TEST_F(SearchFlow, TypingStartsOneSearchAfterTheQuietTimeAndEnterAtOnce)
 {
     make_page();

@@ -1,0 +1,49 @@
+#include "search/index_failure_text.h"
+
+#include "Calendar/core/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+namespace brindle {
+namespace {
+
+QString sqlite_cause(const SqliteError& error)
+{
+    switch (error.code() & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("索引文件无法写入");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("索引文件已损坏");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("索引文件正被占用");
+    case SQLITE_IOERR:
+        return QStringLiteral("磁盘读写出错");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("索引记录冲突");
+    default:
+        return QStringLiteral("索引数据库出错（%1）").arg(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QString index_failure_cause(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqliteError& e) {
+        return sqlite_cause(e);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+} // namespace brindle
