@@ -5,6 +5,7 @@
 #include "Calendar/search_support/search_constants.h"
 #include "search/file_filter_query.h"
 #include "search/file_index_store.h"
+#include "search/index_failure_text.h"
 
 #include <algorithm>
 
@@ -135,9 +136,9 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
                 total += delivered;
             }
         }
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileFilterThread.run_one"));
-        emit job_failed(job.seq, QString::fromUtf8(e.what()));
+        emit job_failed(job.seq, index_failure_cause(std::current_exception()));
         finish();
         return;
     } catch (...) {
