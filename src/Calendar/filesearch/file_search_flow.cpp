@@ -44,9 +44,14 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     const bool roots_changed = force_reindex || !search_roots_key_ || *search_roots_key_ != new_key;
     const bool same_query = !force_reindex && !roots_changed && query_keywords_ == q.keywords;
 
-    // A pass still under way ends first: its thaw puts the pick back.
-    if (fs_table_frozen_)
-        _fs_table_thaw();
+    // A pass still under way ends here, its rows about to go: the pick stays
+    // held for the query that follows (and goes below if that is a new one),
+    // never cut down to the part of the rows the pass had listed so far.
+    if (fs_table_frozen_) {
+        fs_table_frozen_ = false;
+        if (ui_.file_result_table)
+            ui_.file_result_table->thaw_updates();
+    }
     _fs_capture_selection(!same_query);
     const qint64 seq = _next_search_seq();
     query_roots_ = q.roots;

@@ -199,38 +199,45 @@ TEST_F(PickedRows, APassOverTheListKeepsThePickedFileForEveryAction)
     EXPECT_TRUE(actions()._selected_paths().isEmpty());
 }
 
-// A job stopped for a query that waits behind it ends with only part of its
-// rows in the list. Its end is no end of the pass: the pick stays held, and
-// the waiting query's rows show it selected again.
-TEST_F(PickedRows, AJobStoppedForAWaitingQueryKeepsThePickForTheReplay)
+// A pass cut short has only part of its rows in the list: by a query that
+// waited behind its job, or by the same search started again. Its end is no
+// end of the pick: the next pass shows the picked file selected again.
+TEST_F(PickedRows, APassCutShortKeepsThePickForThePassThatFollows)
 {
     make_page({first_.path()});
-    search_settled(QStringLiteral("pick"));
-    table().sortItems(0, Qt::AscendingOrder);
-    click_row(4);
-    const QString picked = path_at(4);
-    ASSERT_EQ(QFileInfo(picked).fileName(), QStringLiteral("pick_i.txt"));
+    const std::function<void()> cut_short[] = {
+        // A second root end while the first one's job runs: the job stops
+        // and the query waits for its end.
+        [this] { feature_->_on_index_root_finished(first_.path(), 5, 0, 0.1); },
+        [this] { search_settled(QStringLiteral("pick")); },
+    };
+    for (const std::function<void()>& cut : cut_short) {
+        search_settled(QStringLiteral("pick"));
+        table().sortItems(0, Qt::AscendingOrder);
+        click_row(4);
+        const QString picked = path_at(4);
+        ASSERT_EQ(QFileInfo(picked).fileName(), QStringLiteral("pick_i.txt"));
 
-    // A root's end starts a job; its first rows come in without the pick.
-    feature_->_on_index_root_finished(first_.path(), 5, 0, 0.1);
-    const qint64 stopped = feature_->snapshot().active_filter_seq;
-    ASSERT_TRUE(feature_->_filter_in_flight());
-    FileResultBatch part;
-    for (const char* n : {"pick_a.txt", "pick_c.txt"})
-        part.push_back({n, first_.path(), 1, 1.0, false, first_.path() + "/" + n});
-    feature_->_on_filter_batch(part, stopped);
-    ASSERT_EQ(table().rowCount(), 2);
-    // A second end comes while that job runs: the job stops, the query waits.
-    feature_->_on_index_root_finished(first_.path(), 5, 0, 0.1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return feature_->snapshot().active_filter_seq > stopped; }, 30000));
-    EXPECT_EQ(table().picked_paths(), QStringList{picked});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return settled() && !table().updates_frozen(); }, 30000))
-        << status().toStdString();
-    ASSERT_EQ(table().rowCount(), 5);
-    EXPECT_EQ(table().picked_paths(), QStringList{picked});
-    ASSERT_EQ(table().selectionModel()->selectedRows().size(), 1);
-    EXPECT_EQ(path_at(table().selectionModel()->selectedRows().front().row()), picked);
-    act_and_expect(picked);
+        // A root's end starts a job; its first rows come in without the pick.
+        feature_->_on_index_root_finished(first_.path(), 5, 0, 0.1);
+        const qint64 job = feature_->snapshot().active_filter_seq;
+        ASSERT_TRUE(feature_->_filter_in_flight());
+        FileResultBatch part;
+        for (const char* n : {"pick_a.txt", "pick_c.txt"})
+            part.push_back({n, first_.path(), 1, 1.0, false, first_.path() + "/" + n});
+        feature_->_on_filter_batch(part, job);
+        ASSERT_EQ(table().rowCount(), 2);
+        cut();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return feature_->snapshot().active_filter_seq > job && settled() && !table().updates_frozen(); },
+            30000))
+            << status().toStdString();
+        ASSERT_EQ(table().rowCount(), 5);
+        EXPECT_EQ(table().picked_paths(), QStringList{picked});
+        ASSERT_EQ(table().selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(path_at(table().selectionModel()->selectedRows().front().row()), picked);
+        act_and_expect(picked);
+    }
 }
 
 // The real page over two roots whose indexes are built at once: rows stream
