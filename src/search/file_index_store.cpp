@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <future>
 #include <sqlite3.h>
 
@@ -34,7 +35,8 @@ double now_seconds()
 } // namespace file_index_store_detail
 
 FileIndexStore::FileIndexStore()
-    : open_files_(std::make_shared<OpenFiles>()), background_(std::make_shared<StoreBackground>())
+    : open_files_(std::make_shared<OpenFiles>()), background_(std::make_shared<StoreBackground>()),
+      owner_thread_(QThread::currentThread())
 {
     migrate_legacy_index(file_index_dir());
     QDir().mkpath(file_index_dir());
@@ -353,6 +355,9 @@ void FileIndexStore::start_store_thread(const QString& name, std::function<void(
     reap_threads(false);
     GuardedThread* thread = GuardedThread::create(std::move(body));
     thread->setObjectName(name);
+    // Started by a build too: it belongs to the store's thread all the same.
+    if (thread->thread() != owner_thread_)
+        thread->moveToThread(owner_thread_);
     {
         std::lock_guard guard(threads_mutex_);
         threads_.push_back({thread, detachable});
@@ -377,7 +382,7 @@ void FileIndexStore::reap_threads(bool wait_all)
     // A readiness write or checkpoint never outlives the store it touches.
     for (GuardedThread* t : done) {
         t->wait();
-        delete t;
+        drop_ended_thread(t);
     }
 }
 
@@ -399,8 +404,16 @@ void FileIndexStore::reap_threads_bounded(int bound_ms)
             QObject::connect(t.thread, &QThread::finished, t.thread, &QObject::deleteLater);
             continue;
         }
-        delete t.thread;
+        drop_ended_thread(t.thread);
     }
+}
+
+void FileIndexStore::drop_ended_thread(GuardedThread* thread)
+{
+    if (thread->thread() == QThread::currentThread())
+        delete thread;
+    else
+        thread->deleteLater();
 }
 
 } // namespace brindle

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QDeadlineTimer;
+class QThread;
 
 namespace brindle {
 
@@ -199,6 +200,10 @@ private:
     // `detachable`: the body touches nothing of the store but background_.
     void start_store_thread(const QString& name, std::function<void()> body, bool detachable = false);
     void reap_threads(bool wait_all);
+    // A thread of the store that has ended goes on the thread that made the
+    // store: the report of its end is delivered there, and is never left
+    // to reach an object another thread deleted meanwhile.
+    static void drop_ended_thread(GuardedThread* thread);
     // Waits for every thread of the store until `deadline`, then reaps the
     // ended ones; true when none runs any more.
     bool wait_threads(const QDeadlineTimer& deadline);
@@ -223,6 +228,7 @@ private:
     };
     std::mutex threads_mutex_;
     std::vector<StoreThread> threads_;
+    QThread* owner_thread_; // the thread that made the store
 };
 
 } // namespace brindle

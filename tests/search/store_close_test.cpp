@@ -3,11 +3,15 @@
 #include "search/index_test_support.h"
 #include "search/name_gram_index.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <atomic>
 #include <future>
+#include <thread>
 
 using namespace brindle;
+using brindle::test::build_by_listing;
 using brindle::test::IndexFixture;
 
 namespace {
@@ -129,4 +133,36 @@ TEST_F(IndexFixture, ClosingTheStoreStopsItsBackgroundWorkAtItsNextStatement)
         EXPECT_EQ(found, QStringList{tree_path(QStringLiteral("D5/report_299.txt"))});
         ASSERT_TRUE(all_threads_ended());
     }
+}
+
+// The window writes readiness while a build, on its own thread, starts the
+// compaction of each finished root: each of the two may clear away the
+// other's finished threads, whose end may be being reported on the thread
+// that owns them at that moment.
+TEST_F(IndexFixture, ThreadsStartedFromTwoThreadsAreClearedAwaySafely)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    store_->mark_ready_mem(root, true);
+    std::atomic<bool> done{false};
+    std::thread build([&] {
+        while (!done.load())
+            store_->persist_ready_async(root);
+    });
+    for (int round = 0; round < 100; ++round) {
+        for (int i = 0; i < 20; ++i)
+            store_->persist_ready_async(root);
+        // The ends of those threads are reported here while the build clears them away.
+        const QDeadlineTimer spin(30);
+        while (!spin.hasExpired())
+            QCoreApplication::processEvents();
+    }
+    done.store(true);
+    build.join();
+    const QDeadlineTimer bound(30000);
+    while (store_->has_running_threads() && !bound.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(store_->has_running_threads());
+    QCoreApplication::processEvents();
 }
