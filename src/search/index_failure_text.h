@@ -1,7 +1,7 @@
 #pragma once
-// The cause of a failed index write, in the words the user reads: a full
-// disk, an index file that cannot be written, is damaged or is held by
-// another program.
+// The cause of a failed index read or write, in the words the user reads:
+// a full disk, an index file that cannot be written, is damaged or is held
+// by another program.
 #include <QString>
 
 #include <exception>
