@@ -1,5 +1,7 @@
 #include "market/market_kline_painter.h"
 
+#include "market/crosshair_readout_place.h"
+
 #include <QPainter>
 #include <QPolygonF>
 
@@ -303,16 +305,11 @@ void market_paint_kline_crosshair(QImage& img, const KlineChartInput& in, KlineC
         const int lh = fm.height() + 3;
         const int tw = widest + 16;
         const int th = 4 * lh + 10;
-        int ix = cx + 12;
-        if (ix + tw > W - 2)
-            ix = cx - tw - 12;
-        ix = std::max(2, std::min(W - tw - 2, ix));
-        const double iy = std::max(2.0, std::min(static_cast<double>(H - th - 2), yh - th / 2.0));
-        sc.info_box = QRect(ix, static_cast<int>(iy), tw, th);
+        sc.info_box = crosshair_readout_box({QSize(tw, th), cx, yh, 12, QRect(2, 2, W - 4, H - 4), sc.tag_box});
         backing(sc.info_box);
         p.setPen(txt);
         for (int j = 0; j < 4; ++j)
-            p.drawText(ix + 8, static_cast<int>(iy + 5 + fm.ascent() + j * lh), sc.info[j]);
+            p.drawText(sc.info_box.left() + 8, sc.info_box.top() + 5 + fm.ascent() + j * lh, sc.info[j]);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "market/market_minute_painter.h"
 
+#include "market/crosshair_readout_place.h"
+
 #include <QPainter>
 #include <QPolygonF>
 
@@ -262,6 +264,8 @@ std::optional<QImage> market_paint_minute_base(const MinuteChartInput& in, int W
 void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, MinuteChartScene& sc)
 {
     sc.info.clear();
+    sc.info_box = QRect();
+    sc.tag_box = QRect();
     const int ci = in.cross_idx;
     if (img.isNull() || ci < 0 || static_cast<size_t>(ci) >= sc.points.size()
         || static_cast<size_t>(ci) >= sc.mds.size() || static_cast<size_t>(ci) >= sc.els.size()
@@ -308,6 +312,7 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
     int ty = std::max(g.padT, yh - tag_h / 2);
     if (ty + tag_h > g.padT + g.priceH)
         ty = g.padT + g.priceH - tag_h;
+    sc.tag_box = QRect(tx, ty, tag_w, tag_h);
     p.setPen(txt);
     p.setBrush(Qt::NoBrush);
     p.drawText(tx + 4, ty + fm.ascent() + 1, tag);
@@ -326,14 +331,10 @@ void market_paint_minute_crosshair(QImage& img, const MinuteChartInput& in, Minu
     const int lh = fm.height() + 2;
     const int iw = widest + 14;
     const int ih = lh * 4 + 10;
-    int ix = cx + 10;
-    if (ix + iw > g.padL + g.chartW)
-        ix = cx - iw - 10;
-    if (ix < g.padL)
-        ix = g.padL + 2;
-    const int iy = std::max(g.padT + 2, std::min(g.padT + g.priceH - ih, yh - ih / 2));
+    sc.info_box = crosshair_readout_box(
+        {QSize(iw, ih), cx, yh, 10, QRect(g.padL + 2, g.padT + 2, g.chartW - 2, g.priceH - 2), sc.tag_box});
     for (int j = 0; j < 4; ++j)
-        p.drawText(ix + 7, iy + 5 + fm.ascent() + j * lh, sc.info[j]);
+        p.drawText(sc.info_box.left() + 7, sc.info_box.top() + 5 + fm.ascent() + j * lh, sc.info[j]);
 }
 
 std::optional<QImage> market_paint_minute(const MinuteChartInput& in, int W, int H, MinuteChartScene* out)

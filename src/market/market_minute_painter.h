@@ -6,6 +6,7 @@
 // without a display (QImage). A point with a price that is not a number is
 // skipped; a cumulative field that is not a number counts as missing.
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -48,6 +49,8 @@ struct MinuteChartScene {
     std::vector<std::pair<QString, int>> time_labels; // text and x
     QString title;
     std::vector<QString> info; // crosshair texts, empty without a crosshair
+    QRect info_box;            // where they are written; empty without them
+    QRect tag_box;             // the price tag at the crosshair's line; empty without one
 };
 
 // An instrument is an index by name ("指数") or code prefix.

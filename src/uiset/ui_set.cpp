@@ -3,6 +3,7 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/skin_inks.h"
+#include "Calendar/core/widgets/colour_swatch.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -103,7 +104,7 @@ bool UiSet::choose_area_color(const char* key, QPushButton* btn, QWidget* dialog
         return false;
     store_setting(key, chosen.name().toStdString());
     if (btn)
-        set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
+        set_widget_style_sheet(btn, colour_swatch_sheet(chosen));
     return true;
 }
 
@@ -134,7 +135,7 @@ void UiSet::_choose_text_color(const QString& prefix, QPushButton* btn)
         return;
     store_setting((prefix + QStringLiteral("_text_color")).toStdString(), chosen.name().toStdString());
     if (btn)
-        set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
+        set_widget_style_sheet(btn, colour_swatch_sheet(chosen));
     host_.refresh_calendar();
     // The title text colour is the tool pages' accent too: every built page
     // restyles, which takes turns of its own. The others restyle a few
@@ -205,7 +206,7 @@ void UiSet::_on_popup_text_color_changed(QPushButton* btn)
         return;
     store_setting("popup_text_color", chosen.name().toStdString());
     if (btn)
-        set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
+        set_widget_style_sheet(btn, colour_swatch_sheet(chosen));
 }
 
 // ---------------------------------------------------------------- icons

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Calendar/core/color_contrast.h"
 #include "market/market_kline_painter.h"
 #include "market/market_minute_painter.h"
 
@@ -367,6 +368,64 @@ TEST(MarketKlinePainter, CrosshairTextsStandOnTheirBoxes)
     ASSERT_TRUE(market_paint_kline(in, 900, 600, &sc));
     EXPECT_TRUE(sc.info_box.isEmpty());
     EXPECT_TRUE(sc.tag_box.isEmpty());
+}
+
+// The drawn pixel inside `box` that stands out most from the ground drawn at
+// its top-left corner (inside a frame), as a contrast ratio.
+double sharpest_text_in(const QImage& img, const QRect& box)
+{
+    const QColor ground = img.pixelColor(box.left() + 1, box.top() + 1);
+    double best = 0.0;
+    for (int y = box.top() + 1; y < box.bottom(); ++y)
+        for (int x = box.left() + 1; x < box.right(); ++x)
+            best = std::max(best, _contrast_ratio(img.pixelColor(x, y), ground));
+    return best;
+}
+
+// Wherever the pointer stands, near the right edge above all, where the tag
+// lies inside the chart, the read-out and the price tag are drawn apart, each
+// inside the picture and readable on what is drawn behind it.
+TEST(MarketChartTexts, TheReadOutNeverCoversThePriceTag)
+{
+    const auto check = [](const QImage& img, const QRect& info, const QRect& tag) {
+        ASSERT_FALSE(info.isEmpty());
+        ASSERT_FALSE(tag.isEmpty());
+        EXPECT_FALSE(info.intersects(tag)) << info.x() << "," << info.y() << " / " << tag.x() << "," << tag.y();
+        EXPECT_TRUE(img.rect().contains(info));
+        EXPECT_TRUE(img.rect().contains(tag));
+        EXPECT_GE(sharpest_text_in(img, tag), kReadableContrast);
+        EXPECT_GE(sharpest_text_in(img, info), kReadableContrast);
+    };
+    const KlineRows rows = kline_rows(300);
+    KlineChartInput kin = kline_input(rows, 60);
+    KlineChartScene ksc;
+    const auto kbase = market_paint_kline_base(kin, 900, 600, &ksc);
+    ASSERT_TRUE(kbase);
+    const KlineGeometry kg = market_kline_geometry(900, 600);
+    for (int i = 30; i < 60; i += 3)
+        for (int y = kg.padT; y <= kg.padT + kg.priceH; y += kg.priceH / 6) {
+            SCOPED_TRACE(testing::Message() << "K-line bar " << i << " at y " << y);
+            kin.cross_idx = i;
+            kin.cross_y = y;
+            QImage img = *kbase;
+            market_paint_kline_crosshair(img, kin, ksc);
+            check(img, ksc.info_box, ksc.tag_box);
+        }
+    const std::vector<IntradayPoint> pts = session_day(900);
+    MinuteChartInput min{&pts, 10.0};
+    MinuteChartScene msc;
+    const auto mbase = market_paint_minute_base(min, 1000, 600, &msc);
+    ASSERT_TRUE(mbase);
+    const MinuteGeometry mg = market_minute_geometry(1000, 600);
+    for (int i = static_cast<int>(pts.size()) - 60; i < static_cast<int>(pts.size()); i += 6)
+        for (int y = mg.padT; y <= mg.padT + mg.priceH; y += mg.priceH / 6) {
+            SCOPED_TRACE(testing::Message() << "minute " << i << " at y " << y);
+            min.cross_idx = i;
+            min.cross_y = y;
+            QImage img = *mbase;
+            market_paint_minute_crosshair(img, min, msc);
+            check(img, msc.info_box, msc.tag_box);
+        }
 }
 
 TEST(MarketKlinePainter, BadRowsAndWindowsAreSkipped)

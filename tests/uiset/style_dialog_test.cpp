@@ -213,6 +213,33 @@ TEST_F(StyleDialog, AppearanceColoursReachTheWindowAndTheFile)
     EXPECT_EQ(win_->refreshes_, refreshes);
 }
 
+// A colour button shows the picked colour as its ground; its "选择颜色" reads
+// on it at 3:1 however dark the pick, through each of the pickers that set it.
+TEST_F(StyleDialog, AColourButtonsLabelReadsOnThePickedColour)
+{
+    open();
+    DialogAnswers answers;
+    struct Case {
+        const char* button;
+        QColor colour;
+    };
+    for (const Case& c :
+         {Case{"cal_bg_btn", QColor("#202020")}, Case{"bg_btn", QColor("#101418")},
+          Case{"title_bg_btn", QColor("#000000")}, Case{"popup_bg_btn", QColor("#1a1a40")},
+          Case{"current_month_color_btn", QColor("#000000")}, Case{"title_color_btn", QColor("#202020")}}) {
+        SCOPED_TRACE(c.button);
+        answers.colours_ = {c.colour};
+        click(c.button);
+        settle();
+        auto* button = find<QPushButton>(c.button);
+        ASSERT_EQ(button->text(), QStringLiteral("选择颜色"));
+        const test::DrawnMark drawn = test::drawn_mark(*button);
+        // The style shades the face a little; it stays the dark pick.
+        EXPECT_LT(_contrast_ratio(drawn.ground, c.colour), 1.5) << drawn.ground.name().toStdString();
+        EXPECT_GE(_contrast_ratio(drawn.letter, drawn.ground), kReadableContrast);
+    }
+}
+
 TEST_F(StyleDialog, AppearanceSlidersAndSpinBoxes)
 {
     open();

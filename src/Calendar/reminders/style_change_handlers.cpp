@@ -1,6 +1,7 @@
 #include "Calendar/reminders/style_change_handlers.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/widgets/colour_swatch.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -56,7 +57,7 @@ bool StyleChangeHandlers::choose_area_colour(const char* key, QAbstractButton* b
         return false;
     store(key, chosen.name().toStdString());
     if (btn)
-        set_widget_style_sheet(btn, QStringLiteral("background-color: ") + chosen.name());
+        set_widget_style_sheet(btn, colour_swatch_sheet(chosen));
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "file_extract/ui/fm_highlight_delegate.h"
 
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "file_extract/ui/fm_table_view.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QPainter>
 
@@ -31,6 +33,26 @@ bool fm_delegate_in(const std::vector<Interval>& spans, int v)
 {
     auto it = std::upper_bound(spans.begin(), spans.end(), v, [](int x, const Interval& s) { return x < s.first; });
     return it != spans.begin() && std::prev(it)->last >= v;
+}
+
+// A cell's text in `ink`, laid out as the style lays out an item's text.
+void fm_delegate_draw_text(QPainter* painter, const QStyleOptionViewItem& cell, const QColor& ink)
+{
+    if (cell.text.isEmpty())
+        return;
+    const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    const QRect area =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+    QString text = cell.text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(ink);
+    painter->setClipRect(cell.rect, Qt::IntersectClip);
+    painter->drawText(area, static_cast<int>(cell.displayAlignment),
+                      QFontMetrics(cell.font).elidedText(text, cell.textElideMode, area.width()));
+    painter->restore();
 }
 
 } // namespace
@@ -126,10 +148,11 @@ void FmRowColHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
     }
     painter->restore();
-    // The fill is the selection or mark colour: the base paints text only.
-    QStyleOptionViewItem plain(option);
-    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    QStyledItemDelegate::paint(painter, plain, index);
+    // The fill is the program's own colour under the skin's text colour (white
+    // in a dark skin): the text takes its nearest shade that reads on the fill.
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    fm_delegate_draw_text(painter, cell, _readable_ink(cell.palette.color(QPalette::Text), *bg));
 }
 
 } // namespace brindle

@@ -1,6 +1,7 @@
 #pragma once
 // The grid's cell painter: selected cells grey, the rest of every selected
-// row and column light yellow, rows the model marks in their own tint, a 2 px green frame on each selected cell at
+// row and column light yellow, rows the model marks in their own tint (over
+// each fill the text takes the nearest shade of its colour that reads), a 2 px green frame on each selected cell at
 // the edge of the selection's bounding box, and plain white under an open
 // editor. The selection is summarised from its ranges once per paint pass,
 // so a whole-column selection over hundreds of thousands of rows paints as

@@ -268,7 +268,7 @@ TEST_F(SkinStyleTest, AreaColourSetsSwatchAndCancelChangesNothing)
     EXPECT_EQ(parent_seen, &style_dialog);
     EXPECT_EQ(initial_seen, QColor(QString::fromStdString(before.get<std::string>())));
     EXPECT_EQ(stored()["title_bg_color"], Json("#12abef"));
-    EXPECT_EQ(swatch.styleSheet(), _tooltip_safe_sheet("background-color: #12abef"));
+    EXPECT_EQ(swatch.styleSheet(), _tooltip_safe_sheet("background-color: #12abef; color: #000000;"));
     EXPECT_EQ(calls_, QStringList{"apply_styles"});
 
     calls_.clear();
@@ -319,7 +319,7 @@ TEST_F(SkinStyleTest, PopupSlotsStoreTheirSettings)
     EXPECT_EQ(file["popup_font_weight"], Json("bold"));
     EXPECT_EQ(file["popup_alpha"], Json(99));
     EXPECT_EQ(file["popup_bg_color"], Json("#010203"));
-    EXPECT_EQ(swatch.styleSheet(), _tooltip_safe_sheet("background-color: #010203"));
+    EXPECT_EQ(swatch.styleSheet(), _tooltip_safe_sheet("background-color: #010203; color: #ffffff;"));
     EXPECT_TRUE(calls_.isEmpty()); // the next pop-up reads them afresh
 }
 

@@ -1,5 +1,6 @@
 // The file-management page: its fresh state, settings, path toggles,
 // rename-on-edit through the grid, the link column, clearing and columns.
+#include "Calendar/core/color_contrast.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/json_io.h"
 #include "file_extract/fm_compact_font.h"
@@ -267,6 +268,45 @@ TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
     EXPECT_EQ(colour_at(3, 1), "#e6e6e6"); // selected
     EXPECT_EQ(colour_at(2, 1), "#fff4b4"); // the column's band
     EXPECT_NE(colour_at(2, 0), "#ffd6d6");
+}
+
+// In a dark skin the page's text is white, drawn over the program's own
+// light fills: a selected cell, the bands of its row and column and a marked
+// row each read at 3:1 on the fill actually drawn behind them.
+TEST_F(FmPage, TextOnTheHighlightsReadsInADarkSkin)
+{
+    FileManagePageHost dark = host();
+    dark.accent = QStringLiteral("#ffffff");
+    page_ = std::make_unique<FileManagePage>(std::move(dark));
+    page_->resize(1000, 600);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    for (int r = 0; r < 6; ++r)
+        m().set_cells_batch({{r, 0, QStringLiteral("/x/路径%1.txt").arg(r)}, {r, 1, QStringLiteral("名称%1").arg(r)}});
+    m().mark_row(4, "未重命名：a.txt → b.txt（目标已存在）");
+    FMTableView* grid = page_->widgets().fm_grid;
+    grid->selectionModel()->select(m().index(2, 1), QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    struct Case {
+        const char* what;
+        int row, col;
+        const char* fill;
+    };
+    for (const Case& c : {Case{"selected", 2, 1, "#e6e6e6"}, Case{"row band", 2, 0, "#fff4b4"},
+                          Case{"column band", 0, 1, "#fff4b4"}, Case{"marked row", 4, 0, "#ffd6d6"}}) {
+        SCOPED_TRACE(c.what);
+        const QRect cell = grid->visualRect(m().index(c.row, c.col));
+        const QRect inner(cell.topLeft() * dpr, cell.size() * dpr);
+        const QColor ground = shot.pixelColor(QPoint(inner.right() - 3, inner.center().y()));
+        ASSERT_EQ(ground.name(), c.fill);
+        double best = 0.0;
+        for (int y = inner.top() + 3; y < inner.bottom() - 3; ++y)
+            for (int x = inner.left() + 3; x < inner.right() - 3; ++x)
+                best = std::max(best, _contrast_ratio(shot.pixelColor(x, y), ground));
+        EXPECT_GE(best, kReadableContrast);
+    }
 }
 
 TEST(FmRenameReport, NamesTheFirstFailuresAndCountsThemAll)
