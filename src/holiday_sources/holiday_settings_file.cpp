@@ -3,12 +3,14 @@
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/set_aside_listener.h"
 #include "Calendar/core/unreadable_file_guard.h"
 #include "holiday_sources/holiday_choices.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <mutex>
+#include <optional>
 
 namespace brindle::holiday_sources {
 namespace {
@@ -30,6 +32,19 @@ std::recursive_mutex& save_lock()
 {
     static std::recursive_mutex lock;
     return lock;
+}
+
+// What a refresh booked while the file could not be read: it stands in for
+// the file until a setting is changed, and goes into the file with it.
+struct HeldBooking {
+    QString path;
+    SettingsRecord record;
+};
+
+std::optional<HeldBooking>& held_booking()
+{
+    static std::optional<HeldBooking> held;
+    return held;
 }
 
 bool valid_choice(const Json& value, const QStringList& keys)
@@ -89,21 +104,39 @@ QString settings_file()
     return QDir(data_dir()).filePath(QString::fromLatin1(SETTINGS_FILE_NAME));
 }
 
-SettingsRecord load_settings()
+namespace {
+
+// The stored record over the defaults, and whether a file is there that
+// cannot hold it (told to the user once; it stays as it is).
+SettingsRecord load_record(bool* unusable)
 {
     SettingsRecord record = default_settings();
-    const JsonLoadResult loaded = load_json_ex(settings_file(), Json());
-    if (loaded.status == JsonLoadStatus::Ok && loaded.value.is_object()) {
-        for (auto it = loaded.value.begin(); it != loaded.value.end(); ++it) {
-            if (record.contains(it.key()))
-                record[it.key()] = it.value();
-        }
+    const QString path = settings_file();
+    const JsonLoadResult loaded = load_json_ex(path, Json());
+    const bool usable = loaded.status == JsonLoadStatus::Ok && loaded.value.is_object();
+    *unusable = !usable && loaded.status != JsonLoadStatus::Missing && QFileInfo(path).isFile();
+    if (*unusable)
+        notify_found_unreadable(path);
+    const std::optional<HeldBooking>& held = held_booking();
+    const Json& stored = usable ? loaded.value : (*unusable && held && held->path == path ? held->record : Json());
+    for (auto it = stored.begin(); stored.is_object() && it != stored.end(); ++it) {
+        if (record.contains(it.key()))
+            record[it.key()] = it.value();
     }
     if (!valid_choice(record["auto"], auto_mode_keys()))
         record["auto"] = "monthly";
     if (!valid_choice(record["source"], source_keys()))
         record["source"] = "auto";
     return record;
+}
+
+} // namespace
+
+SettingsRecord load_settings()
+{
+    std::lock_guard<std::recursive_mutex> guard(save_lock());
+    bool unusable = false;
+    return load_record(&unusable);
 }
 
 bool save_settings(const SettingsRecord& cfg)
@@ -116,6 +149,7 @@ bool save_settings(const SettingsRecord& cfg)
         if (!keep_unreadable_copy(path))
             return false;
         write_file_atomic(path, QByteArray::fromStdString(dump_json(cfg.is_null() ? Json::object() : cfg)));
+        held_booking().reset();
         return true;
     } catch (...) {
         _log_exc(QStringLiteral("save_settings"));
@@ -130,6 +164,19 @@ bool update_settings(const std::function<void(SettingsRecord&)>& change)
     if (change)
         change(record);
     return save_settings(record);
+}
+
+bool book_settings(const std::function<void(SettingsRecord&)>& change)
+{
+    std::lock_guard<std::recursive_mutex> guard(save_lock());
+    bool unusable = false;
+    SettingsRecord record = load_record(&unusable);
+    if (change)
+        change(record);
+    if (!unusable)
+        return save_settings(record);
+    held_booking() = HeldBooking{settings_file(), std::move(record)};
+    return true;
 }
 
 } // namespace brindle::holiday_sources

@@ -3,7 +3,10 @@
 // the outcome of the last update, one JSON object of seven keys. Reading
 // never fails (defaults stand in for whatever cannot be used); every write
 // replaces the file whole and is serialised within the process, so the
-// settings dialog and a refresh worker never interleave their saves.
+// settings dialog and a refresh worker never interleave their saves. A file
+// that exists but cannot hold the settings is told to the user when it is
+// read, and stays as it is until a setting is changed: only then is it kept
+// aside and replaced.
 #include "Calendar/core/json_io.h"
 
 #include <QString>
@@ -33,7 +36,12 @@ SettingsRecord load_settings();
 bool save_settings(const SettingsRecord& cfg);
 
 // Loads, lets `change` edit the record, and saves, with no other save of the
-// process in between. False when the save failed.
+// process in between. False when the save failed. For the user's changes.
 bool update_settings(const std::function<void(SettingsRecord&)>& change);
+
+// As update_settings, for what a refresh books: while the file cannot be
+// read, the booked record stands in for it in memory (load_settings returns
+// it) and goes into the file with the next update_settings.
+bool book_settings(const std::function<void(SettingsRecord&)>& change);
 
 } // namespace brindle::holiday_sources

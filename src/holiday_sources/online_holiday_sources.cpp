@@ -91,7 +91,7 @@ HolidaySettings OnlineHolidaySources::mark_updated(const HolidaySettings& cfg, c
 
 void OnlineHolidaySources::save_settings(const HolidaySettings& cfg)
 {
-    const bool saved = hs::update_settings([&cfg](hs::SettingsRecord& record) {
+    const bool saved = hs::book_settings([&cfg](hs::SettingsRecord& record) {
         for (const Field& f : kFields) {
             if (member_text(record, f.key) != cfg.*f.member)
                 record[f.key] = (cfg.*f.member).toStdString();

@@ -21,8 +21,9 @@ public:
     QString source_label(const QString& key) override;
     HolidaySettings mark_updated(const HolidaySettings& cfg, const QString& source_label, bool ok,
                                  const QString& detail, const std::optional<QDateTime>& now) override;
-    // Writes only the fields that differ from the stored record, so a stored
-    // cadence and values of other types stay as they are.
+    // Books only the fields that differ from the stored record, so a stored
+    // cadence and values of other types stay as they are; a file that cannot
+    // be read is left as it is (see book_settings).
     void save_settings(const HolidaySettings& cfg) override;
 
     void request_stop() { stopping_ = true; }

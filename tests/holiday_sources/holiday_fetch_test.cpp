@@ -2,7 +2,9 @@
 // GET, against a local HTTPS server that plays all four services.
 #include <gtest/gtest.h>
 
+#include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/holiday_manager.h"
+#include "Calendar/core/set_aside_listener.h"
 #include "holiday_sources/holiday_fetch.h"
 #include "holiday_sources/holiday_settings_file.h"
 #include "holiday_sources/online_holiday_sources.h"
@@ -11,6 +13,7 @@
 #include "support_net/test_http_server.h"
 #include "support_net/trusted_test_pki.h"
 
+#include <QDir>
 #include <QFile>
 #include <atomic>
 #include <chrono>
@@ -298,6 +301,58 @@ TEST_F(HolidayRefresh, LocalMakesNoRequestAndAStopRequestEndsTheRun)
     sources_->request_stop();
     EXPECT_FALSE(m->refresh_online(std::vector<int>{2026}, false));
     EXPECT_EQ(server_.request_count(), 0);
+}
+
+// A settings file that cannot be read (garbage, or past its bound) is told
+// when it is read and stays byte for byte as it is through refreshes; their
+// booking holds in memory and goes into the file with the user's first
+// change of a setting, the old file kept aside first.
+TEST_F(HolidayRefresh, AnUnreadableSettingsFileIsToldAndKeptUntilTheUserChangesASetting)
+{
+    QStringList told;
+    QStringList set_aside;
+    set_found_unreadable_listener([&told](const QString& path) { told << path; });
+    set_set_aside_listener([&set_aside](const QString& path, const QString&) { set_aside << path; });
+    serve(kTencent, kTencentBody);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"garbage", QByteArray("{\"auto\": \"weekly\", garbage")},
+        {"past its bound", R"({"auto": "weekly"})" + QByteArray(kDataFileMaxBytes, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDataDir dir;
+        set_data_dir(dir.path());
+        told.clear();
+        set_aside.clear();
+        test::write_bytes(settings_file(), c.bytes);
+        EXPECT_EQ(load_settings(), default_settings());
+        EXPECT_EQ(told, QStringList{settings_file()});
+
+        auto m = manager();
+        for (int run = 0; run < 2; ++run)
+            m->refresh_online(std::vector<int>{2026}, false);
+        EXPECT_EQ(test::read_bytes(settings_file()), c.bytes);
+        EXPECT_TRUE(QDir(dir.path()).entryList({"holiday_settings.json.corrupt-*"}).isEmpty());
+        EXPECT_TRUE(set_aside.isEmpty());
+        // This run's outcome is still what the settings say.
+        EXPECT_EQ(load_settings()["last_month"], "2026-03");
+        EXPECT_EQ(load_settings()["last_source"], "腾讯/Timor · 节假日 API（免 key）");
+
+        ASSERT_TRUE(update_settings([](SettingsRecord& r) { r["source"] = "baidu"; }));
+        const QStringList aside = QDir(dir.path()).entryList({"holiday_settings.json.corrupt-*"});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(test::read_bytes(QDir(dir.path()).filePath(aside.first())), c.bytes);
+        const Json stored = load_json(settings_file());
+        EXPECT_EQ(stored["source"], "baidu");
+        EXPECT_EQ(stored["last_month"], "2026-03");
+        EXPECT_EQ(told.size(), 1);
+    }
+    set_data_dir(QString());
+    set_found_unreadable_listener({});
+    set_set_aside_listener({});
 }
 
 // What a run cut short by a stop leaves: one request, nothing booked, so the

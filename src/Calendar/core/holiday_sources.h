@@ -44,7 +44,8 @@ public:
     // A copy of `cfg` stamped with the outcome of a run at `now`.
     virtual HolidaySettings mark_updated(const HolidaySettings& cfg, const QString& source_label, bool ok,
                                          const QString& detail, const std::optional<QDateTime>& now) = 0;
-    // Writes the settings; throws on failure.
+    // Books the settings of a run; throws on failure. A file the user has not
+    // yet been able to replace (one that cannot be read) is not written.
     virtual void save_settings(const HolidaySettings& cfg) = 0;
     // True once the program is ending: fetches fail fast from then on, and
     // a run cut short that way is no outcome worth booking.
