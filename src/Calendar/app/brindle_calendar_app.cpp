@@ -23,6 +23,8 @@
 #include "Calendar/core/task_manager.h"
 #include "Calendar/core/window_config.h"
 #include "Calendar/core/widgets/stack_pages_aside.h"
+#include "Calendar/festivals/festival_dialogs.h"
+#include "Calendar/festivals/holiday_manual_update.h"
 #include "Calendar/reminders/countdown.h"
 #include "Calendar/winshell/app_icon_switcher.h"
 #include "Calendar/winshell/minimize_blocker.h"
@@ -272,6 +274,8 @@ void BrindleCalendarApp::_attach_features(bool own_styles, bool own_hotkeys, boo
     task_windows_ = std::make_unique<AppTaskWindows>(static_cast<TaskWindowsHost&>(*this), *defer_queue_);
     festival_host_ = std::make_unique<AppFestivalHost>(*this, *features_.grid, *defer_queue_, task_windows_->sync(),
                                                        *festival_manager_, [this] { return holiday_manager_; });
+    connect(&festival_host_->dialogs().manual_update(), &HolidayManualUpdate::refresh_ended, this,
+            [this](int refresh_run, const QString& line) { _show_holiday_line(refresh_run, line); });
     notepad_ = std::make_unique<NotepadFeature>(
         NotepadHost{this, config_.get(),
                     [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); },

@@ -364,6 +364,9 @@ private:
     // changed and shows or clears the failure line. A run that is not the
     // latest, or one that ends after the close began, is dropped.
     void _on_holiday_refresh_done(const std::shared_ptr<HolidayRefreshState>& state);
+    // The holiday line tells the latest refresh run of the manager, started
+    // here or by hand: `failure` empty hides it. An older run's end is dropped.
+    void _show_holiday_line(int refresh_run, const QString& failure);
     // Waits for a running refresh worker no longer than a stopped refresh
     // needs to end, and within the close's budget.
     void _wait_holiday_refresh();
@@ -543,6 +546,7 @@ private:
     std::shared_ptr<HolidayRefreshState> holiday_refresh_;
     int holiday_run_no_ = 0;
     QPointer<GuardedThread> holiday_thread_;
+    int holiday_line_run_ = 0; // the manager's run the holiday line tells
 
     AppEventFilter* app_events_ = nullptr;
     bool _window_locked() const;

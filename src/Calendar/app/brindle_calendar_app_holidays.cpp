@@ -4,7 +4,8 @@
 // map changed. One run at a time. At close the sources are told to stop,
 // which cuts the request in flight short, and the worker is waited for
 // within a bound; a worker that outlives the wait holds its own references
-// to the manager and the sources, and its outcome is dropped.
+// to the manager and the sources, and its outcome is dropped. The holiday
+// line tells the latest run, this one or one started in the holiday dialog.
 #include "Calendar/app/brindle_calendar_app.h"
 
 #include "Calendar/app/holiday_refresh_state.h"
@@ -13,6 +14,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/festivals/holiday_failure_line.h"
 #include "net_ssl/http/fetch_failure_causes.h"
 
 #include <QLabel>
@@ -40,9 +42,10 @@ void BrindleCalendarApp::_start_holiday_online_refresh()
         auto* thread = GuardedThread::create([state, manager] {
             try {
                 const FetchFailureCauses causes;
-                state->changed_.store(manager->refresh_online(std::nullopt, false), std::memory_order_relaxed);
-                if (!manager->last_refresh_reached_source() && !manager->last_refresh_offline())
-                    state->failure_ = causes.after(QStringLiteral("节假日更新失败"));
+                const HolidayRefreshReport report = manager->refresh_online_run(std::nullopt, false);
+                state->changed_.store(report.changed, std::memory_order_relaxed);
+                state->refresh_run_ = report.stopped ? 0 : report.run;
+                state->failure_ = holiday_failure_line(report, causes);
             } catch (...) {
                 _log_exc(QStringLiteral("holiday_refresh"));
             }
@@ -69,12 +72,18 @@ void BrindleCalendarApp::_on_holiday_refresh_done(const std::shared_ptr<HolidayR
     } catch (...) {
         _log_exc(QStringLiteral("holiday_refresh_redraw"));
     }
-    if (ui_.holiday_note_label) {
-        ui_.holiday_note_label->setText(state->failure_);
-        ui_.holiday_note_label->setToolTip(
-            state->failure_.isEmpty() ? QString() : state->failure_ + QStringLiteral("，已保留本地缓存与内置数据"));
-        ui_.holiday_note_label->setVisible(!state->failure_.isEmpty());
-    }
+    _show_holiday_line(state->refresh_run_, state->failure_);
+}
+
+void BrindleCalendarApp::_show_holiday_line(int refresh_run, const QString& failure)
+{
+    if (closing_ || refresh_run <= holiday_line_run_ || !ui_.holiday_note_label)
+        return;
+    holiday_line_run_ = refresh_run;
+    ui_.holiday_note_label->setText(failure);
+    ui_.holiday_note_label->setToolTip(failure.isEmpty() ? QString()
+                                                         : failure + QStringLiteral("，已保留本地缓存与内置数据"));
+    ui_.holiday_note_label->setVisible(!failure.isEmpty());
 }
 
 void BrindleCalendarApp::_wait_holiday_refresh()
@@ -87,6 +96,7 @@ void BrindleCalendarApp::_wait_holiday_refresh()
 void BrindleCalendarApp::set_holiday_manager(std::shared_ptr<HolidayManager> manager)
 {
     holiday_manager_ = std::move(manager);
+    holiday_line_run_ = 0; // the new manager counts its runs afresh
 }
 
 } // namespace brindle

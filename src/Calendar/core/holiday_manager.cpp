@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <stdexcept>
 
 namespace brindle {
@@ -184,7 +185,22 @@ Json HolidayManager::fetch_online_year(int year)
 
 bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years, bool refresh)
 {
-    std::lock_guard<std::mutex> run(run_lock_);
+    return refresh_online_run(years, refresh).changed;
+}
+
+HolidayRefreshReport HolidayManager::refresh_online_run(const std::optional<std::vector<int>>& years, bool refresh,
+                                                        const std::function<bool()>& stop)
+{
+    HolidayRefreshReport report;
+    // A run waiting for another may be stopped while it waits.
+    std::unique_lock<std::timed_mutex> run(run_lock_, std::defer_lock);
+    while (!run.try_lock_for(std::chrono::milliseconds(100))) {
+        if (stop && stop()) {
+            report.stopped = true;
+            return report;
+        }
+    }
+    report.run = ++runs_;
     std::vector<int> wanted;
     if (years) {
         wanted = *years;
@@ -193,21 +209,34 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
         wanted = {this_year, this_year + 1};
     }
 
-    bool changed = false;
+    // Every year is fetched before anything is merged, so that a run stopped
+    // on the way leaves the map, holidays.json and the settings as they were.
+    std::vector<std::pair<int, Json>> fetched;
     QString label;
-    QStringList failed;
     // The offline choice asks no source: nothing fetched is then no failure.
     bool offline = !wanted.empty();
     for (const int year : wanted) {
-        const Json marks = fetch_online_year(year);
+        if (stop && stop())
+            break;
+        Json marks = fetch_online_year(year);
         offline = offline && last_used_source() == QLatin1String("local");
+        const QString used = last_used_source();
+        if (!marks.empty() && !used.isEmpty() && used != QLatin1String("local") && sources_)
+            label = sources_->source_label(used);
+        fetched.emplace_back(year, std::move(marks));
+    }
+    if (stop && stop()) {
+        report.stopped = true;
+        return report;
+    }
+
+    bool changed = false;
+    QStringList failed;
+    for (const auto& [year, marks] : fetched) {
         if (marks.empty()) {
             failed << QString::number(year);
             continue;
         }
-        const QString used = last_used_source();
-        if (!used.isEmpty() && used != QLatin1String("local") && sources_)
-            label = sources_->source_label(used);
         for (auto it = marks.begin(); it != marks.end(); ++it) {
             const QString date = QString::fromStdString(it.key());
             const QString mark = QString::fromStdString(it.value().get<std::string>());
@@ -263,7 +292,10 @@ bool HolidayManager::refresh_online(const std::optional<std::vector<int>>& years
                                                  (*alive)();
                                          }));
     }
-    return changed;
+    report.changed = changed;
+    report.reached_source = failed.size() < static_cast<qsizetype>(wanted.size());
+    report.offline = offline;
+    return report;
 }
 
 } // namespace brindle

@@ -19,6 +19,15 @@
 
 namespace brindle {
 
+// What one run of HolidayManager::refresh_online_run did.
+struct HolidayRefreshReport {
+    int run = 0;                 // the manager's count of runs, this one included
+    bool changed = false;        // a date was added or changed
+    bool reached_source = false; // a source gave marks for at least one year
+    bool offline = false;        // the offline choice ("local") asked no source
+    bool stopped = false;        // ended by its stop test: nothing merged, stored or booked
+};
+
 class HolidayManager {
 public:
     using RefreshCallback = std::function<void()>;
@@ -42,6 +51,11 @@ public:
     // callback runs at the next turn of the calling thread's event loop,
     // unless this manager is gone by then.
     bool refresh_online(const std::optional<std::vector<int>>& years = std::nullopt, bool refresh = true);
+    // The same run, told in full; runs are numbered in the order they ran.
+    // Once `stop` turns true no further year is asked for, and the run ends
+    // without changing the map, holidays.json or the settings.
+    HolidayRefreshReport refresh_online_run(const std::optional<std::vector<int>>& years, bool refresh,
+                                            const std::function<bool()>& stop = {});
 
     QString last_used_source() const;
     // Whether the last refresh_online had marks from a source for any year.
@@ -70,7 +84,8 @@ private:
     bool last_refresh_reached_source_ = false;
     bool last_refresh_offline_ = false;
 
-    std::mutex run_lock_; // one refresh run at a time; also serialises the file writes
+    std::timed_mutex run_lock_; // one refresh run at a time; also serialises the file writes
+    int runs_ = 0;              // under run_lock_
     UnreadableFileGuard file_guard_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "net_ssl/request_stop_scope.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -31,28 +32,31 @@ int HolidayManualUpdate::start(Job job)
         return 0;
     const int run = ++run_;
     running_ = true;
+    started_.start();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    cancelled_ = cancelled;
     QPointer<HolidayManualUpdate> self(this);
     // Runs on the worker; the result is handed to the GUI thread's event loop.
-    auto work = [self, run, job = std::move(job)] {
-        bool ok = true;
-        bool changed = false;
-        QString message;
+    auto work = [self, run, cancelled, job = std::move(job)] {
+        const CancelTest cancel_test = [cancelled] { return cancelled->load(); };
+        Outcome outcome;
+        QString error;
         try {
-            Outcome outcome = job();
-            changed = outcome.changed;
-            message = std::move(outcome.note);
+            const RequestStopScope cut(cancel_test);
+            outcome = job(cancel_test);
         } catch (...) {
-            ok = false;
-            message = error_text(std::current_exception());
+            error = error_text(std::current_exception());
+            if (error.isEmpty())
+                error = QStringLiteral("未知错误");
         }
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return; // the program is ending; nobody waits for the outcome
         QMetaObject::invokeMethod(
             app,
-            [self, run, ok, changed, message] {
+            [self, run, outcome, error] {
                 if (self)
-                    self->deliver(run, ok, changed, message);
+                    self->deliver(run, outcome, error);
             },
             Qt::QueuedConnection);
     };
@@ -62,18 +66,37 @@ int HolidayManualUpdate::start(Job job)
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         start_thread(thread);
     } catch (...) {
-        const QString message = error_text(std::current_exception());
+        QString error = error_text(std::current_exception());
+        if (error.isEmpty())
+            error = QStringLiteral("未知错误");
         QMetaObject::invokeMethod(
-            this, [this, run, message] { deliver(run, false, false, message); }, Qt::QueuedConnection);
+            this, [this, run, error] { deliver(run, Outcome(), error); }, Qt::QueuedConnection);
     }
     return run;
 }
 
-void HolidayManualUpdate::deliver(int run, bool ok, bool changed, const QString& message)
+void HolidayManualUpdate::cancel()
+{
+    if (running_ && cancelled_)
+        cancelled_->store(true);
+}
+
+void HolidayManualUpdate::deliver(int run, const Outcome& outcome, const QString& error)
 {
     if (run == run_)
         running_ = false;
-    emit finished(run, ok, changed, message.isEmpty() && !ok ? QStringLiteral("未知错误") : message);
+    if (!error.isEmpty()) {
+        emit finished(run, End::Failed, false, error);
+        return;
+    }
+    if (outcome.refresh_run > 0)
+        emit refresh_ended(outcome.refresh_run, outcome.line);
+    if (outcome.cancelled)
+        emit finished(run, End::Cancelled, false, QString());
+    else if (!outcome.failure.isEmpty())
+        emit finished(run, End::Failed, outcome.changed, outcome.failure);
+    else
+        emit finished(run, End::Done, outcome.changed, outcome.note);
 }
 
 } // namespace brindle

@@ -6,7 +6,7 @@
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/festivals/festival_host.h"
-#include "Calendar/festivals/holiday_manual_update.h"
+#include "Calendar/festivals/holiday_failure_line.h"
 #include "holiday_sources/holiday_choices.h"
 #include "net_ssl/http/fetch_failure_causes.h"
 
@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -22,6 +23,8 @@ namespace brindle {
 namespace {
 
 namespace hs = holiday_sources;
+
+const QString kRunningText = QStringLiteral("正在联网更新法定假日（当年 + 次年）…");
 
 void fill_choices(QComboBox* combo, const std::vector<hs::Choice>& table, const Json& stored, const char* fallback)
 {
@@ -80,9 +83,13 @@ HolidaySettingsDialog::HolidaySettingsDialog(QWidget* parent, FestivalHost& host
     auto* row = new QHBoxLayout();
     ui_.manual_btn = new QPushButton(QStringLiteral("手动更新"), this);
     ui_.manual_btn->setToolTip(QStringLiteral("立即从所选数据源更新当年与次年的法定假日与调休安排"));
+    ui_.cancel_btn = new QPushButton(QStringLiteral("取消"), this);
+    ui_.cancel_btn->setToolTip(QStringLiteral("停止这次手动更新，不写入任何数据"));
+    ui_.cancel_btn->hide();
     ui_.save_btn = new QPushButton(QStringLiteral("保存"), this);
     ui_.close_btn = new QPushButton(QStringLiteral("关闭"), this);
     row->addWidget(ui_.manual_btn);
+    row->addWidget(ui_.cancel_btn);
     row->addStretch(1);
     row->addWidget(ui_.save_btn);
     row->addWidget(ui_.close_btn);
@@ -91,6 +98,10 @@ HolidaySettingsDialog::HolidaySettingsDialog(QWidget* parent, FestivalHost& host
 
     connect(&updater_, &HolidayManualUpdate::finished, this, &HolidaySettingsDialog::on_manual_finished);
     connect(ui_.manual_btn, &QPushButton::clicked, this, [this] { _do_manual(); });
+    connect(ui_.cancel_btn, &QPushButton::clicked, this, [this] { _do_cancel(); });
+    wait_ticker_ = new QTimer(this);
+    wait_ticker_->setInterval(1000);
+    connect(wait_ticker_, &QTimer::timeout, this, [this] { show_waited(); });
     connect(ui_.save_btn, &QPushButton::clicked, this, [this] { _do_save(); });
     connect(ui_.close_btn, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -145,7 +156,29 @@ void HolidaySettingsDialog::_do_save()
 void HolidaySettingsDialog::show_running()
 {
     ui_.manual_btn->setEnabled(false);
-    ui_.progress->setText(QStringLiteral("正在联网更新法定假日（当年 + 次年）…"));
+    ui_.cancel_btn->setEnabled(!updater_.cancelling());
+    ui_.cancel_btn->show();
+    wait_ticker_->start();
+    show_waited();
+}
+
+void HolidaySettingsDialog::show_waited()
+{
+    if (updater_.cancelling()) {
+        ui_.progress->setText(QStringLiteral("正在取消更新…"));
+        return;
+    }
+    const qint64 seconds = updater_.elapsed_seconds();
+    ui_.progress->setText(seconds < 1 ? kRunningText : kRunningText + QStringLiteral("（已等待 %1 秒）").arg(seconds));
+}
+
+void HolidaySettingsDialog::_do_cancel()
+{
+    if (!updater_.running())
+        return;
+    updater_.cancel();
+    ui_.cancel_btn->setEnabled(false);
+    show_waited();
 }
 
 void HolidaySettingsDialog::_do_manual()
@@ -161,33 +194,47 @@ void HolidaySettingsDialog::_do_manual()
     std::shared_ptr<HolidayManager> manager = host_.holiday_manager();
     HolidayManualUpdate::Job job;
     if (manager) {
-        job = [manager] {
+        job = [manager](const HolidayManualUpdate::CancelTest& cancelled) {
             // Gathers why each source failed, as the start-up refresh does.
             const FetchFailureCauses causes;
             HolidayManualUpdate::Outcome outcome;
-            outcome.changed = manager->refresh_online(std::nullopt, false);
-            if (!manager->last_refresh_reached_source()) {
+            const HolidayRefreshReport report = manager->refresh_online_run(std::nullopt, false, cancelled);
+            if (report.stopped) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            outcome.changed = report.changed;
+            outcome.refresh_run = report.run;
+            outcome.line = holiday_failure_line(report, causes);
+            if (!report.reached_source) {
                 // The offline choice asks for nothing: the run did what was
                 // asked, and says that nothing was fetched.
-                if (manager->last_refresh_offline())
+                if (report.offline)
                     outcome.note = QStringLiteral("所选数据源不联网，未获取新数据");
                 else // nothing changed because nothing was reached is no "update done"
-                    throw std::runtime_error(causes.after(QStringLiteral("未能连接任何节假日数据源")).toStdString());
+                    outcome.failure = causes.after(QStringLiteral("未能连接任何节假日数据源"));
             }
             return outcome;
         };
     } else
-        job = []() -> HolidayManualUpdate::Outcome { throw std::runtime_error("节假日管理器不可用"); };
-    show_running();
+        job = [](const HolidayManualUpdate::CancelTest&) -> HolidayManualUpdate::Outcome {
+            throw std::runtime_error("节假日管理器不可用");
+        };
     awaited_run_ = updater_.start(std::move(job));
+    show_running();
 }
 
-void HolidaySettingsDialog::on_manual_finished(int run, bool ok, bool changed, const QString& message)
+void HolidaySettingsDialog::on_manual_finished(int run, HolidayManualUpdate::End end, bool changed,
+                                               const QString& message)
 {
     if (run != awaited_run_)
         return; // the outcome of a run this window did not wait for
     awaited_run_ = 0;
-    if (ok) {
+    wait_ticker_->stop();
+    ui_.cancel_btn->hide();
+    if (end == HolidayManualUpdate::End::Cancelled) {
+        ui_.progress->setText(QStringLiteral("已取消更新，未写入任何数据（已保留本地缓存）"));
+    } else if (end == HolidayManualUpdate::End::Done) {
         ui_.progress->setText(
             QStringLiteral("更新完成")
             + (changed ? QStringLiteral("（数据有变化，已刷新日历）") : QStringLiteral("（数据无变化）"))

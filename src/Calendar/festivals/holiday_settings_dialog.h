@@ -1,7 +1,9 @@
 #pragma once
 // "法定假日更新设置": how often and from which source the statutory holiday
 // data is refreshed, the outcome of the last refresh, and a hand-started
-// refresh of this year and the next that runs off the GUI thread.
+// refresh of this year and the next that runs off the GUI thread, showing
+// how long it has waited, with a 取消 while it waits.
+#include "Calendar/festivals/holiday_manual_update.h"
 #include "holiday_sources/holiday_settings_file.h"
 
 #include <QDialog>
@@ -10,11 +12,11 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace brindle {
 
 class FestivalHost;
-class HolidayManualUpdate;
 
 class HolidaySettingsDialog : public QDialog {
     Q_OBJECT
@@ -32,6 +34,7 @@ public:
         QLabel* state = nullptr;
         QLabel* progress = nullptr;
         QPushButton* manual_btn = nullptr;
+        QPushButton* cancel_btn = nullptr; // shown while a run waits
         QPushButton* save_btn = nullptr;
         QPushButton* close_btn = nullptr;
     };
@@ -45,12 +48,15 @@ private:
     void _do_save();
     void _do_manual();
     void show_running();
-    void on_manual_finished(int run, bool ok, bool changed, const QString& message);
+    void show_waited();
+    void _do_cancel();
+    void on_manual_finished(int run, HolidayManualUpdate::End end, bool changed, const QString& message);
 
     Widgets ui_;
     FestivalHost& host_;
     HolidayManualUpdate& updater_;
     int awaited_run_ = 0;
+    QTimer* wait_ticker_ = nullptr; // the seconds waited, once a second while a run goes on
 };
 
 } // namespace brindle

@@ -5,7 +5,10 @@
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/calendar_cell.h"
 #include "Calendar/app/defer_queue.h"
+#include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/holiday_refresh_state.h"
+#include "Calendar/festivals/festival_dialogs.h"
+#include "Calendar/festivals/holiday_settings_dialog.h"
 #include "holiday_sources/holiday_settings_file.h"
 #include "holiday_sources/online_holiday_sources.h"
 #include "support_net/faulty_replies.h"
@@ -860,6 +863,53 @@ TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
         EXPECT_FALSE(note->isHidden());
         EXPECT_EQ(note->toolTip(), expected + "，已保留本地缓存与内置数据");
     }
+}
+
+// The holiday line tells the latest run, whoever started it: a start-up
+// refresh that reached no source, then a good update started by hand in the
+// holiday dialog, which clears it.
+TEST_F(CalendarWindow, TheHolidayLineTellsTheLatestRunWhoeverStartedIt)
+{
+    testnet::TestHttpServer server;
+    holiday_sources::HolidayEndpoints endpoints;
+    const QString base = QString::fromStdString(server.url(""));
+    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
+    endpoints.holidaycn_cdn_hosts = QStringList{base};
+    const testnet::ServerFault& fault = *testnet::server_fault("status");
+    server.set_handler([&fault](const testnet::TestRequest&) { return fault.reply; });
+    BrindleCalendarApp w(window_features());
+    w.set_holiday_manager(std::make_shared<HolidayManager>(
+        HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get()));
+    QLabel* note = w.widgets().holiday_note_label;
+    w.features().holidays->start_online_refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !note->isHidden(); }, 30000));
+    EXPECT_EQ(note->text(), QStringLiteral("节假日更新失败：") + QString::fromStdString(fault.cause));
+
+    server.set_handler([](const testnet::TestRequest& r) {
+        return r.target.rfind("/api/holiday/year/", 0) == 0
+            ? testnet::TestReply::text(R"({"holiday": {"12-31": {"holiday": true}}})")
+            : testnet::TestReply::text("no", 404, "Not Found");
+    });
+    QString progress;
+    set_dialog_answer_hook([&](QDialog& d) {
+        auto* settings = dynamic_cast<HolidaySettingsDialog*>(&d);
+        if (settings) {
+            settings->widgets().manual_btn->click();
+            QTest::qWaitFor([&] { return settings->widgets().progress->text().startsWith("更新"); }, 30000);
+            progress = settings->widgets().progress->text();
+        }
+        d.accept();
+    });
+    w.festival_host().dialogs().open_holiday_settings(nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            w.defer_queue().fire();
+            return !progress.isEmpty();
+        },
+        30000));
+    EXPECT_TRUE(progress.startsWith("更新完成")) << progress.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(note->isHidden()) << note->text().toStdString();
 }
 
 } // namespace

@@ -16,8 +16,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <condition_variable>
@@ -189,6 +192,7 @@ TEST_F(HolidaySettingsDialogTest, AHandStartedUpdateRunsOffTheGuiThreadOnceAtATi
         EXPECT_EQ(hs::load_settings()["source"], "tencent");
         EXPECT_FALSE(s.widgets().manual_btn->isEnabled());
         EXPECT_EQ(s.widgets().progress->text(), "正在联网更新法定假日（当年 + 次年）…");
+        EXPECT_FALSE(s.widgets().cancel_btn->isHidden());
         ASSERT_TRUE(QTest::qWaitFor([&] { return net_.requests() == 1; }, 20000));
         // The window keeps handling events while the request hangs, and a
         // second start is refused.
@@ -266,6 +270,48 @@ TEST_F(HolidaySettingsDialogTest, TheOfflineSourceSaysNothingWasFetchedOnEveryLi
     EXPECT_EQ(host_.redraws_, 0);
 }
 
+// A holiday server that accepts and never answers: the wait shows its
+// seconds, and 取消 ends it soon, writing nothing (neither the holiday map
+// nor the settings) and saying so.
+TEST_F(HolidaySettingsDialogTest, AWaitOnASilentServerShowsItsSecondsAndIsCancelledWritingNothing)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> held; // accepted and never answered
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held.push_back(socket);
+    });
+    hs::HolidayEndpoints endpoints;
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
+    endpoints.holidaycn_cdn_hosts = QStringList{base};
+    host_.holidays_ = std::make_shared<HolidayManager>(
+        HolidayManager::RefreshCallback(), std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get());
+    ASSERT_TRUE(hs::update_settings([](hs::SettingsRecord& r) { r["last_result"] = "上一次的结果"; }));
+    with_dialog([&](HolidaySettingsDialog& s) {
+        EXPECT_TRUE(s.widgets().cancel_btn->isHidden());
+        s.widgets().manual_btn->click();
+        const QByteArray settings = test::read_bytes(hs::settings_file());
+        EXPECT_FALSE(s.widgets().cancel_btn->isHidden());
+        EXPECT_TRUE(s.widgets().cancel_btn->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.widgets().progress->text().contains("（已等待 2 秒）"); }, 20000));
+        EXPECT_TRUE(s.widgets().progress->text().startsWith("正在联网更新法定假日（当年 + 次年）…"));
+        EXPECT_FALSE(held.empty());
+        s.widgets().cancel_btn->click();
+        EXPECT_FALSE(s.widgets().cancel_btn->isEnabled());
+        ASSERT_TRUE(wait_for_progress(s, "已取消"));
+        EXPECT_EQ(s.widgets().progress->text(), "已取消更新，未写入任何数据（已保留本地缓存）");
+        EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
+        EXPECT_TRUE(s.widgets().cancel_btn->isHidden());
+        EXPECT_TRUE(s.widgets().state->text().contains("结果：上一次的结果"))
+            << s.widgets().state->text().toStdString();
+        EXPECT_EQ(test::read_bytes(hs::settings_file()), settings);
+    });
+    EXPECT_FALSE(QFile::exists(host_.data_.file("holidays.json")));
+    EXPECT_EQ(host_.redraws_, 0);
+}
+
 TEST_F(HolidaySettingsDialogTest, AFailingRefreshIsReported)
 {
     host_.holidays_.reset();
@@ -283,7 +329,7 @@ TEST_F(HolidaySettingsDialogTest, ARunOutlivesItsWindowAndTheNextWindowWaitsForI
     ASSERT_TRUE(dialogs_.manual_update().running());
     with_dialog([&](HolidaySettingsDialog& s) {
         EXPECT_FALSE(s.widgets().manual_btn->isEnabled());
-        EXPECT_EQ(s.widgets().progress->text(), "正在联网更新法定假日（当年 + 次年）…");
+        EXPECT_TRUE(s.widgets().progress->text().startsWith("正在联网更新法定假日（当年 + 次年）…"));
         net_.release();
         ASSERT_TRUE(wait_for_progress(s, "更新完成"));
         EXPECT_TRUE(s.widgets().manual_btn->isEnabled());
@@ -326,12 +372,14 @@ TEST(HolidayManualUpdate, AnErrorWithoutTextReadsUnknown)
 {
     HolidayManualUpdate update;
     QSignalSpy spy(&update, &HolidayManualUpdate::finished);
-    const int run = update.start([]() -> HolidayManualUpdate::Outcome { throw 42; });
+    const int run =
+        update.start([](const HolidayManualUpdate::CancelTest&) -> HolidayManualUpdate::Outcome { throw 42; });
     EXPECT_EQ(run, 1);
-    EXPECT_EQ(update.start([] { return HolidayManualUpdate::Outcome{true, {}}; }), 0); // still running
+    EXPECT_EQ(update.start([](const HolidayManualUpdate::CancelTest&) { return HolidayManualUpdate::Outcome(); }),
+              0); // still running
     ASSERT_TRUE(spy.wait(20000));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
-    EXPECT_FALSE(spy.at(0).at(1).toBool());
+    EXPECT_EQ(spy.at(0).at(1).value<HolidayManualUpdate::End>(), HolidayManualUpdate::End::Failed);
     EXPECT_EQ(spy.at(0).at(3).toString(), "未知错误");
     EXPECT_FALSE(update.running());
     _wait_all_live_threads(5000, 10000);
