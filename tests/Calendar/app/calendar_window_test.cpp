@@ -12,6 +12,7 @@
 #include "holiday_sources/holiday_settings_file.h"
 #include "holiday_sources/online_holiday_sources.h"
 #include "support_net/faulty_replies.h"
+#include "support/holiday_services_at.h"
 #include "support_net/test_http_server.h"
 #include "Calendar/app/task_dialog.h"
 #include "Calendar/app/window_lock_ops.h"
@@ -845,17 +846,13 @@ TEST_F(CalendarWindow, AStartUpRefreshUnderTheOfflineSourceReportsNoFailure)
 TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
 {
     testnet::TestHttpServer server;
-    holiday_sources::HolidayEndpoints endpoints;
     const QString base = QString::fromStdString(server.url(""));
-    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
-    endpoints.holidaycn_cdn_hosts = QStringList{base};
     for (const char* name : {"status", "endless", "cut", "garbage"}) {
         SCOPED_TRACE(name);
         const testnet::ServerFault& fault = *testnet::server_fault(name);
         server.set_handler([&fault](const testnet::TestRequest&) { return fault.reply; });
         BrindleCalendarApp w(window_features());
-        w.set_holiday_manager(std::make_shared<HolidayManager>(
-            HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get()));
+        w.set_holiday_manager(test::holiday_manager_at(base));
         w.features().holidays->start_online_refresh();
         const QString expected = QStringLiteral("节假日更新失败：") + QString::fromStdString(fault.cause);
         QLabel* note = w.widgets().holiday_note_label;
@@ -871,15 +868,10 @@ TEST_F(CalendarWindow, FailedHolidayRefreshSaysWhyInTheStatusArea)
 TEST_F(CalendarWindow, TheHolidayLineTellsTheLatestRunWhoeverStartedIt)
 {
     testnet::TestHttpServer server;
-    holiday_sources::HolidayEndpoints endpoints;
-    const QString base = QString::fromStdString(server.url(""));
-    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
-    endpoints.holidaycn_cdn_hosts = QStringList{base};
     const testnet::ServerFault& fault = *testnet::server_fault("status");
     server.set_handler([&fault](const testnet::TestRequest&) { return fault.reply; });
     BrindleCalendarApp w(window_features());
-    w.set_holiday_manager(std::make_shared<HolidayManager>(
-        HolidayManager::RefreshCallback{}, std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get()));
+    w.set_holiday_manager(test::holiday_manager_at(QString::fromStdString(server.url(""))));
     QLabel* note = w.widgets().holiday_note_label;
     w.features().holidays->start_online_refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !note->isHidden(); }, 30000));

@@ -11,6 +11,7 @@
 #include "holiday_sources/holiday_settings_file.h"
 #include "holiday_sources/online_holiday_sources.h"
 #include "support_net/faulty_replies.h"
+#include "support/holiday_services_at.h"
 #include "support_net/test_http_server.h"
 
 #include <QComboBox>
@@ -221,12 +222,7 @@ TEST_F(HolidaySettingsDialogTest, AHandStartedUpdateRunsOffTheGuiThreadOnceAtATi
 TEST_F(HolidaySettingsDialogTest, NoSourceAnsweringSaysWhyAndEndsWithoutARedraw)
 {
     testnet::TestHttpServer server;
-    hs::HolidayEndpoints endpoints;
-    const QString base = QString::fromStdString(server.url(""));
-    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
-    endpoints.holidaycn_cdn_hosts = QStringList{base};
-    host_.holidays_ = std::make_shared<HolidayManager>(
-        HolidayManager::RefreshCallback(), std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get());
+    host_.holidays_ = test::holiday_manager_at(QString::fromStdString(server.url("")));
     ASSERT_TRUE(hs::update_settings([](hs::SettingsRecord& r) { r["last_source"] = "上一次的数据源"; }));
     for (const char* name : {"status", "cut"}) {
         SCOPED_TRACE(name);
@@ -282,12 +278,7 @@ TEST_F(HolidaySettingsDialogTest, AWaitOnASilentServerShowsItsSecondsAndIsCancel
         while (QTcpSocket* socket = silent.nextPendingConnection())
             held.push_back(socket);
     });
-    hs::HolidayEndpoints endpoints;
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
-    endpoints.tencent_host = endpoints.holidaycn_raw_host = endpoints.baidu_host = endpoints.nager_host = base;
-    endpoints.holidaycn_cdn_hosts = QStringList{base};
-    host_.holidays_ = std::make_shared<HolidayManager>(
-        HolidayManager::RefreshCallback(), std::make_shared<OnlineHolidaySources>(endpoints), holiday_http_get());
+    host_.holidays_ = test::holiday_manager_at(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
     ASSERT_TRUE(hs::update_settings([](hs::SettingsRecord& r) { r["last_result"] = "上一次的结果"; }));
     with_dialog([&](HolidaySettingsDialog& s) {
         EXPECT_TRUE(s.widgets().cancel_btn->isHidden());
