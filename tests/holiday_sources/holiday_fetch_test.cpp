@@ -290,10 +290,12 @@ TEST_F(HolidayRefresh, LocalMakesNoRequestAndAStopRequestEndsTheRun)
     ASSERT_TRUE(update_settings([](SettingsRecord& r) { r["source"] = "local"; }));
     serve(kTencent, kTencentBody);
     auto m = manager();
-    EXPECT_FALSE(m->refresh_online(std::vector<int>{2026, 2027}, false));
+    const HolidayRefreshReport report = m->refresh_online_run(std::vector<int>{2026, 2027}, false);
+    EXPECT_FALSE(report.changed);
     EXPECT_EQ(server_.request_count(), 0);
     // Nothing was asked, so nothing failed: the record says so, beside this run's source.
-    EXPECT_TRUE(m->last_refresh_offline());
+    EXPECT_TRUE(report.offline);
+    EXPECT_FALSE(report.reached_source);
     EXPECT_EQ(load_settings()["last_result"], "所选数据源不联网，未获取新数据");
     EXPECT_EQ(load_settings()["last_source"], "仅本地缓存 / 内置数据（不联网）");
 

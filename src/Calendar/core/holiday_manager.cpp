@@ -109,18 +109,6 @@ QString HolidayManager::last_used_source() const
     return last_used_source_;
 }
 
-bool HolidayManager::last_refresh_reached_source() const
-{
-    std::lock_guard<std::mutex> guard(map_lock_);
-    return last_refresh_reached_source_;
-}
-
-bool HolidayManager::last_refresh_offline() const
-{
-    std::lock_guard<std::mutex> guard(map_lock_);
-    return last_refresh_offline_;
-}
-
 Json HolidayManager::online_part() const
 {
     std::lock_guard<std::mutex> guard(map_lock_);
@@ -250,11 +238,6 @@ HolidayRefreshReport HolidayManager::refresh_online_run(const std::optional<std:
         }
     }
 
-    {
-        std::lock_guard<std::mutex> guard(map_lock_);
-        last_refresh_reached_source_ = failed.size() < static_cast<qsizetype>(wanted.size());
-        last_refresh_offline_ = offline;
-    }
     try {
         const bool ok = !label.isEmpty() && failed.isEmpty();
         QString detail;

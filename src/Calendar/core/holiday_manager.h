@@ -58,11 +58,6 @@ public:
                                             const std::function<bool()>& stop = {});
 
     QString last_used_source() const;
-    // Whether the last refresh_online had marks from a source for any year.
-    bool last_refresh_reached_source() const;
-    // Whether the last refresh_online ran under the offline choice ("local"),
-    // which asks no source: its empty result is no failure.
-    bool last_refresh_offline() const;
     // The entries holidays.json holds, in their order.
     Json online_part() const;
 
@@ -77,12 +72,10 @@ private:
     LocalClock clock_;
     QString path_;
 
-    mutable std::mutex map_lock_; // holidays_, online_, last_used_source_, last_refresh_*
+    mutable std::mutex map_lock_; // holidays_, online_, last_used_source_
     QHash<QString, QString> holidays_;
     Json online_ = Json::object();
     QString last_used_source_;
-    bool last_refresh_reached_source_ = false;
-    bool last_refresh_offline_ = false;
 
     std::timed_mutex run_lock_; // one refresh run at a time; also serialises the file writes
     int runs_ = 0;              // under run_lock_

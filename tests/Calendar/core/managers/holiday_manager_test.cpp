@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -148,12 +149,56 @@ TEST_F(HolidayManagerTest, NoSourceDeliversOrLocal)
         sources_->stamps_.clear();
         sources_->stored_.source = c.source;
         auto hm = make();
-        EXPECT_FALSE(hm->refresh_online(std::vector<int>{2025, 2026}));
-        EXPECT_EQ(hm->last_refresh_offline(), c.offline);
+        const HolidayRefreshReport report = hm->refresh_online_run(std::vector<int>{2025, 2026}, true);
+        EXPECT_FALSE(report.changed);
+        EXPECT_FALSE(report.reached_source);
+        EXPECT_EQ(report.offline, c.offline);
         ASSERT_EQ(sources_->stamps_.size(), 1u);
         EXPECT_FALSE(sources_->stamps_[0].ok);
         EXPECT_EQ(sources_->stamps_[0].detail, c.detail);
     }
+}
+
+// A run stopped on the way leaves the map, holidays.json and the settings as
+// they were, and one stopped while it waits for another ends without it.
+TEST_F(HolidayManagerTest, AStoppedRunChangesNothingAndNeedNotWaitForAnother)
+{
+    sources_->years_[2026] = tencent(Json{{"2026-12-31", "休"}});
+    sources_->years_[2027] = tencent(Json{{"2027-12-31", "休"}});
+    auto hm = make();
+    const HolidayRefreshReport stopped =
+        hm->refresh_online_run(std::vector<int>{2026, 2027}, true, [this] { return !sources_->fetches_.empty(); });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(sources_->fetches_.size(), 1u);
+    EXPECT_EQ(hm->get_holiday_type("2026-12-31"), std::nullopt);
+    EXPECT_TRUE(sources_->stamps_.empty());
+    EXPECT_FALSE(QFileInfo::exists(holidays_file()));
+
+    // A first run held inside its stop test keeps the run lock.
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread first([&] {
+        bool held = false;
+        hm->refresh_online_run(std::vector<int>{2026}, false, [&] {
+            if (!held) {
+                held = true;
+                entered.set_value();
+                released.wait();
+            }
+            return false;
+        });
+    });
+    entered.get_future().wait();
+    auto second = std::async(
+        std::launch::async, [&] { return hm->refresh_online_run(std::vector<int>{2027}, false, [] { return true; }); });
+    const bool ended_alone = second.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    release.set_value();
+    first.join();
+    ASSERT_TRUE(ended_alone);
+    EXPECT_TRUE(second.get().stopped);
+    EXPECT_EQ(hm->get_holiday_type("2026-12-31"), kRest);
+    EXPECT_EQ(hm->get_holiday_type("2027-12-31"), std::nullopt);
 }
 
 TEST_F(HolidayManagerTest, LaterUpdatesKeepOldMarksAndOverrideChangedOnes)
