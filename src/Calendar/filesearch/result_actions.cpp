@@ -9,6 +9,7 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/winshell/shell_open.h"
+#include "platform/byte_paths.h"
 #include "platform/freedesktop_trash.h"
 
 #include <QItemSelectionModel>
@@ -20,6 +21,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <utility>
 
 namespace brindle {
@@ -28,10 +31,24 @@ namespace result_actions_detail {
 
 constexpr int kCheckedSetBound = 20000;
 constexpr int kOpenWithoutAsking = 10;
+constexpr int kGoneNamesShown = 10;
 
 const char* const kResultMenuSheet =
     "QMenu { background-color: #ffffff; color: #222222; border: 1px solid #cccccc; padding: 4px; }QMenu::item { "
     "padding: 5px 18px; }QMenu::item:selected { background-color: #e8f0ff; color: #000000; }";
+
+// Nothing is there any more: a path whose folder went counts too (an
+// unmounted disk), one that cannot be looked at for want of rights does not.
+bool gone_from_disk(const QString& path)
+{
+    struct stat st { };
+    return !lstat_path(path, &st) && (errno == ENOENT || errno == ENOTDIR);
+}
+
+QString shown_name(const QString& p)
+{
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 } // namespace result_actions_detail
 
@@ -97,6 +114,33 @@ QWidget* ResultActions::dialog_parent() const
 void ResultActions::set_status(const QString& text) const
 {
     page_.show_action_status(text);
+}
+
+QStringList ResultActions::paths_to_act_on(const QStringList& picked, const QString& verb, const QString& title) const
+{
+    if (picked.isEmpty()) {
+        ZhMessageBox::information(dialog_parent(), QStringLiteral("提示"),
+                                  QStringLiteral("请先选择要%1的文件或文件夹。").arg(verb));
+        return {};
+    }
+    QStringList present;
+    QStringList gone;
+    for (const QString& p : picked)
+        (gone_from_disk(p) ? gone : present) << p;
+    if (gone.size() == 1) {
+        ZhMessageBox::warning(dialog_parent(), title,
+                              QStringLiteral("无法%1「%2」：该项目已不存在。").arg(verb, shown_name(gone.front())));
+    } else if (!gone.isEmpty()) {
+        QStringList names;
+        for (const QString& p : gone.mid(0, kGoneNamesShown))
+            names << QStringLiteral("「%1」").arg(shown_name(p));
+        if (gone.size() > kGoneNamesShown)
+            names << QStringLiteral("……");
+        ZhMessageBox::warning(dialog_parent(), title,
+                              QStringLiteral("无法%1其中 %2 个项目：它们已不存在。\n").arg(verb).arg(gone.size())
+                                  + names.join(QLatin1Char('\n')));
+    }
+    return present;
 }
 
 QStringList ResultActions::_selected_paths() const
@@ -222,7 +266,7 @@ void ResultActions::_select_all_results()
 
 void ResultActions::_open_selected_file()
 {
-    const QStringList paths = _selected_paths();
+    const QStringList paths = paths_to_act_on(_selected_paths(), QStringLiteral("打开"), QStringLiteral("打开文件"));
     if (paths.isEmpty())
         return;
     if (paths.size() > kOpenWithoutAsking
@@ -256,9 +300,11 @@ void ResultActions::_report_open_failure(const QString& why)
 
 void ResultActions::_reveal_selected_file()
 {
-    const QStringList paths = _selected_paths();
-    if (!paths.isEmpty())
-        reveal_(paths.first());
+    // Only the first path is shown: a later one gone is no reason to say so.
+    const QStringList first =
+        paths_to_act_on(_selected_paths().mid(0, 1), QStringLiteral("定位"), QStringLiteral("打开目录"));
+    if (!first.isEmpty())
+        reveal_(first.first());
 }
 
 void ResultActions::_fs_result_ctx_menu(const QPoint& pos)

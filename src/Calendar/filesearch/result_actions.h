@@ -79,6 +79,11 @@ private:
     void set_all_check_marks(Qt::CheckState state, const std::function<void(const QString&)>& on_path = {});
     QWidget* dialog_parent() const;
     void set_status(const QString& text) const;
+    // Of the `picked` paths, those an action takes: the ones no longer on
+    // disk are left out and named in one box titled `title`; with none picked
+    // it asks for a pick ("请先选择要<verb>的文件或文件夹。"). Empty when
+    // nothing is left to act on.
+    QStringList paths_to_act_on(const QStringList& picked, const QString& verb, const QString& title) const;
     void restore_cell_text(QTableWidgetItem* cell, const QString& text);
 
     ResultActionsPage& page_;

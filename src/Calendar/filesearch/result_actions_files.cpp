@@ -70,12 +70,9 @@ bool ResultActions::_copy_files_to_clipboard(const QStringList& paths, bool cut)
 void ResultActions::_clipboard_copy(bool cut)
 {
     const QString act = cut ? QStringLiteral("剪切") : QStringLiteral("复制");
-    const QStringList paths = _selected_paths();
-    if (paths.isEmpty()) {
-        ZhMessageBox::information(dialog_parent(), QStringLiteral("提示"),
-                                  QStringLiteral("请先选择要%1的文件或文件夹。").arg(act));
+    const QStringList paths = paths_to_act_on(_selected_paths(), act, act);
+    if (paths.isEmpty())
         return;
-    }
     if (_copy_files_to_clipboard(paths, cut))
         set_status(QStringLiteral("已%1 %2 个项目，可粘贴到资源管理器或文件管理工具").arg(act).arg(paths.size()));
     else
@@ -84,7 +81,7 @@ void ResultActions::_clipboard_copy(bool cut)
 
 void ResultActions::_delete_selected()
 {
-    const QStringList paths = _selected_paths();
+    const QStringList paths = paths_to_act_on(_selected_paths(), QStringLiteral("删除"), QStringLiteral("删除"));
     if (paths.isEmpty())
         return;
     // One item is named, so the user sees which file goes.

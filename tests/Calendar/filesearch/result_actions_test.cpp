@@ -742,6 +742,111 @@ TEST_F(ResultActionsTest, PropertiesDescribeTheFirstPathOrSayWhyNot)
               QStringLiteral("无法读取属性: 文件或文件夹不存在"));
 }
 
+// Every button of the side bar that acts on files, pressed with nothing
+// picked, asks for a pick in words; none does nothing.
+TEST_F(ResultActionsTest, EveryActionWithNothingPickedAsksForAPick)
+{
+    search_all();
+    QStringList trashed;
+    actions().set_trash_one([&](const QString& p) {
+        trashed << p;
+        return 0;
+    });
+    const struct {
+        const char* button;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"打开文件", "提示", "请先选择要打开的文件或文件夹。"}, {"打开目录", "提示", "请先选择要定位的文件或文件夹。"},
+        {"复制", "提示", "请先选择要复制的文件或文件夹。"},     {"剪切", "提示", "请先选择要剪切的文件或文件夹。"},
+        {"删除", "提示", "请先选择要删除的文件或文件夹。"},     {"属性", "属性", "请先选择文件或文件夹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        boxes_.clear();
+        QPushButton* button = nullptr;
+        for (QPushButton* b : feature_->widgets().tools_cmd_btns)
+            if (b->text() == QString::fromUtf8(c.button))
+                button = b;
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(boxes_[0].title, QString::fromUtf8(c.title));
+        EXPECT_EQ(boxes_[0].text, QString::fromUtf8(c.text));
+    }
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(revealed_.isEmpty());
+    EXPECT_TRUE(trashed.isEmpty());
+}
+
+// A file gone from the disk since the search (deleted elsewhere, or its disk
+// unmounted with its folder) is never handed on: each action says it is gone
+// and goes on with the picked files that are still there.
+TEST_F(ResultActionsTest, AnActionOnAFileNoLongerOnDiskSaysItIsGone)
+{
+    write("docs2/gone.txt", "x");
+    search_all();
+    QStringList trashed;
+    actions().set_prepare_trash([] { return QString(); });
+    actions().set_trash_one([&](const QString& p) {
+        trashed << p;
+        return EACCES; // nothing goes: the rows stay for the next case
+    });
+    const struct {
+        void (ResultActions::*act)();
+        const char* title;
+        const char* gone_text;
+    } cases[] = {
+        {&ResultActions::_open_selected_file, "打开文件", "无法打开「%1」：该项目已不存在。"},
+        {&ResultActions::_reveal_selected_file, "打开目录", "无法定位「%1」：该项目已不存在。"},
+        {&ResultActions::_delete_selected, "删除", "无法删除「%1」：该项目已不存在。"},
+    };
+    // A file removed, and a file whose whole folder went as an unmounted disk's
+    // does; the rows stay, as when the change was not seen.
+    feature_->stage({.parked = true});
+    QFile::remove(root_ + "/docs/a.txt");
+    QDir(root_ + "/docs2").removeRecursively();
+    for (const char* rel : {"docs/a.txt", "docs2/gone.txt"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(rel) + " " + c.title);
+            boxes_.clear();
+            opened_.clear();
+            revealed_.clear();
+            trashed.clear();
+            select({rel});
+            (actions().*c.act)();
+            ASSERT_EQ(boxes_.size(), 1);
+            EXPECT_EQ(boxes_[0].title, QString::fromUtf8(c.title));
+            EXPECT_EQ(boxes_[0].text, QString::fromUtf8(c.gone_text).arg(QFileInfo(QString::fromUtf8(rel)).fileName()));
+            EXPECT_TRUE(opened_.isEmpty());
+            EXPECT_TRUE(revealed_.isEmpty());
+            EXPECT_TRUE(trashed.isEmpty());
+        }
+    // Copy puts nothing gone on the clipboard.
+    QApplication::clipboard()->clear();
+    boxes_.clear();
+    select({"docs/a.txt"});
+    actions()._clipboard_copy(false);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("复制"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("无法复制「a.txt」：该项目已不存在。"));
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!copied || copied->urls().isEmpty());
+
+    // A batch acts on the files still there and names the ones gone.
+    boxes_.clear();
+    select({"docs/a.txt", "docs/b.txt", "docs2/gone.txt", "e.txt"});
+    actions()._open_selected_file();
+    EXPECT_EQ(opened_, full({"docs/b.txt", "e.txt"}));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("无法打开其中 2 个项目：它们已不存在。\n「a.txt」\n「gone.txt」"));
+    boxes_.clear();
+    actions()._delete_selected();
+    ASSERT_EQ(boxes_.size(), 3); // gone, the question, the refusal
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("确定将 2 个项目放入回收站吗？"));
+    EXPECT_EQ(trashed, full({"docs/b.txt", "e.txt"}));
+}
+
 TEST_F(ResultActionsTest, ARightClickSelectsTheRowUnderItAndTheMenuActsOnTheBatch)
 {
     search_all();
