@@ -182,9 +182,11 @@ QWidget* FileSearchFeature::_create_file_search_page()
     ui_.result_actions->wire(ui_.tools_cmd_btns);
     preview_pane_ = new PreviewPane(
         ui_.preview_view, [this] { return ui_.result_actions->_selected_paths(); }, this);
-    connect(ui_.file_result_table, &QTableWidget::itemSelectionChanged, preview_pane_,
+    // The preview follows the pick, which a pass changes without a selection change.
+    connect(ui_.file_result_table, &ResultTable::pick_changed, preview_pane_,
             safe_slot(QStringLiteral("PreviewPane._on_file_selection_changed"),
                       [this] { preview_pane_->_on_file_selection_changed(); }));
+    connect(ui_.file_result_table, &ResultTable::name_edit_closed, this, [this] { _fs_schedule_pass_after_edit(); });
 
     if (host_.defer)
         host_.defer(

@@ -284,6 +284,14 @@ private:
     void _schedule_pending_start();
     // A job a waiting query replaced has ended: that query runs next.
     void _end_superseded_pass();
+    // --- passes held while a name is edited ---
+    bool _fs_editing_name() const;
+    // A pass of `mode` ("filter" or "refresh") runs once the editor closed.
+    void _fs_pass_after_edit(const QString& mode);
+    // A job whose rows came while the editor was open ends its pass without
+    // touching the rows.
+    void _fs_end_pass_held_for_edit(const QString& mode);
+    void _fs_schedule_pass_after_edit();
     void _finish_query_if_done();
     void _cancel_filter();
     void _cancel_build();
@@ -371,6 +379,10 @@ private:
     // The cause a job reported before its end, by job number: its end then
     // shows the error instead of a completed result.
     std::optional<std::pair<qint64, QString>> filter_failure_;
+    // The job whose rows came while a name was being edited: none of them
+    // are shown, and the pass waiting in pass_after_edit_ runs it again.
+    qint64 edit_dropped_filter_seq_ = 0;
+    std::optional<QString> pass_after_edit_;
     std::optional<std::pair<QStringList, int>> search_roots_key_;
     double fs_index_start_ = 0.0;
     double fs_index_elapsed_ = 0.0;

@@ -50,6 +50,12 @@ bool FileSearchFeature::_filter_in_flight() const
 
 void FileSearchFeature::submit_filter(const QStringList& roots, const QString& mode)
 {
+    // A pass would take the rows from under the name being typed: it runs
+    // once the editor has closed.
+    if (_fs_editing_name()) {
+        _fs_pass_after_edit(mode);
+        return;
+    }
     filter_thread_ = nullptr;
     _cancel_filter();
     filter_cancel_->val.store(true);
@@ -117,6 +123,12 @@ void FileSearchFeature::_on_filter_batch(const FileResultBatch& rows, qint64 seq
     // A batch of another job, or of one a waiting query replaced, is dropped.
     if (seq != active_filter_seq_ || seq <= superseded_filter_seq_)
         return;
+    // A name is being typed in a row: this job's rows are not shown, and the
+    // pass runs again once the editor has closed.
+    if (seq == edit_dropped_filter_seq_ || _fs_editing_name()) {
+        edit_dropped_filter_seq_ = seq;
+        return;
+    }
     if (filter_reset_pending_) {
         filter_reset_pending_ = false;
         _fs_release_table_items();
@@ -132,6 +144,10 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
         filter_unhandled_seq_ = 0;
     const std::optional<std::pair<qint64, QString>> failure = std::exchange(filter_failure_, std::nullopt);
     const bool current = seq == active_filter_seq_ && seq > superseded_filter_seq_;
+    if (current && (seq == edit_dropped_filter_seq_ || _fs_editing_name())) {
+        _fs_end_pass_held_for_edit(mode);
+        return;
+    }
     if (mode == QLatin1String("refresh"))
         _fs_refresh_done(total, seq);
     else
@@ -200,6 +216,49 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
     _schedule_pending_start();
 }
 
+bool FileSearchFeature::_fs_editing_name() const
+{
+    return ui_.file_result_table && ui_.file_result_table->editing_name();
+}
+
+void FileSearchFeature::_fs_pass_after_edit(const QString& mode)
+{
+    // A query outranks a refresh: its end writes the final status.
+    if (!pass_after_edit_ || mode == QLatin1String("filter"))
+        pass_after_edit_ = mode;
+}
+
+void FileSearchFeature::_fs_end_pass_held_for_edit(const QString& mode)
+{
+    // The rows shown stay as they were: the job is run again in full.
+    filter_thread_ = nullptr;
+    filter_reset_pending_ = false;
+    _fs_pass_after_edit(mode);
+    _fs_restore_selection();
+    _fs_table_thaw();
+    _schedule_pending_start();
+    if (!_fs_editing_name())
+        _fs_schedule_pass_after_edit();
+}
+
+void FileSearchFeature::_fs_schedule_pass_after_edit()
+{
+    if (!pass_after_edit_ || !host_.defer)
+        return;
+    host_.defer(
+        0,
+        [this] {
+            if (!pass_after_edit_ || _fs_editing_name())
+                return;
+            const QString mode = *std::exchange(pass_after_edit_, std::nullopt);
+            if (mode == QLatin1String("filter"))
+                _start_filter_all();
+            else
+                _post_fs_refresh();
+        },
+        QStringLiteral("fs_pass_after_edit"));
+}
+
 void FileSearchFeature::_end_superseded_pass()
 {
     // The replay goes on with the pass: the list shows only part of the
@@ -237,7 +296,7 @@ void FileSearchFeature::_finish_query_if_done()
     for (const QString& r : query_roots_)
         if (!file_index_ || !file_index_->is_ready(r))
             return;
-    if (_filter_in_flight())
+    if (_filter_in_flight() || pass_after_edit_)
         return;
     // The build counts until its end is handled: that end may still wait
     // in the queue behind a thread that already stopped.
@@ -419,6 +478,9 @@ void FileSearchFeature::_fs_table_thaw()
 
 void FileSearchFeature::_fs_release_table_items()
 {
+    // A name being typed is applied to its file before its row goes.
+    if (ui_.file_result_table)
+        ui_.file_result_table->commit_open_edit();
     release_table_items(ui_.file_result_table);
 }
 

@@ -36,6 +36,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
         return;
     filter_cancel_->val.store(true);
     _cancel_filter();
+    pass_after_edit_.reset(); // this search's own pass takes its place
     if (force_reindex)
         _fs_stop_usn_monitors(); // they write the index the build replaces
     const ParsedQuery q = _parse_search_text(ui_.search_edit ? ui_.search_edit->text() : QString(),
@@ -239,7 +240,7 @@ void FileSearchFeature::_fs_end_failed_build()
     // finish is incomplete.
     fs_pending_build_.clear();
     search_roots_key_.reset();
-    if (_filter_in_flight())
+    if (_filter_in_flight() || pass_after_edit_)
         return; // the job's end says it
     _apply_result_sort();
     set_status(_build_failed_text(*fs_build_failure_, display_count_));

@@ -444,9 +444,31 @@ bool ResultTable::edit(const QModelIndex& requested, EditTrigger trigger, QEvent
     const bool started = QTableWidget::edit(index, trigger, event);
     if (!started && !holding)
         _restore_edit_row();
-    if (started && !holding)
+    if (started && !holding) {
+        edited_ = index;
         select_name_stem(index);
+        // The editor is a child of the picture: a frozen one would hide the typing.
+        if (suppress_updates_)
+            thaw_updates();
+    }
     return started;
+}
+
+void ResultTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableWidget::closeEditor(editor, hint);
+    if (!editing_name())
+        emit name_edit_closed();
+}
+
+void ResultTable::commit_open_edit()
+{
+    if (!editing_name())
+        return;
+    if (QWidget* editor = indexWidget(edited_)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 int _rename_stem_length(const QString& name, bool is_dir)

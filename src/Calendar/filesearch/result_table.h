@@ -9,12 +9,14 @@
 #include "Calendar/core/widgets/edited_row_lift.h"
 
 #include <QMap>
+#include <QPersistentModelIndex>
 #include <QSet>
 #include <QTableWidget>
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace brindle {
 
@@ -91,6 +93,20 @@ public:
     // A picked item was renamed in place.
     void rename_picked(const QString& old_path, const QString& new_path);
 
+    // --- the name being edited ---
+    bool editing_name() const { return state() == QAbstractItemView::EditingState; }
+    // The open editor's text goes to its cell, as when it loses the focus,
+    // and the editor closes: for rows about to go.
+    void commit_open_edit();
+
+signals:
+    // The picked files changed: the user picked others, or a pass no longer
+    // lists some of them.
+    void pick_changed();
+    // The name editor closed, its text committed or given up.
+    void name_edit_closed();
+
+public:
     QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
     void _restore_edit_row();
     // Rows are drawn compact; the one being edited is raised to fit its editor.
@@ -107,17 +123,34 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void startDrag(Qt::DropActions supported) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void select_name_stem(const QModelIndex& index);
     void take_pick_from_selection();
+    // The pick becomes `paths`; its change is told.
+    void set_pick(const QStringList& paths, std::optional<QString> current);
     // Selects the rows of the picked paths now in the table; returns their keys.
     QSet<QString> select_picked_rows();
-    // Input on a frozen table would land on rows the user cannot see: it
-    // shows the rows as they are now and is dropped.
-    bool drop_input_while_frozen();
+    // The path of the row the last painted picture shows at viewport height
+    // `y`; empty below the last row.
+    QString painted_path_at(int y) const;
+    // A press lands on the picture the user sees, which a frozen table (or
+    // one whose rows changed since its last paint) no longer matches: the
+    // file shown there is picked, and a frozen table shows its rows as they
+    // are now. True when the press is spent that way (the rows moved under
+    // it); false when the row under it shows that file and the press goes on
+    // as usual.
+    bool press_on_painted_picture(const QMouseEvent& press);
+    // A double click whose press was spent acts on the picked file's row in
+    // `column`, as a double click there would.
+    void double_click_on_picked(int column);
+    // A key on a frozen table shows the rows as they are now with the pick
+    // selected; true when it is dropped (no picked row to act on).
+    bool key_on_frozen_picture();
 
     std::optional<int> user_size_w_;
     std::optional<int> user_mtime_w_;
@@ -139,7 +172,15 @@ private:
     bool pick_held_ = false;
     bool user_input_ = false;    // the user's mouse or key event is being handled
     bool dropped_press_ = false; // its release and context menu go too
+    bool spent_press_ = false;   // the last press picked by hand: its double click follows it
     bool restoring_pick_ = false;
+    struct PaintedRow {
+        int top = 0;
+        int bottom = 0;
+        QString path;
+    };
+    std::vector<PaintedRow> painted_rows_; // what the screen shows, as last painted
+    QPersistentModelIndex edited_;         // the name cell of the open editor
 };
 
 // How much of a name the rename editor selects: up to its last dot, all of

@@ -48,15 +48,24 @@ void ResultTable::take_pick_from_selection()
             paths << p;
         }
     }
-    picked_ = paths;
-    picked_current_.reset();
+    std::optional<QString> current;
     if (const QTableWidgetItem* cur = item(currentRow(), 0)) {
         const QString p = cur->data(Qt::UserRole).toString();
         if (!p.isEmpty())
-            picked_current_ = _fs_path_key(p);
+            current = _fs_path_key(p);
     }
     if (currentColumn() >= 0)
         picked_column_ = currentColumn();
+    set_pick(paths, current);
+}
+
+void ResultTable::set_pick(const QStringList& paths, std::optional<QString> current)
+{
+    picked_current_ = std::move(current);
+    if (paths == picked_)
+        return;
+    picked_ = paths;
+    emit pick_changed();
 }
 
 void ResultTable::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
@@ -76,10 +85,9 @@ void ResultTable::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 void ResultTable::forget_pick()
 {
-    picked_.clear();
-    picked_current_.reset();
     picked_column_ = 0;
     pick_held_ = true;
+    set_pick({}, std::nullopt);
 }
 
 QSet<QString> ResultTable::select_picked_rows()
@@ -103,6 +111,9 @@ QSet<QString> ResultTable::select_picked_rows()
         if (picked_current_ && *picked_current_ == key)
             cur_r = r;
     }
+    // A new current cell would close the name editor; its row keeps the pick.
+    if (editing_name())
+        return shown;
     restoring_pick_ = true;
     QItemSelectionModel* sel = selectionModel();
     const int ncol = std::max(0, columnCount() - 1);
@@ -142,10 +153,8 @@ void ResultTable::restore_pick()
     for (const QString& p : picked_)
         if (shown.contains(_fs_path_key(p)))
             kept << p;
-    picked_ = kept;
-    if (picked_current_ && !shown.contains(*picked_current_))
-        picked_current_.reset();
     pick_held_ = false;
+    set_pick(kept, picked_current_ && shown.contains(*picked_current_) ? picked_current_ : std::nullopt);
 }
 
 void ResultTable::rename_picked(const QString& old_path, const QString& new_path)
@@ -158,27 +167,114 @@ void ResultTable::rename_picked(const QString& old_path, const QString& new_path
         picked_current_ = _fs_path_key(new_path);
 }
 
-bool ResultTable::drop_input_while_frozen()
+void ResultTable::paintEvent(QPaintEvent* event)
 {
-    if (!suppress_updates_)
-        return false;
+    QTableWidget::paintEvent(event);
+    painted_rows_.clear();
+    const int height = viewport()->height();
+    for (int r = std::max(0, rowAt(0)); r >= 0 && r < rowCount(); ++r) {
+        const int top = rowViewportPosition(r);
+        if (top >= height)
+            break;
+        if (isRowHidden(r))
+            continue;
+        const QTableWidgetItem* name = item(r, 0);
+        painted_rows_.push_back({top, top + rowHeight(r), name ? name->data(Qt::UserRole).toString() : QString()});
+    }
+}
+
+QString ResultTable::painted_path_at(int y) const
+{
+    for (const PaintedRow& row : painted_rows_)
+        if (y >= row.top && y < row.bottom)
+            return row.path;
+    return {};
+}
+
+bool ResultTable::press_on_painted_picture(const QMouseEvent& press)
+{
+    const QPoint at = press.position().toPoint();
+    const QString shown = painted_path_at(at.y());
+    if (suppress_updates_)
+        thaw_updates();
+    const QTableWidgetItem* now = item(indexAt(at).row(), 0);
+    const QString under = now ? now->data(Qt::UserRole).toString() : QString();
+    if (shown.isEmpty() ? !now : (!under.isEmpty() && _fs_path_key(under) == _fs_path_key(shown)))
+        return false; // the same file is under the pointer: the press is the view's
+    // The row moved, or is not listed yet: the pick is made by hand, the
+    // pass selects the row wherever it lands.
+    const QString key = shown.isEmpty() ? QString() : _fs_path_key(shown);
+    QStringList paths = picked_;
+    if (shown.isEmpty()) {
+        if (press.button() == Qt::LeftButton && !(press.modifiers() & Qt::ControlModifier))
+            paths.clear();
+    } else if (press.modifiers() & Qt::ControlModifier) {
+        const auto hit =
+            std::find_if(paths.begin(), paths.end(), [&](const QString& p) { return _fs_path_key(p) == key; });
+        if (hit != paths.end())
+            paths.erase(hit);
+        else
+            paths << shown;
+    } else if (press.modifiers() & Qt::ShiftModifier) {
+        paths << shown;
+    } else {
+        const bool picked =
+            std::any_of(paths.begin(), paths.end(), [&](const QString& p) { return _fs_path_key(p) == key; });
+        // A right press on a picked file keeps the pick, as the menu does.
+        if (!(press.button() == Qt::RightButton && picked))
+            paths = QStringList{shown};
+    }
+    set_pick(paths, shown.isEmpty() ? std::nullopt : std::optional<QString>(key));
+    select_picked_rows();
+    if (currentIndex().isValid() && !shown.isEmpty())
+        scrollTo(currentIndex());
+    spent_press_ = true;
+    return true;
+}
+
+void ResultTable::double_click_on_picked(int column)
+{
+    // The second press of a gesture whose first one was spent: the double
+    // click belongs to the file picked by it, wherever its row is now.
+    QTableWidgetItem* cur = item(currentRow(), std::max(0, column));
+    const QTableWidgetItem* name = item(currentRow(), 0);
+    const QString p = name ? name->data(Qt::UserRole).toString() : QString();
+    if (cur && picked_current_ && !p.isEmpty() && _fs_path_key(p) == *picked_current_)
+        emit itemDoubleClicked(cur);
+}
+
+bool ResultTable::key_on_frozen_picture()
+{
     thaw_updates();
     select_picked_rows();
-    return true;
+    const QTableWidgetItem* cur = item(currentRow(), 0);
+    const QString p = cur ? cur->data(Qt::UserRole).toString() : QString();
+    // The key acts on the current row: it must be the picked file's.
+    return !picked_current_ || p.isEmpty() || _fs_path_key(p) != *picked_current_;
 }
 
 bool ResultTable::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (drop_input_while_frozen()) {
+        spent_press_ = false;
+        if (press_on_painted_picture(*static_cast<QMouseEvent*>(event))) {
             dropped_press_ = true;
             return true;
         }
         break;
+    case QEvent::MouseButtonDblClick: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (spent_press_ || press_on_painted_picture(*press)) {
+            spent_press_ = false;
+            double_click_on_picked(columnAt(press->position().toPoint().x()));
+            dropped_press_ = true;
+            return true;
+        }
+        break;
+    }
     case QEvent::ContextMenu:
-        if (dropped_press_ || drop_input_while_frozen())
+        if (dropped_press_)
             return true;
         break;
     case QEvent::MouseButtonRelease:
@@ -201,7 +297,7 @@ void ResultTable::mouseMoveEvent(QMouseEvent* event)
 
 void ResultTable::keyPressEvent(QKeyEvent* event)
 {
-    if (drop_input_while_frozen()) {
+    if (suppress_updates_ && key_on_frozen_picture()) {
         event->accept();
         return;
     }

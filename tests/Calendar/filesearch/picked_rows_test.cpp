@@ -9,6 +9,7 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "Calendar/filesearch/search_status_texts.h"
+#include "Calendar/filesearch/square_preview.h"
 #include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
 #include "support/keyed_single_shots.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -34,6 +36,56 @@
 
 namespace brindle {
 namespace {
+
+// What the screen shows of the list: its rows as they were when the list
+// was last painted. A frozen list goes on showing them while its rows change.
+class ScreenRows : public QObject {
+public:
+    explicit ScreenRows(ResultTable& table) : table_(table) { table.viewport()->installEventFilter(this); }
+    // The file shown at viewport height y; empty for none.
+    QString at(int y) const
+    {
+        for (const auto& [range, path] : rows_)
+            if (y >= range.first && y < range.second)
+                return path;
+        return {};
+    }
+    // The middle of the n-th row shown.
+    QPoint middle_of(int n) const
+    {
+        const auto& range = rows_.at(std::size_t(n)).first;
+        return {table_.columnViewportPosition(1) + 5, (range.first + range.second) / 2};
+    }
+    std::size_t size() const { return rows_.size(); }
+    // The middle of the name of `path`'s row as shown; none when not shown.
+    std::optional<QPoint> name_of(const QString& path) const
+    {
+        for (const auto& [range, p] : rows_)
+            if (p == path)
+                return QPoint(table_.columnViewportPosition(0) + table_.columnWidth(0) / 2,
+                              (range.first + range.second) / 2);
+        return std::nullopt;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == table_.viewport()) {
+            rows_.clear();
+            for (int r = 0; r < table_.rowCount(); ++r) {
+                const QRect cell = table_.visualRect(table_.model()->index(r, 0));
+                if (cell.bottom() >= 0 && cell.top() < table_.viewport()->height())
+                    rows_.push_back(
+                        {{cell.top(), cell.bottom() + 1}, table_.item(r, 0)->data(Qt::UserRole).toString()});
+            }
+        }
+        return false;
+    }
+
+private:
+    ResultTable& table_;
+    std::vector<std::pair<std::pair<int, int>, QString>> rows_;
+};
 
 class PickedRows : public ::testing::Test {
 protected:
@@ -137,10 +189,51 @@ protected:
         feature_->_fs_table_freeze();
         feature_->stage({.filter_reset_pending = true});
     }
+    // Clicks the row as shown: a list whose painting is on has caught up
+    // with its rows by the time a user clicks.
     void click_row(int row)
     {
+        if (!table().updates_frozen())
+            paint();
         const QRect cell = table().visualRect(table().model()->index(row, 1));
         QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    bool name_editor_open()
+    {
+        for (const QLineEdit* e : table().viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return true;
+        return false;
+    }
+    // The list as it is now, on the screen.
+    void paint() { table().viewport()->repaint(); }
+    QString preview() const { return feature_->widgets().preview_view->toPlainText(); }
+    FileResultBatch rows_of(const QDir& dir, const QStringList& names) const
+    {
+        FileResultBatch rows;
+        for (const QString& n : names)
+            rows.push_back({n, dir.path(), 1, 1.0, false, dir.path() + "/" + n});
+        return rows;
+    }
+    // Opens the name editor of `path`'s row, as the screen shows it, with a
+    // double click and types `text`; null when the row is not shown.
+    QLineEdit* type_name(const ScreenRows& screen, const QString& path, const QString& text)
+    {
+        const std::optional<QPoint> at = screen.name_of(path);
+        if (!at)
+            return nullptr;
+        // As the window system sends it: two presses, the second followed by the double click.
+        QWidget* surface = table().viewport();
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, *at);
+        QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, *at);
+        QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, *at);
+        QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, *at);
+        auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(table().currentIndex().siblingAtColumn(0)));
+        if (!editor || !name_editor_open())
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        return editor;
     }
 
     QTemporaryDir data_;
@@ -162,6 +255,7 @@ TEST_F(PickedRows, APassOverTheListKeepsThePickedFileForEveryAction)
     make_page({first_.path()});
     search_settled(QStringLiteral("pick"));
     table().sortItems(0, Qt::AscendingOrder);
+    paint();
     ASSERT_EQ(table().rowCount(), 5);
     click_row(4);
     const QString picked = path_at(4);
@@ -274,6 +368,211 @@ TEST_F(PickedRows, WhileASecondRootIsIndexedTheClickedFileIsTheOneActedOn)
         act_and_expect(picked);
     }
     RecordProperty("acted_while_indexing", acted_while_indexing);
+}
+
+// A press while a pass runs lands on the rows the screen still shows: the
+// file shown under it is picked whether its row has moved, is not listed
+// yet, or is where it was, and the pass's end selects it wherever it went.
+TEST_F(PickedRows, APressDuringAPassPicksTheFileTheScreenShowsUnderIt)
+{
+    make_page({first_.path()});
+    ScreenRows screen(table());
+    search_settled(QStringLiteral("pick"));
+    table().sortItems(0, Qt::AscendingOrder);
+    paint();
+    ASSERT_EQ(screen.size(), 5u);
+    const QStringList sorted = {"pick_a.txt", "pick_c.txt", "pick_e.txt", "pick_g.txt", "pick_i.txt"};
+    const QStringList reversed = {"pick_i.txt", "pick_g.txt", "pick_e.txt", "pick_c.txt", "pick_a.txt"};
+    const struct {
+        const char* label;
+        QStringList listed_before_press; // the rows of the pass when the press comes
+        int shown_row;
+    } cases[] = {
+        {"moved", reversed, 1},
+        {"not listed yet", {}, 3},
+        {"in place", sorted, 2},
+        {"partly listed", {"pick_i.txt"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString shown = screen.at(screen.middle_of(c.shown_row).y());
+        ASSERT_EQ(QFileInfo(shown).fileName(), sorted[c.shown_row]);
+        begin_pass();
+        feature_->_on_filter_batch(rows_of(first_.path(), c.listed_before_press),
+                                   feature_->snapshot().active_filter_seq);
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, screen.middle_of(c.shown_row));
+        EXPECT_EQ(table().picked_paths(), QStringList{shown});
+        EXPECT_TRUE(preview().startsWith(QStringLiteral("文件: ") + sorted[c.shown_row])) << preview().toStdString();
+        act_and_expect(shown);
+        // The rest of the pass comes in, and it ends sorted.
+        if (c.listed_before_press.size() < 5) {
+            begin_pass();
+            feature_->_on_filter_batch(rows_of(first_.path(), reversed), feature_->snapshot().active_filter_seq);
+        }
+        table().sortItems(0, Qt::AscendingOrder);
+        feature_->_fs_table_thaw();
+        const QModelIndexList selected = table().selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(path_at(selected.front().row()), shown);
+        act_and_expect(shown);
+        paint();
+    }
+}
+
+// The preview shows the picked file, and "未选择文件" once nothing is picked:
+// a pass that no longer lists the file, or a new query.
+TEST_F(PickedRows, ThePreviewFollowsThePickThroughPassesAndQueries)
+{
+    make_page({first_.path()});
+    search_settled(QStringLiteral("pick"));
+    table().sortItems(0, Qt::AscendingOrder);
+    click_row(1);
+    ASSERT_TRUE(preview().startsWith(QStringLiteral("文件: pick_c.txt"))) << preview().toStdString();
+    // A pass that lists it keeps it.
+    begin_pass();
+    feature_->_on_filter_batch(rows_of(first_.path(), {"pick_g.txt", "pick_c.txt"}),
+                               feature_->snapshot().active_filter_seq);
+    feature_->_fs_table_thaw();
+    EXPECT_TRUE(preview().startsWith(QStringLiteral("文件: pick_c.txt"))) << preview().toStdString();
+    // One that does not drops it.
+    begin_pass();
+    feature_->_on_filter_batch(rows_of(first_.path(), {"pick_g.txt"}), feature_->snapshot().active_filter_seq);
+    feature_->_fs_table_thaw();
+    EXPECT_TRUE(table().picked_paths().isEmpty());
+    EXPECT_EQ(preview(), QStringLiteral("未选择文件"));
+    // A new query drops the pick at once.
+    search_settled(QStringLiteral("pick"));
+    click_row(0);
+    ASSERT_FALSE(table().picked_paths().isEmpty());
+    ASSERT_NE(preview(), QStringLiteral("未选择文件"));
+    search_settled(QStringLiteral("pick_"));
+    EXPECT_TRUE(table().picked_paths().isEmpty());
+    EXPECT_EQ(preview(), QStringLiteral("未选择文件"));
+}
+
+// A name being typed while passes run over the list stays in its editor;
+// the typed text renames the file it was opened for when committed, or when
+// a new query takes the rows away, and a refused name is told.
+TEST_F(PickedRows, ANameBeingTypedSurvivesPassesAndReachesItsFile)
+{
+    make_page({first_.path()});
+    ScreenRows screen(table());
+    const QString c_path = first_.path() + "/pick_c.txt";
+    const struct {
+        const char* label;
+        const char* typed;
+        bool new_query; // else committed with Return after the passes
+        const char* renamed;
+        const char* box;
+    } cases[] = {
+        {"committed after passes", "pick_c2.txt", false, "pick_c2.txt", nullptr},
+        {"a new query takes the rows", "pick_c3.txt", true, "pick_c3.txt", nullptr},
+        {"a separator is refused", "../pick_c4.txt", true, nullptr,
+         "名称不能为空，不能是 . 或 ..，也不能含有 / 或 \\。"},
+    };
+    QString current = c_path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        questions_.clear();
+        search_settled(QStringLiteral("pick"));
+        table().sortItems(0, Qt::AscendingOrder);
+        paint();
+        QLineEdit* editor = type_name(screen, current, QString::fromUtf8(c.typed));
+        ASSERT_NE(editor, nullptr);
+        const QPointer<QLineEdit> alive(editor);
+        // Passes run: a root's end, then a refresh; their jobs end meanwhile.
+        feature_->_on_index_root_finished(first_.path(), 5, 0, 0.1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->_filter_in_flight(); }, 30000));
+        QTest::qWait(50);
+        ASSERT_TRUE(alive);
+        EXPECT_TRUE(name_editor_open());
+        EXPECT_EQ(alive->text(), QString::fromUtf8(c.typed));
+        if (c.new_query) {
+            feature_->widgets().search_edit->setText(QStringLiteral("pick_"));
+            feature_->start_file_search();
+        } else {
+            QTest::keyClick(alive, Qt::Key_Return); // commits through the event loop
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000)) << status().toStdString();
+        EXPECT_FALSE(name_editor_open());
+        if (c.renamed) {
+            const QString now = first_.path() + "/" + QString::fromUtf8(c.renamed);
+            EXPECT_TRUE(QFileInfo::exists(now));
+            EXPECT_FALSE(QFileInfo::exists(current));
+            current = now;
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(current));
+            ASSERT_EQ(questions_.size(), 1);
+            EXPECT_EQ(questions_.front(), QString::fromUtf8(c.box));
+        }
+        // The list shows what the disk holds.
+        QStringList names;
+        for (int r = 0; r < table().rowCount(); ++r)
+            names << QFileInfo(path_at(r)).fileName();
+        EXPECT_TRUE(names.contains(QFileInfo(current).fileName())) << names.join(' ').toStdString();
+    }
+}
+
+// The real page while a second root is indexed: a click at any moment,
+// whether a pass runs or not, picks the file the screen shows under it, the
+// buttons act on it, and a name typed meanwhile renames that file.
+TEST_F(PickedRows, ClicksAndTypingWhileASecondRootIsIndexedReachTheFileShown)
+{
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 150; ++f)
+            touch(QStringLiteral("%1/d%2/%3_%4.txt").arg(second_.path()).arg(d).arg(f % 10 ? "other" : "pick").arg(f));
+    make_page({first_.path(), second_.path()});
+    ScreenRows screen(table());
+    search_settled(QStringLiteral("pick"));
+    QRandomGenerator random(20240612);
+    int off_screen = 0;
+    int typed = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE(attempt);
+        paint();
+        ASSERT_GT(screen.size(), 0u) << table().rowCount() << " " << table().updates_frozen() << " "
+                                     << table().isVisible();
+        feature_->widgets().search_edit->setText(QStringLiteral("pick"));
+        feature_->start_file_search(true);
+        // The first click comes at once, on the rows the last pass left.
+        for (int click = 0; click < 2 && screen.size() > 0; ++click) {
+            const QPoint at = screen.middle_of(int(random.bounded(quint32(std::min<std::size_t>(screen.size(), 12)))));
+            const QString shown = screen.at(at.y());
+            // The rows under the pointer differ from the screen: frozen, or changed since the last paint.
+            const QTableWidgetItem* under = table().itemAt(at);
+            off_screen += !under || table().item(under->row(), 0)->data(Qt::UserRole).toString() != shown ? 1 : 0;
+            QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_EQ(table().picked_paths(), QStringList{shown});
+            act_and_expect(shown);
+            QTest::qWait(int(random.bounded(60u)));
+        }
+        if (attempt % 4 == 0) {
+            // A name typed while the build goes on.
+            const QString picked = table().picked_paths().value(0);
+            const QString name = QStringLiteral("pick_typed_%1.txt").arg(attempt);
+            // Once the list shows it again.
+            QTest::qWaitFor([&] { return screen.name_of(picked).has_value(); }, 10000);
+            const bool building = feature_->build_thread() != nullptr;
+            QLineEdit* editor = type_name(screen, picked, name);
+            if (editor) {
+                ++typed;
+                QTest::qWait(int(random.bounded(200u)));
+                ASSERT_TRUE(name_editor_open()) << building;
+                QTest::keyClick(editor, Qt::Key_Return); // commits through the event loop
+                ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 5000));
+                EXPECT_TRUE(QFileInfo::exists(QFileInfo(picked).path() + "/" + name));
+                EXPECT_FALSE(QFileInfo::exists(picked));
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !feature_->_filter_in_flight() && !feature_->build_thread() && !table().updates_frozen(); },
+            30000));
+    }
+    EXPECT_GT(off_screen, 0);
+    EXPECT_GT(typed, 0);
+    RecordProperty("names_typed", typed);
+    RecordProperty("clicks_where_the_rows_had_moved", off_screen);
 }
 
 // A new query whose root is being indexed again shows no rows yet: a live
