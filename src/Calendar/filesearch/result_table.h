@@ -145,6 +145,8 @@ private:
     // it); false when the row under it shows that file and the press goes on
     // as usual.
     bool press_on_painted_picture(const QMouseEvent& press);
+    // The current row shows the picked file the pick's current one names.
+    bool current_is_picked() const;
     // A double click whose press was spent acts on the picked file's row in
     // `column`, as a double click there would.
     void double_click_on_picked(int column);

@@ -232,14 +232,18 @@ bool ResultTable::press_on_painted_picture(const QMouseEvent& press)
     return true;
 }
 
+bool ResultTable::current_is_picked() const
+{
+    const QTableWidgetItem* name = item(currentRow(), 0);
+    const QString p = name ? name->data(Qt::UserRole).toString() : QString();
+    return picked_current_ && !p.isEmpty() && _fs_path_key(p) == *picked_current_;
+}
+
 void ResultTable::double_click_on_picked(int column)
 {
     // The second press of a gesture whose first one was spent: the double
     // click belongs to the file picked by it, wherever its row is now.
-    QTableWidgetItem* cur = item(currentRow(), std::max(0, column));
-    const QTableWidgetItem* name = item(currentRow(), 0);
-    const QString p = name ? name->data(Qt::UserRole).toString() : QString();
-    if (cur && picked_current_ && !p.isEmpty() && _fs_path_key(p) == *picked_current_)
+    if (QTableWidgetItem* cur = item(currentRow(), std::max(0, column)); cur && current_is_picked())
         emit itemDoubleClicked(cur);
 }
 
@@ -247,10 +251,8 @@ bool ResultTable::key_on_frozen_picture()
 {
     thaw_updates();
     select_picked_rows();
-    const QTableWidgetItem* cur = item(currentRow(), 0);
-    const QString p = cur ? cur->data(Qt::UserRole).toString() : QString();
     // The key acts on the current row: it must be the picked file's.
-    return !picked_current_ || p.isEmpty() || _fs_path_key(p) != *picked_current_;
+    return !current_is_picked();
 }
 
 bool ResultTable::viewportEvent(QEvent* event)
@@ -274,8 +276,13 @@ bool ResultTable::viewportEvent(QEvent* event)
         break;
     }
     case QEvent::ContextMenu:
-        if (dropped_press_)
+        if (dropped_press_) {
+            // The menu of a press spent on a moved row is the picked file's:
+            // it opens at that row.
+            if (spent_press_ && current_is_picked())
+                emit customContextMenuRequested(visualRect(currentIndex()).center());
             return true;
+        }
         break;
     case QEvent::MouseButtonRelease:
         if (std::exchange(dropped_press_, false))

@@ -17,11 +17,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -417,6 +419,23 @@ TEST_F(PickedRows, APressDuringAPassPicksTheFileTheScreenShowsUnderIt)
         act_and_expect(shown);
         paint();
     }
+    // A right press on a moved row opens the menu of the file shown there.
+    QPoint offered_at;
+    actions().set_run_menu([&](QMenu* menu, const QPoint& at) -> QAction* {
+        offered_at = table().viewport()->mapFromGlobal(at);
+        return menu->actions().front(); // "打开"
+    });
+    const QString shown = screen.at(screen.middle_of(3).y());
+    begin_pass();
+    feature_->_on_filter_batch(rows_of(first_.path(), reversed), feature_->snapshot().active_filter_seq);
+    opened_.clear();
+    QTest::mousePress(table().viewport(), Qt::RightButton, Qt::NoModifier, screen.middle_of(3));
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, screen.middle_of(3));
+    QApplication::sendEvent(table().viewport(), &menu_event);
+    QTest::mouseRelease(table().viewport(), Qt::RightButton, Qt::NoModifier, screen.middle_of(3));
+    EXPECT_EQ(opened_, QStringList{shown});
+    paint();
+    EXPECT_EQ(screen.at(offered_at.y()), shown); // the menu opens at the row it acts on
 }
 
 // The preview shows the picked file, and "未选择文件" once nothing is picked:
