@@ -158,6 +158,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     while (!cancelled_.load()) {
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, 50);
+        refresh_roots();
         const bool recover = recover_.exchange(false);
         if (recover)
             covered.clear(); // every root again: watched folders are skipped
@@ -210,7 +211,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         }
         if (overflow) {
             // Changes were lost: the roots are walked again, then the page refilters.
-            batch_.clear();
+            take_batch();
             _resync_roots();
             emit usn_bulk();
             since_emit_.restart();

@@ -15,6 +15,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
+#include "search/upkeep_row_writer.h"
 
 #include <QSet>
 #include <QThread>
@@ -65,7 +66,7 @@ FsUsnMonitorThread::FsUsnMonitorThread(const QString& drive, FileIndexStore* sto
                                        std::function<QStringList()> get_roots, const QStringList& excluded,
                                        const QStringList& includes, bool show_all, QObject* parent)
     : GuardedThread(parent), drive_(monitor_drive(drive)), store_(store), get_roots_(std::move(get_roots)),
-      filter_(with_own_folders(excluded), includes), show_all_(show_all)
+      filter_(with_own_folders(excluded), includes), show_all_(show_all), upkeep_(store)
 {
     qRegisterMetaType<brindle::UsnChangeBatch>();
 }
@@ -76,15 +77,26 @@ FsUsnMonitorThread::~FsUsnMonitorThread()
     wait();
 }
 
-std::optional<QString> FsUsnMonitorThread::_root_for(const QString& full) const
+void FsUsnMonitorThread::refresh_roots()
 {
+    QStringList roots = get_roots_();
+    if (roots == roots_seen_ && !roots.isEmpty())
+        return;
+    root_keys_.clear();
+    for (const QString& root : roots)
+        root_keys_.append(index_root_key(root));
+    roots_seen_ = std::move(roots);
+}
+
+std::optional<QString> FsUsnMonitorThread::_root_for(const QString& full)
+{
+    if (roots_seen_.isEmpty())
+        refresh_roots();
     const PathPolicy& policy = PathPolicy::current();
     const QString f = policy.case_fold(full);
-    for (const QString& root : get_roots_()) {
-        const QString rk = index_root_key(root);
+    for (const QString& rk : std::as_const(root_keys_))
         if (policy.path_under_nc(f, rk))
             return rk;
-    }
     return std::nullopt;
 }
 
@@ -118,39 +130,62 @@ void FsUsnMonitorThread::add_record(UsnChangeRecord rec)
     const QString prefix = policy.join_dir_name(policy.parent_of(rec.full), QString());
     if (!accepts(rec.full, rec.full.mid(prefix.size()), rec.is_dir))
         return;
+    // A file written in many pieces is one change: its last record says
+    // what it now is. Folders keep every record, as a removal of one takes
+    // its subtree with it.
+    if (!rec.is_dir) {
+        const auto at = file_at_.constFind(rec.full);
+        if (at != file_at_.cend()) {
+            batch_[*at].kind.clear();
+            ++replaced_;
+        }
+        file_at_.insert(rec.full, batch_.size());
+    }
     batch_.push_back(std::move(rec));
+}
+
+UsnChangeBatch FsUsnMonitorThread::take_batch()
+{
+    UsnChangeBatch out;
+    out.reserve(std::size_t(batch_size()));
+    for (UsnChangeRecord& rec : batch_)
+        if (!rec.kind.isEmpty())
+            out.push_back(std::move(rec));
+    batch_.clear();
+    file_at_.clear();
+    replaced_ = 0;
+    return out;
 }
 
 void FsUsnMonitorThread::flush_check()
 {
+    upkeep_.close_if_idle();
     if (batch_.empty())
         return;
-    if (int(batch_.size()) >= BULK_THRESHOLD) {
-        UsnChangeBatch out;
-        out.swap(batch_);
-        _write_batch(out);
+    if (batch_size() >= BULK_THRESHOLD) {
+        _write_batch(take_batch());
         emit usn_bulk();
         since_emit_.restart();
-    } else if (int(batch_.size()) >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
-        UsnChangeBatch out;
-        out.swap(batch_);
-        _apply_and_emit(out);
+    } else if (batch_size() >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
+        _apply_and_emit(take_batch());
         since_emit_.restart();
     }
 }
 
 void FsUsnMonitorThread::drain()
 {
-    if (batch_.empty())
+    if (batch_.empty()) {
+        upkeep_.drop();
         return;
-    UsnChangeBatch out;
-    out.swap(batch_);
+    }
+    UsnChangeBatch out = take_batch();
     if (int(out.size()) >= BULK_THRESHOLD) {
         _write_batch(out);
         emit usn_bulk();
     } else {
         _apply_and_emit(out);
     }
+    upkeep_.drop();
 }
 
 void FsUsnMonitorThread::work()
@@ -190,6 +225,7 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
     std::vector<unsigned char> buf(kReadBuffer);
     bool first_read = true;
     while (!cancelled_.load()) {
+        refresh_roots();
         std::pair<std::uint64_t, std::uint32_t> got;
         try {
             got = _usn_read_journal(h, journal_id, start_usn, buf);
@@ -202,6 +238,7 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
         first_read = false;
         start_usn = std::int64_t(got.first);
         if (got.second <= 8) {
+            upkeep_.close_if_idle();
             QThread::msleep(50);
             continue;
         }
@@ -280,49 +317,34 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
         groups[*root].push_back(&rec);
     }
     for (const QString& root : order) {
-        IndexConn conn;
+        SqliteConnection* conn = nullptr;
         try {
-            conn = store_->write_conn(root);
-            const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
-            QSet<QString> touched;
+            conn = &upkeep_.get(root);
+            UpkeepRowWriter rows(*conn, root, store_->show_all_of(root));
+            const qint64 rid = rows.root_id();
             for (const UsnChangeRecord* rec : groups.value(root)) {
                 const QString dir = policy.parent_of(rec->full);
                 const QString name = rec->full.mid(policy.join_dir_name(dir, QString()).size());
-                touched.insert(dir);
+                rows.touch(dir);
                 if (rec->kind == QLatin1String("rescan")) {
                     // A moved-in folder also gets its own row in its parent.
                     struct stat st { };
                     const double mtime = lstat_any_length(fs_encode(rec->full), &st)
                         ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
                         : 0.0;
-                    const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
-                    const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
-                    conn->execute(QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
-                                                 "VALUES(?,?,?,0,?,?)"),
-                                  {did, name, rid, qint64(_ms(mtime)), KIND_FOLDER});
+                    rows.put(dir, name, 0, qint64(_ms(mtime)), KIND_FOLDER);
                     _rescan_subtree(*conn, rid, rec->full);
+                    rows.folders_changed();
                 } else if (rec->kind == QLatin1String("add")) {
-                    const QString stored_dir = FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir);
-                    const qint64 did = FileIndexStore::_dir_id(*conn, rid, stored_dir);
-                    conn->execute(
-                        QStringLiteral("INSERT OR REPLACE INTO files(dir,name,root_id,size,mtime,kind) "
-                                       "VALUES(?,?,?,?,?,?)"),
-                        {did, name, rid, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir)});
+                    rows.put(dir, name, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir));
                 } else if (rec->is_dir) {
                     FileIndexStore::delete_subtree(*conn, rid, rec->full);
-                } else if (const auto stored_dir = FileIndexStore::_stored_path(*conn, rid, dir)) {
-                    if (auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"),
-                                                {rid, *stored_dir}))
-                        conn->execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
-                                      {rid, *did, name});
+                    rows.folders_changed();
+                } else {
+                    rows.remove_file(dir, name);
                 }
             }
-            // The folders' rows no longer match their signatures: the next
-            // verification lists them again instead of trusting a listing
-            // that may have changed back while no monitor ran.
-            for (const QString& dir : touched)
-                conn->execute(QStringLiteral("UPDATE dirs SET sig=NULL WHERE root_id=? AND path=?"),
-                              {rid, FileIndexStore::_stored_path(*conn, rid, dir).value_or(dir)});
+            rows.finish();
             conn->commit();
         } catch (...) {
             if (conn) {
@@ -332,16 +354,12 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
                     _log_exc(QStringLiteral("FsUsnMonitor._apply_and_emit.rollback"));
                 }
             }
+            upkeep_.drop();
             _log_exc(QStringLiteral("FsUsnMonitor._apply_and_emit"));
         }
-        conn.reset();
-        if (++ckpt_ticks_ % 40 == 0) {
-            try {
-                store_->checkpoint_partition_bg(root, true);
-            } catch (const std::exception&) {
-                _log_exc(QStringLiteral("FsUsnMonitorThread._write_batch"));
-            }
-        }
+        // The log is folded back by the kept connection's own checkpoints
+        // (each 1,000 pages) and when it closes: a page changed by many
+        // batches is written back once.
     }
 }
 

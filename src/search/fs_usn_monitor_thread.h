@@ -6,7 +6,8 @@
 // watch limit; the program's own folders never). Changes pass the build's
 // rule of use (exclusions with the own folders always out, the hidden rule)
 // or are dropped, so the program's own index writes never feed back. Changes
-// are batched (800 records or 0.3 s), written into the index, then announced
+// are batched (800 records or 0.3 s; a file's later record replaces its
+// earlier one in the batch), written into the index, then announced
 // with usn_results; a batch of 3,000 is written and announced as one
 // usn_bulk, and after an inotify queue overflow the roots are walked again
 // before usn_bulk, so the index never misses what the monitor saw or lost.
@@ -15,6 +16,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/usn_path_resolver.h"
 #include "search/path_filter.h"
+#include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
 
 #include <QElapsedTimer>
@@ -53,8 +55,10 @@ public:
     // a change made from then on is seen.
     bool watching() const { return watching_.load(); }
 
-    std::optional<QString> _root_for(const QString& full) const;
-    bool _under_root(const QString& full) const { return _root_for(full).has_value(); }
+    // The key of the query root holding `full`, as the roots stood at the
+    // last refresh_roots().
+    std::optional<QString> _root_for(const QString& full);
+    bool _under_root(const QString& full) { return _root_for(full).has_value(); }
     // ("add" / "remove" / none, resolved old path for a rename's old name).
     std::pair<QString, std::optional<QString>> _classify(std::uint32_t reason, std::uint64_t file_ref,
                                                          std::uint64_t parent_ref, const QString& name, VolumeDevice& h,
@@ -76,8 +80,13 @@ protected:
     void work() override;
 
 private:
+    // Takes in the roots the query has now (once per read, not per change).
+    void refresh_roots();
     bool accepts(const QString& full, const QString& name, bool is_dir) const;
     void add_record(UsnChangeRecord rec);
+    // The batch so far, without the records later ones replaced; empties it.
+    UsnChangeBatch take_batch();
+    int batch_size() const { return int(batch_.size()) - replaced_; }
     void flush_check();
     void drain();
     // False when the journal turned out not active before anything was read.
@@ -87,15 +96,20 @@ private:
     QString drive_;
     FileIndexStore* store_;
     std::function<QStringList()> get_roots_;
+    QStringList roots_seen_;
+    QStringList root_keys_;
     PathFilter filter_;
     bool show_all_;
     bool inotify_allowed_ = true;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> recover_{false};
     std::atomic<bool> watching_{false};
-    int ckpt_ticks_ = 0;
     UsnChangeBatch batch_;
+    // Where a file's record waits in batch_; a replaced one is left with no kind.
+    QHash<QString, std::size_t> file_at_;
+    int replaced_ = 0;
     QElapsedTimer since_emit_;
+    UpkeepConnection upkeep_;
 };
 
 } // namespace brindle

@@ -441,3 +441,47 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     }
     EXPECT_EQ(rows(*store_), fresh);
 }
+
+// A file written in many pieces reaches the index as one change, and a
+// change to a stored file keeps its row: the row's place in every index
+// stays, and nothing is written for a record that changes nothing.
+TEST_F(IndexFixture, AFileWrittenInPiecesIsOneUpdateThatKeepsItsRow)
+{
+    FakeJournal journal;
+    journal.folder(800, QStringLiteral("Data"), 5);
+    const QString root = QStringLiteral("C:\\Data");
+    auto run = [&](const QByteArray& records) {
+        journal.push(records);
+        const int reads = journal.reads();
+        FsUsnMonitorThread mon(
+            QStringLiteral("C:"), store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        mon.set_inotify_allowed(false);
+        Collected c;
+        collect(mon, c);
+        start_thread(&mon);
+        EXPECT_TRUE(until([&] { return journal.reads() >= reads + 3; }));
+        mon.cancel();
+        mon.wait();
+        QStringList got;
+        for (const UsnChangeBatch& b : c.results)
+            for (const UsnChangeRecord& r : b)
+                got.append(QStringLiteral("%1 %2").arg(r.kind, r.full));
+        return got;
+    };
+    QByteArray pieces = usn_record_v2(910, 800, 0x100, 0x20, QStringLiteral("grow.log"));
+    pieces += usn_record_v2(911, 800, 0x100, 0x20, QStringLiteral("other.txt"));
+    for (int i = 0; i < 50; ++i)
+        pieces += usn_record_v2(910, 800, 0x1, 0x20, QStringLiteral("grow.log"));
+    EXPECT_EQ(run(pieces),
+              QStringList({QStringLiteral("add C:\\Data\\other.txt"), QStringLiteral("add C:\\Data\\grow.log")}));
+    const auto rowid = [&] {
+        IndexConn conn = store_->read_conn(root);
+        return conn->scalar(QStringLiteral("SELECT rowid FROM files WHERE name='grow.log'")).value_or(-1).toLongLong();
+    };
+    const qint64 before = rowid();
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(run(usn_record_v2(910, 800, 0x1, 0x20, QStringLiteral("grow.log"))),
+              QStringList({QStringLiteral("add C:\\Data\\grow.log")}));
+    EXPECT_EQ(rowid(), before);
+    EXPECT_EQ(store_->count_files(root), 2);
+}

@@ -31,6 +31,50 @@ int progress_trampoline(void* ctx)
     }
 }
 
+QString column_text(sqlite3_stmt* stmt, int col)
+{
+    // Read as stored: SQLite's UTF-16 form would turn U+FFFE and U+FFFF
+    // into U+FFFD, and QString::fromUtf8 drops a leading U+FEFF.
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    if (!p)
+        return {};
+    return utf8_text_keeping_bom(p, sqlite3_column_bytes(stmt, col));
+}
+
+QVariant column_value(sqlite3_stmt* stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, col));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return QVariant(column_text(stmt, col));
+    }
+}
+
+// Past this many kept statements they all go: texts built per call (a list
+// of values spelled out) would otherwise pile up.
+constexpr int kKeptStatements = 64;
+
+// Puts a kept statement back for its next run, however this one ended.
+class KeptRun {
+public:
+    explicit KeptRun(sqlite3_stmt* stmt) : stmt_(stmt) { }
+    ~KeptRun()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    KeptRun(const KeptRun&) = delete;
+    KeptRun& operator=(const KeptRun&) = delete;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
 } // namespace sqlite_connection_detail
 
 bool SqliteError::constraint_failed() const
@@ -96,26 +140,12 @@ double SqliteQuery::real(int col) const
 
 QString SqliteQuery::text(int col) const
 {
-    // Read as stored: SQLite's UTF-16 form would turn U+FFFE and U+FFFF
-    // into U+FFFD, and QString::fromUtf8 drops a leading U+FEFF.
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    if (!p)
-        return {};
-    return utf8_text_keeping_bom(p, sqlite3_column_bytes(stmt_, col));
+    return sqlite_connection_detail::column_text(stmt_, col);
 }
 
 QVariant SqliteQuery::value(int col) const
 {
-    switch (sqlite3_column_type(stmt_, col)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt_, col)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, col));
-    case SQLITE_NULL:
-        return {};
-    default:
-        return QVariant(text(col));
-    }
+    return sqlite_connection_detail::column_value(stmt_, col);
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, double timeout_s)
@@ -135,6 +165,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, do
 
 SqliteConnection::~SqliteConnection()
 {
+    drop_kept();
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     sqlite3_close_v2(db_);
 }
@@ -152,6 +183,24 @@ sqlite3_stmt* SqliteConnection::prepare(const QString& sql)
     if (rc != SQLITE_OK)
         fail(rc);
     return stmt;
+}
+
+sqlite3_stmt* SqliteConnection::kept(const QString& sql)
+{
+    if (sqlite3_stmt* stmt = kept_.value(sql))
+        return stmt;
+    if (kept_.size() >= sqlite_connection_detail::kKeptStatements)
+        drop_kept();
+    sqlite3_stmt* stmt = prepare(sql);
+    kept_.insert(sql, stmt);
+    return stmt;
+}
+
+void SqliteConnection::drop_kept() noexcept
+{
+    for (sqlite3_stmt* stmt : std::as_const(kept_))
+        sqlite3_finalize(stmt);
+    kept_.clear();
 }
 
 void SqliteConnection::bind(sqlite3_stmt* stmt, const SqlParams& params)
@@ -204,9 +253,10 @@ void SqliteConnection::begin_if_needed(const QString& sql)
 void SqliteConnection::execute(const QString& sql, const SqlParams& params)
 {
     begin_if_needed(sql);
-    SqliteQuery q(db_, prepare(sql));
-    bind(q.stmt_, params);
-    while (q.next()) { }
+    sqlite3_stmt* stmt = kept(sql);
+    const sqlite_connection_detail::KeptRun run(stmt);
+    bind(stmt, params);
+    while (sqlite_step_row(db_, stmt)) { }
 }
 
 void SqliteConnection::executemany(const QString& sql, const std::vector<SqlParams>& rows)
@@ -248,10 +298,13 @@ SqliteQuery SqliteConnection::query(const QString& sql, const SqlParams& params)
 
 std::optional<QVariant> SqliteConnection::scalar(const QString& sql, const SqlParams& params)
 {
-    SqliteQuery q = query(sql, params);
-    if (!q.next())
+    begin_if_needed(sql);
+    sqlite3_stmt* stmt = kept(sql);
+    const sqlite_connection_detail::KeptRun run(stmt);
+    bind(stmt, params);
+    if (!sqlite_step_row(db_, stmt))
         return std::nullopt;
-    return q.value(0);
+    return sqlite_connection_detail::column_value(stmt, 0);
 }
 
 void SqliteConnection::commit()

@@ -7,6 +7,10 @@
 // set_explicit_transactions(true) turns that off: every statement then
 // commits by itself unless the caller ran "BEGIN". Errors throw SqliteError;
 // an interrupted statement (progress handler) throws with SQLITE_INTERRUPT.
+// execute() and scalar() keep their statements prepared for the next call
+// with the same text (reset after each run, so none holds a lock): the
+// index's upkeep runs a few statements thousands of times.
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -92,6 +96,9 @@ public:
 private:
     explicit SqliteConnection(sqlite3* db) : db_(db) { }
     sqlite3_stmt* prepare(const QString& sql);
+    // The kept statement for `sql`, prepared on first use.
+    sqlite3_stmt* kept(const QString& sql);
+    void drop_kept() noexcept;
     void bind(sqlite3_stmt* stmt, const SqlParams& params);
     void begin_if_needed(const QString& sql);
     [[noreturn]] void fail(int code) const;
@@ -99,6 +106,7 @@ private:
     sqlite3* db_;
     bool explicit_ = false;
     std::function<bool()> abort_;
+    QHash<QString, sqlite3_stmt*> kept_;
 };
 
 } // namespace brindle

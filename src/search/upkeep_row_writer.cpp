@@ -1,0 +1,64 @@
+#include "search/upkeep_row_writer.h"
+
+#include "Calendar/core/sqlite_connection.h"
+#include "search/file_index_store.h"
+
+namespace brindle {
+
+UpkeepRowWriter::UpkeepRowWriter(SqliteConnection& conn, const QString& root, bool show_all) : conn_(conn), rid_(0)
+{
+    SqliteQuery q =
+        conn_.query(QStringLiteral("SELECT id, show_all FROM roots WHERE root=?"), {FileIndexStore::_key(root)});
+    if (q.next() && (q.integer(1) != 0) == show_all)
+        rid_ = q.integer(0);
+    else
+        rid_ = FileIndexStore::_ensure_root(conn_, root, show_all);
+}
+
+std::optional<qint64> UpkeepRowWriter::dir_id(const QString& dir, bool make)
+{
+    const auto hit = dir_ids_.constFind(dir);
+    if (hit != dir_ids_.cend())
+        return *hit;
+    const std::optional<QString> stored = FileIndexStore::_stored_path(conn_, rid_, dir);
+    if (!stored && !make)
+        return std::nullopt;
+    const qint64 id = stored
+        ? conn_.scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"), {rid_, *stored})
+              .value()
+              .toLongLong()
+        : FileIndexStore::_dir_id(conn_, rid_, dir);
+    dir_ids_.insert(dir, id);
+    return id;
+}
+
+void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, qint64 mtime_ms, int kind)
+{
+    const qint64 did = *dir_id(dir, true);
+    const std::optional<QVariant> same = conn_.scalar(
+        QStringLiteral("SELECT size IS ? AND mtime IS ? AND kind IS ? FROM files WHERE root_id=? AND dir=? AND name=?"),
+        {size, mtime_ms, kind, rid_, did, name});
+    if (!same)
+        conn_.execute(QStringLiteral("INSERT INTO files(dir,name,root_id,size,mtime,kind) VALUES(?,?,?,?,?,?)"),
+                      {did, name, rid_, size, mtime_ms, kind});
+    else if (same->toLongLong() == 0)
+        conn_.execute(QStringLiteral("UPDATE files SET size=?, mtime=?, kind=? WHERE root_id=? AND dir=? AND name=?"),
+                      {size, mtime_ms, kind, rid_, did, name});
+}
+
+void UpkeepRowWriter::remove_file(const QString& dir, const QString& name)
+{
+    if (const std::optional<qint64> did = dir_id(dir, false))
+        conn_.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"), {rid_, *did, name});
+}
+
+void UpkeepRowWriter::finish()
+{
+    // The next verification lists them again instead of trusting a listing
+    // that may have changed back while no monitor ran.
+    for (const QString& dir : std::as_const(touched_))
+        if (const std::optional<qint64> did = dir_id(dir, false))
+            conn_.execute(QStringLiteral("UPDATE dirs SET sig=NULL WHERE id=? AND sig IS NOT NULL"), {*did});
+}
+
+} // namespace brindle
