@@ -79,6 +79,9 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
     if (write) {
         // The page size only takes on a new file, so it goes before WAL.
         raw->execute(QStringLiteral("PRAGMA page_size=8192"));
+        // Freed pages can then be given back in small steps at quiet moments
+        // (give_back_free_pages); an older file takes it at its next VACUUM.
+        raw->execute(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"));
         raw->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         raw->executescript(QString::fromLatin1(index_schema_tables_sql()));

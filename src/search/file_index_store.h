@@ -117,6 +117,14 @@ public:
     // Makes the partition's name index again on a thread of the store's own
     // when its rows have none.
     void restore_name_index_async(const QString& root);
+    // At a quiet moment on a writer's connection (no transaction open): once
+    // an eighth of the file is free pages, up to GIVE_BACK_PAGES of them go
+    // back to the disk; a file from before incremental vacuum is compacted
+    // on a thread of the store's instead (once a run), which also makes it
+    // incremental.
+    static constexpr int FREE_SHARE_GIVEN_BACK = 8;
+    static constexpr int GIVE_BACK_PAGES = 4096;
+    void give_back_free_pages(SqliteConnection& conn, const QString& root);
     bool checkpoint_partition_bg(const QString& root, bool truncate = true);
     // The connection neither folds its log back after a commit nor when it
     // closes: for a build connection whose root is announced, after which
@@ -218,7 +226,8 @@ private:
 
     mutable std::recursive_mutex lock_;
     QHash<QString, RootMeta> meta_;
-    quint64 builds_begun_ = 0; // numbers the builds, under lock_
+    quint64 builds_begun_ = 0;        // numbers the builds, under lock_
+    QSet<QString> compactions_asked_; // partitions given back by a VACUUM, under lock_
     QHash<QString, IndexConn> mt_conns_;
     std::shared_ptr<OpenFiles> open_files_;
     std::shared_ptr<StoreBackground> background_;

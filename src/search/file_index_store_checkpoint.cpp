@@ -51,6 +51,9 @@ bool vacuum_database(const QString& db, StoreBackground* background)
         if (entry.stopped())
             return false;
         try {
+            // A file made before the index gave space back learns it here;
+            // VACUUM is one transaction, so a cut-short one leaves the file as it was.
+            conn->execute(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"));
             conn->execute(QStringLiteral("VACUUM"));
         } catch (const SqliteError&) {
             return false;
@@ -140,6 +143,26 @@ void FileIndexStore::vacuum_partition_async(const QString& root)
 {
     start_partition_work(QStringLiteral("fs_vacuum"), root,
                          [](const QString& db, StoreBackground* background) { vacuum_database(db, background); });
+}
+
+void FileIndexStore::give_back_free_pages(SqliteConnection& conn, const QString& root)
+{
+    const qint64 pages = conn.scalar(QStringLiteral("PRAGMA page_count")).value_or(0).toLongLong();
+    const qint64 free = conn.scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong();
+    if (free * FREE_SHARE_GIVEN_BACK < pages || free == 0)
+        return;
+    if (conn.scalar(QStringLiteral("PRAGMA auto_vacuum")).value_or(0).toInt() == 2) {
+        conn.execute(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(std::min<qint64>(free, GIVE_BACK_PAGES)));
+        return;
+    }
+    bool first = false;
+    {
+        std::lock_guard guard(lock_);
+        first = !compactions_asked_.contains(_partition(root));
+        compactions_asked_.insert(_partition(root));
+    }
+    if (first)
+        vacuum_partition_async(root);
 }
 
 bool FileIndexStore::checkpoint_partition_bg(const QString& root, bool truncate)

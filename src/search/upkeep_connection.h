@@ -4,7 +4,8 @@
 // Opening a connection runs the schema, and closing the last one folds the
 // log back into the file and deletes it: done per batch, that cost many
 // times what the changes themselves write. Closed when idle, the file is
-// never held open long for a rebuild or a set-aside to wait on.
+// never held open long for a rebuild or a set-aside to wait on. A quiet
+// spell is also when pages the changes freed are given back.
 #include "search/file_index_store.h"
 
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@ private:
     FileIndexStore* store_;
     IndexConn conn_;
     QString db_;
+    QString root_;
     QElapsedTimer last_use_;
 };
 

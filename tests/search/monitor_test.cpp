@@ -485,3 +485,62 @@ TEST_F(IndexFixture, AFileWrittenInPiecesIsOneUpdateThatKeepsItsRow)
     EXPECT_EQ(rowid(), before);
     EXPECT_EQ(store_->count_files(root), 2);
 }
+
+// An unpacked tree removed again under a running monitor leaves the rows
+// as they were and the index full of freed pages; once the changes stop
+// those go back to the disk, and the file is no larger than a fresh build
+// of the same rows would make it, give or take half.
+TEST_F(IndexFixture, SpaceTheChangesFreedIsGivenBackOnceTheyStop)
+{
+    const QString name_tail(60, QLatin1Char('n'));
+    const auto fill = [&](int from, int to) {
+        for (int d = from; d < to; ++d)
+            for (int f = 0; f < 100; ++f)
+                write_file(QStringLiteral("d%1/%2_%3.txt").arg(d).arg(f).arg(name_tail));
+    };
+    fill(0, 4);
+    const QString root = tree_path();
+    {
+        FileBuildThread b(store_.get(), {root}, {}, {}, true);
+        start_thread(&b);
+        b.wait();
+    }
+    store_->checkpoint_all(true);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    const auto pragma = [&](const char* name) {
+        IndexConn conn = store_->read_conn(root);
+        return conn->scalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))).value_or(0).toLongLong();
+    };
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    fill(4, 40);
+    ASSERT_TRUE(until([&] { return store_->count_files(root) == 40 + 4000 + 1; }, 30000));
+    for (int d = 4; d < 40; ++d)
+        ASSERT_TRUE(QDir(tree_path(QStringLiteral("d%1").arg(d))).removeRecursively());
+    ASSERT_TRUE(until([&] { return store_->count_files(root) == 4 + 400 + 1; }, 30000));
+    EXPECT_TRUE(until([&] { return pragma("freelist_count") * 8 < pragma("page_count"); }, 30000))
+        << pragma("freelist_count") << " of " << pragma("page_count") << " pages free";
+    mon.cancel();
+    mon.wait();
+    store_->checkpoint_all(true);
+    const qint64 kept = QFileInfo(db).size();
+    qint64 fresh = 0;
+    {
+        QTemporaryDir other;
+        set_data_dir_override(other.path());
+        FileIndexStore rebuilt;
+        FileBuildThread again(&rebuilt, {root}, {}, {}, true);
+        start_thread(&again);
+        again.wait();
+        rebuilt.checkpoint_all(true);
+        fresh = QFileInfo(FileIndexStore::_db_path(FileIndexStore::_partition(root))).size();
+        set_data_dir_override(data_.path());
+    }
+    ASSERT_GT(fresh, 0);
+    EXPECT_LE(kept * 2, fresh * 3) << kept << " bytes kept, a fresh build " << fresh;
+}
