@@ -81,7 +81,9 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         raw->execute(QStringLiteral("PRAGMA page_size=8192"));
         // Freed pages can then be given back in small steps at quiet moments
         // (give_back_free_pages); an older file takes it at its next VACUUM.
-        raw->execute(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"));
+        // Only a new file: on one that holds tables the setting is a write.
+        if (raw->scalar(QStringLiteral("PRAGMA page_count")).value_or(0).toLongLong() == 0)
+            raw->execute(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"));
         raw->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         raw->executescript(QString::fromLatin1(index_schema_tables_sql()));
@@ -102,7 +104,10 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
             _log_exc_once(QStringLiteral("FileIndexStore._connect.name_index"));
         }
         try {
-            raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
+            // Stamped once: a stamp on every open would be a write, and a wait
+            // behind any other writer.
+            if (raw->scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != SCHEMA_VERSION)
+                raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
         } catch (const SqliteError&) {
             // An index without its version stamp is rebuilt at the next
             // start: it costs a scan, no data of the user's.
