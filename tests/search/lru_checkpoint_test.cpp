@@ -49,7 +49,8 @@ TEST_F(IndexFixture, CheckpointsAndVacuum)
         reader->execute(QStringLiteral("BEGIN"));
         reader->scalar(QStringLiteral("SELECT COUNT(*) FROM files"));
         IndexConn writer = store_->write_conn(root);
-        writer->execute(QStringLiteral("UPDATE roots SET count=count"));
+        // A write that changes a value: one that changes nothing leaves no log.
+        writer->execute(QStringLiteral("UPDATE roots SET updated=updated+1"));
         writer->commit();
         EXPECT_FALSE(_sqlite_checkpoint_truncate(FileIndexStore::_db_path(part), true, 0.2));
     }
