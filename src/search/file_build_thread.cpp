@@ -114,13 +114,9 @@ void FileBuildThread::write_batch(RootBuilder& b)
 
 void FileBuildThread::commit_batch(RootBuilder& b)
 {
-    try {
-        b.conn->commit();
-        b.conn->execute(QStringLiteral("BEGIN"));
-    } catch (...) {
-        _log_exc(QStringLiteral("FileBuildThread.commit_batch"));
-        b.dir_totals.reset(); // the rows may not all have stayed
-    }
+    // A batch that did not stay ends the run: the root would lack its rows.
+    b.conn->commit();
+    b.conn->execute(QStringLiteral("BEGIN"));
     const double now = now_s();
     if (now - b.last_partial >= 1.0) {
         b.last_partial = now;
@@ -264,6 +260,8 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             b.conn.reset();
         }
         cancelled_.store(true);
+        for (const QString& root : group_roots)
+            store_->note_damage(root, error);
         emit build_failed(index_failure_cause(error));
         return;
     }
@@ -272,14 +270,13 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             drop_abandoned(builders);
             return;
         }
-        qint64 count = 0;
-        bool last_batch_ok = true;
+        std::exception_ptr failure;
         try {
             if (!b.batch.empty())
                 FileIndexStore::insert_batch(*b.conn, b.root, show_all_, b.batch, b.dir_cache.get(),
                                              b.dir_totals.get());
         } catch (...) {
-            last_batch_ok = false;
+            failure = std::current_exception();
             _log_exc(QStringLiteral("_FileBuildThread.run.finalize"));
         }
         // Folding the log back here would delay the announcement by the copy
@@ -289,18 +286,25 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             FileIndexStore::leave_log_to_checkpointer(*b.conn);
         // Finalising also when the last batch failed gives the partition its
         // unique index back; such a root is not marked ready.
-        const qint64 rows =
-            FileIndexStore::finalize_root_build(*b.conn, b.rid, last_batch_ok && !cancelled_.load(),
-                                                last_batch_ok ? b.dir_totals.get() : nullptr, &abandoned_);
+        std::exception_ptr step_failure;
+        const qint64 count =
+            FileIndexStore::finalize_root_build(*b.conn, b.rid, !failure && !cancelled_.load(),
+                                                failure ? nullptr : b.dir_totals.get(), &abandoned_, &step_failure);
         if (abandoned_.load()) {
             drop_abandoned(builders);
             return;
         }
-        if (last_batch_ok)
-            count = rows;
         b.conn.reset();
         if (cancelled_.load())
             continue;
+        if (!failure)
+            failure = step_failure;
+        if (failure) {
+            // Never announced as finished: the next search builds it again.
+            store_->note_damage(b.root, failure);
+            emit build_failed(index_failure_cause(failure));
+            continue;
+        }
         emit root_finished(b.root, count, clock.nsecsElapsed() / 1e9);
         store_->vacuum_partition_async(b.root);
     }

@@ -8,7 +8,9 @@
 // Cancel with request_cancel(); prepared roots are then finalised not ready. A
 // run-ending error still finalises the prepared roots (ready 0) so the
 // partition gets its unique index back, and build_failed names its cause
-// before the thread ends. abandon() ends the run at its next
+// before the thread ends. A root whose last rows or finishing steps fail to
+// be written is never announced: build_failed names the cause, and the run
+// goes on with the next root. abandon() ends the run at its next
 // statement without that finalising: the roots stay not ready, and the next
 // writer of the partition makes its indexes again. Signals are emitted on
 // this thread.
@@ -53,7 +55,8 @@ signals:
     void root_finished(const QString& root, qint64 count, double seconds);
     void partial_ready(const QString& root);
     void progress(qint64 count);
-    // An error ended the run: the roots not yet announced stay not ready.
+    // An error ended the run, or a root's build: the roots not announced
+    // stay not ready.
     void build_failed(const QString& cause);
 
 protected:

@@ -108,10 +108,12 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
         }
         emit job_done(total, job.seq, job.mode);
     };
+    QString reading; // the root being read
     try {
         for (const QString& root : job.roots) {
             if (_aborted())
                 break;
+            reading = root;
             if (kws.isEmpty())
                 total += store->count_files(root, job.kind, abort);
             FileFilterQuery q = store->iter_filter(root, kws, job.kind, abort);
@@ -138,7 +140,9 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
         }
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileFilterThread.run_one"));
-        emit job_failed(job.seq, index_failure_cause(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        store->note_damage(reading, error); // the page sets it aside and builds it anew
+        emit job_failed(job.seq, index_failure_cause(error, IndexAccess::read));
         finish();
         return;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_index_open_files.h"
+#include "search/index_failure_text.h"
 #include "search/index_paths.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
@@ -209,23 +210,27 @@ void FileIndexStore::create_pending(const QString& root, bool show_all)
     meta_.insert(key, m);
 }
 
-void FileIndexStore::mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count)
+RootMeta& FileIndexStore::entry_locked(const QString& root)
 {
-    const QString key = _key(root);
-    const QString partition = _partition(root);
-    std::lock_guard guard(lock_);
-    auto it = meta_.find(key);
+    auto it = meta_.find(_key(root));
     if (it == meta_.end()) {
         RootMeta m;
         m.path = root;
-        m.partition = partition;
-        it = meta_.insert(key, m);
+        m.partition = _partition(root);
+        it = meta_.insert(_key(root), m);
     }
-    it->ready = true;
+    return *it;
+}
+
+void FileIndexStore::mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count)
+{
+    std::lock_guard guard(lock_);
+    RootMeta& m = entry_locked(root);
+    m.ready = true;
     // The entry must carry the flag its index was built or validated with.
-    it->show_all = show_all;
+    m.show_all = show_all;
     if (count)
-        it->count = *count;
+        m.count = *count;
 }
 
 qint64 FileIndexStore::_ensure_root(SqliteConnection& conn, const QString& root, std::optional<bool> show_all)
@@ -286,7 +291,22 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
 
 bool FileIndexStore::cache_valid(const QString& root, bool show_all)
 {
-    const QString db = _db_path(_partition(root));
+    const QString partition = _partition(root);
+    bool damaged = false;
+    {
+        std::lock_guard guard(lock_);
+        auto it = meta_.find(_key(root));
+        if (it != meta_.end() && it->stale) {
+            it->ready = false;
+            return false;
+        }
+        damaged = damaged_partitions_.contains(partition);
+    }
+    if (damaged) {
+        set_aside_damaged(partition, QStringLiteral("noted damaged"));
+        return false;
+    }
+    const QString db = _db_path(partition);
     if (!QFileInfo::exists(db))
         return false;
     try {
@@ -338,24 +358,75 @@ void FileIndexStore::restore_name_index_if_missing(const QString& root, SqliteCo
         restore_name_index_async(root);
 }
 
-void FileIndexStore::set_aside_damaged(const QString& partition, const QString& why)
+bool FileIndexStore::set_aside_damaged(const QString& partition, const QString& why)
 {
     // The index only mirrors the disk: a damaged file is dropped and built anew.
     _release_mt_conn(partition);
     const QString db = _db_path(partition);
+    std::lock_guard guard(lock_);
+    for (RootMeta& m : meta_)
+        if (m.partition == partition)
+            m.ready = false;
+    // Until it is free it stays noted: the next search sets it aside.
+    damaged_partitions_.insert(partition);
     if (is_held(db)) {
         _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), still open, kept").arg(db, why));
-        return;
+        return false;
     }
     for (const char* tail : {"", "-wal", "-shm"})
         QFile::remove(db + QLatin1String(tail));
+    damaged_partitions_.remove(partition);
+    _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), set aside for a rebuild").arg(db, why));
+    return true;
+}
+
+void FileIndexStore::note_write_failure(const QString& root, const std::exception_ptr& error, SqliteConnection* conn)
+{
+    note_damage(root, error);
+    if (!conn)
+        return;
+    try {
+        conn->execute(QStringLiteral("UPDATE roots SET ready=0 WHERE root=?"), {_key(root)});
+        conn->commit();
+    } catch (...) {
+        // The failure is told all the same; this session never adopts the
+        // record, and the next start's verification finds what drifted.
+        _log_exc(QStringLiteral("FileIndexStore.note_write_failure"));
+        try {
+            conn->rollback();
+        } catch (...) {
+        }
+    }
+}
+
+bool FileIndexStore::note_damage(const QString& root, const std::exception_ptr& error)
+{
+    if (!index_failure_is_damage(error))
+        return false;
+    std::lock_guard guard(lock_);
+    damaged_partitions_.insert(_partition(root));
+    return true;
+}
+
+void FileIndexStore::mark_stale(const QString& root)
+{
+    std::lock_guard guard(lock_);
+    RootMeta& m = entry_locked(root);
+    m.ready = false;
+    m.stale = true;
+}
+
+bool FileIndexStore::set_aside_noted_damage()
+{
+    QSet<QString> noted;
     {
         std::lock_guard guard(lock_);
-        for (RootMeta& m : meta_)
-            if (m.partition == partition)
-                m.ready = false;
+        noted = damaged_partitions_;
     }
-    _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), set aside for a rebuild").arg(db, why));
+    bool any = false;
+    for (const QString& partition : noted)
+        any = set_aside_damaged(partition, QStringLiteral("found in use")) || any;
+    return any;
 }
 
 void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body, bool detachable)

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QStringList>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,20 @@ public:
     // it made again in the background.
     bool cache_valid(const QString& root, bool show_all);
 
+    // Failures. Any thread: a write of the root's records failed with
+    // `error`; its stored readiness is dropped on `conn`, as far as the disk
+    // still takes that, and a damaged database is noted to be set aside.
+    void note_write_failure(const QString& root, const std::exception_ptr& error, SqliteConnection* conn = nullptr);
+    // Any thread: notes the root's database to be set aside when `error`
+    // says it is damaged; true when it does.
+    bool note_damage(const QString& root, const std::exception_ptr& error);
+    // The root's rows may no longer match the disk: it is not ready, and its
+    // stored readiness is not adopted until a build of it begins.
+    void mark_stale(const QString& root);
+    // GUI thread: sets aside every database noted damaged that no connection
+    // holds; true when one was, its roots then wait for a build.
+    bool set_aside_noted_damage();
+
     // Streaming build.
     static qint64 _dir_id(SqliteConnection& conn, qint64 root_id, const QString& path, DirIdCache* cache = nullptr);
     static std::optional<QString> _stored_path(SqliteConnection& conn, qint64 root_id, const QString& path);
@@ -103,9 +118,14 @@ public:
     // Never throws; returns the root's row count. `totals`, the sums of every
     // row the build wrote, spare reading the rows again for the folders'
     // signatures when no other writer came in between.
-    // Once `stop` is set the steps left are passed over, quietly.
+    // Once `stop` is set the steps left are passed over, quietly. A step that
+    // fails is logged and the next one runs, but the root is then not marked
+    // ready and `failure`, when given, holds the first step's error.
     static qint64 finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready = true,
-                                      const BuildDirTotals* totals = nullptr, const std::atomic<bool>* stop = nullptr);
+                                      const BuildDirTotals* totals = nullptr, const std::atomic<bool>* stop = nullptr,
+                                      std::exception_ptr* failure = nullptr);
+    // Test seam: runs before each finishing step of a build with its name.
+    static void set_finishing_step_hook(std::function<void(const char* step)> hook);
 
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);
@@ -157,6 +177,7 @@ public:
     // The GUI thread's folder refresh and its form of update_file_record: they
     // wait at most `wait_ms` for a worker's write lock and then give up (no
     // value / false) without writing, so the window never stalls behind a build.
+    // Any other refusal of the index throws SqliteError, rolled back.
     std::optional<DirSyncResult> refresh_dir_bounded(const QString& root, const QString& path, int wait_ms);
     bool update_file_record_bounded(const QString& root, const QString& name, qint64 size, double mtime, bool is_dir,
                                     const QString& dirname, int wait_ms);
@@ -195,12 +216,15 @@ public:
     bool is_held(const QString& db_path) const;
 
 private:
+    // The root's entry, made when it has none; under lock_.
+    RootMeta& entry_locked(const QString& root);
     // The number of the root's latest build (0 for a root never built here).
     quint64 build_of(const QString& root) const;
     // The index's database files, of known roots and found on disk.
     QSet<QString> index_files() const;
     struct OpenFiles;
-    void set_aside_damaged(const QString& partition, const QString& why);
+    // True when the files went; one still open stays noted.
+    bool set_aside_damaged(const QString& partition, const QString& why);
     static bool held_in(OpenFiles& files, const QString& db_path);
     static void remove_index_files(OpenFiles& files);
     // At the validation of a root's stored index: one cut short is made again.
@@ -226,8 +250,9 @@ private:
 
     mutable std::recursive_mutex lock_;
     QHash<QString, RootMeta> meta_;
-    quint64 builds_begun_ = 0;        // numbers the builds, under lock_
-    QSet<QString> compactions_asked_; // partitions given back by a VACUUM, under lock_
+    quint64 builds_begun_ = 0;         // numbers the builds, under lock_
+    QSet<QString> compactions_asked_;  // partitions given back by a VACUUM, under lock_
+    QSet<QString> damaged_partitions_; // noted damaged, not yet set aside; under lock_
     QHash<QString, IndexConn> mt_conns_;
     std::shared_ptr<OpenFiles> open_files_;
     std::shared_ptr<StoreBackground> background_;

@@ -64,8 +64,9 @@ std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& 
         bounded_rollback(conn);
         if (bounded_is_busy(e))
             return std::nullopt;
-        return DirSyncResult{};
+        throw;
     } catch (...) {
+        // The folder could not be listed: nothing written, nothing to tell.
         bounded_rollback(conn);
         return DirSyncResult{};
     }

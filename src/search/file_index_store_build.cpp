@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -27,6 +28,12 @@ double store_clock_seconds()
 qint64 store_data_version(SqliteConnection& conn)
 {
     return conn.scalar(QStringLiteral("PRAGMA data_version")).value().toLongLong();
+}
+
+std::function<void(const char*)>& finishing_step_hook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
 }
 
 } // namespace file_index_store_build_detail
@@ -143,20 +150,33 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
 }
 
+void FileIndexStore::set_finishing_step_hook(std::function<void(const char* step)> hook)
+{
+    finishing_step_hook() = std::move(hook);
+}
+
 qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, bool mark_ready,
-                                           const BuildDirTotals* totals, const std::atomic<bool>* stop)
+                                           const BuildDirTotals* totals, const std::atomic<bool>* stop,
+                                           std::exception_ptr* failure)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
-    // Runs one finishing step; a failure is logged and the next step runs.
+    std::exception_ptr first_failure;
+    // Runs one finishing step; a failure is logged and the next step runs,
+    // as the partition needs its indexes back, but the root is not ready.
     // A step cut short by the stop is no fault worth a log line.
     const auto step = [&](const char* key, auto&& fn) {
         if (stopped())
             return;
         try {
+            if (finishing_step_hook())
+                finishing_step_hook()(key);
             fn();
         } catch (...) {
-            if (!stopped())
-                _log_exc(QString::fromLatin1(key));
+            if (stopped())
+                return;
+            _log_exc(QString::fromLatin1(key));
+            if (!first_failure)
+                first_failure = std::current_exception();
         }
     };
     // The name pieces of the new rows are gathered on a reader of their own
@@ -246,9 +266,11 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
             ? totals->rows()
             : conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid}).value().toLongLong();
         conn.execute(QStringLiteral("UPDATE roots SET count=?, updated=?, ready=? WHERE id=?"),
-                     {count, store_clock_seconds(), mark_ready ? 1 : 0, rid});
+                     {count, store_clock_seconds(), mark_ready && !first_failure ? 1 : 0, rid});
         conn.commit();
     });
+    if (failure)
+        *failure = first_failure;
     return count;
 }
 

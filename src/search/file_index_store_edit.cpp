@@ -77,6 +77,7 @@ void FileIndexStore::clear()
     {
         std::lock_guard guard(lock_);
         meta_.clear();
+        damaged_partitions_.clear(); // every file goes
     }
     // A large database takes a while to delete: that and closing the GUI
     // thread's connections run on a thread of the store's, and every

@@ -49,6 +49,9 @@ struct RootMeta {
     // making the root pending again, and a record of readiness asked for
     // before that is stale.
     quint64 build = 0;
+    // A write of its records failed since its last build: its rows may not
+    // match the disk, and no stored readiness is adopted until a build begins.
+    bool stale = false;
 };
 
 } // namespace brindle

@@ -14,6 +14,7 @@
 #include "platform/volume_io.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
+#include "search/index_failure_text.h"
 #include "search/index_paths.h"
 #include "search/upkeep_row_writer.h"
 
@@ -281,8 +282,20 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
 
 void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
 {
-    _write_batch(batch);
-    emit usn_results(batch);
+    const QSet<QString> failed = _write_batch(batch);
+    if (failed.isEmpty()) {
+        emit usn_results(batch);
+        return;
+    }
+    // The list shows what the index holds: changes it refused are not shown.
+    UsnChangeBatch kept;
+    for (const UsnChangeRecord& rec : batch) {
+        const auto root = _root_for(rec.full);
+        if (root && !failed.contains(*root))
+            kept.push_back(rec);
+    }
+    if (!kept.empty())
+        emit usn_results(kept);
 }
 
 void FsUsnMonitorThread::_resync_roots()
@@ -299,12 +312,28 @@ void FsUsnMonitorThread::_resync_roots()
             conn->commit();
         } catch (...) {
             _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
+            note_failure(index_root_key(root), nullptr);
         }
     }
 }
 
-void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
+void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection* conn)
 {
+    const std::exception_ptr error = std::current_exception();
+    if (conn) {
+        try {
+            conn->rollback();
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("FsUsnMonitor._write_batch.rollback"));
+        }
+    }
+    store_->note_write_failure(root_key, error, conn);
+    emit write_failed(root_key, index_failure_cause(error));
+}
+
+QSet<QString> FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
+{
+    QSet<QString> failed;
     const PathPolicy& policy = PathPolicy::current();
     QStringList order;
     QHash<QString, std::vector<const UsnChangeRecord*>> groups;
@@ -347,20 +376,16 @@ void FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
             rows.finish();
             conn->commit();
         } catch (...) {
-            if (conn) {
-                try {
-                    conn->rollback();
-                } catch (const std::exception&) {
-                    _log_exc(QStringLiteral("FsUsnMonitor._apply_and_emit.rollback"));
-                }
-            }
+            _log_exc(QStringLiteral("FsUsnMonitor._write_batch"));
+            note_failure(root, conn);
             upkeep_.drop();
-            _log_exc(QStringLiteral("FsUsnMonitor._apply_and_emit"));
+            failed.insert(root);
         }
         // The log is folded back by the kept connection's own checkpoints
         // (each 1,000 pages) and when it closes: a page changed by many
         // batches is written back once.
     }
+    return failed;
 }
 
 void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path)
@@ -386,25 +411,13 @@ void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, con
             kept.emplace_back(full, e);
         }
         children.swap(kept);
-        try {
-            FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
-        } catch (const std::exception&) {
-            _log_exc(QStringLiteral("FsUsnMonitorThread._rescan_subtree.sync_dir"));
-        }
+        // A write the index refuses reaches the caller, which tells it.
+        FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
         stack += subdirs;
-        if (++count % 500 == 0) {
-            try {
-                conn.commit();
-            } catch (const std::exception&) {
-                _log_exc(QStringLiteral("FsUsnMonitorThread._rescan_subtree.commit"));
-            }
-        }
+        if (++count % 500 == 0)
+            conn.commit();
     }
-    try {
-        conn.commit();
-    } catch (const std::exception&) {
-        _log_exc(QStringLiteral("FsUsnMonitorThread._rescan_subtree.final_commit"));
-    }
+    conn.commit();
 }
 
 } // namespace brindle

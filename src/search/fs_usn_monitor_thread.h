@@ -12,7 +12,9 @@
 // usn_bulk, and after an inotify queue overflow the roots are walked again
 // before usn_bulk, so the index never misses what the monitor saw or lost.
 // It keeps feeding the index while the page is parked. usn_failed when
-// neither the journal nor inotify can be read.
+// neither the journal nor inotify can be read. A write the index refuses is
+// rolled back: its root's changes are not announced, write_failed names the
+// root (its key) and the cause instead.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/usn_path_resolver.h"
 #include "search/path_filter.h"
@@ -21,6 +23,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -64,8 +67,9 @@ public:
                                                          std::uint64_t parent_ref, const QString& name, VolumeDevice& h,
                                                          UsnDirCache& cache, const QString& dl);
     void _apply_and_emit(const UsnChangeBatch& batch);
-    // Writes the batch into the index without announcing it row by row.
-    void _write_batch(const UsnChangeBatch& batch);
+    // Writes the batch into the index without announcing it row by row;
+    // returns the keys of the roots whose write failed.
+    QSet<QString> _write_batch(const UsnChangeBatch& batch);
     // Walks the roots on this drive again and brings the index in line:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();
@@ -75,6 +79,7 @@ signals:
     void usn_results(const brindle::UsnChangeBatch& batch);
     void usn_bulk();
     void usn_failed(const QString& text);
+    void write_failed(const QString& root_key, const QString& cause);
 
 protected:
     void work() override;
@@ -83,6 +88,9 @@ private:
     // Takes in the roots the query has now (once per read, not per change).
     void refresh_roots();
     bool accepts(const QString& full, const QString& name, bool is_dir) const;
+    // In a handler of a refused write: rolls `conn` back, drops the root's
+    // stored readiness and tells write_failed.
+    void note_failure(const QString& root_key, SqliteConnection* conn);
     void add_record(UsnChangeRecord rec);
     // The batch so far, without the records later ones replaced; empties it.
     UsnChangeBatch take_batch();

@@ -7,15 +7,18 @@
 namespace brindle {
 namespace {
 
-QString sqlite_cause(const SqliteError& error)
+QString sqlite_cause(const SqliteError& error, IndexAccess access)
 {
+    const bool reading = access == IndexAccess::read;
     switch (error.code() & 0xff) {
     case SQLITE_FULL:
         return QStringLiteral("磁盘空间不足");
     case SQLITE_READONLY:
+        return QStringLiteral("索引文件只读，无法写入");
     case SQLITE_PERM:
+        return reading ? QStringLiteral("没有读取索引文件的权限") : QStringLiteral("没有写入索引文件的权限");
     case SQLITE_CANTOPEN:
-        return QStringLiteral("索引文件无法写入");
+        return reading ? QStringLiteral("索引文件无法打开或已不存在") : QStringLiteral("索引文件无法创建或打开");
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("索引文件已损坏");
@@ -33,16 +36,28 @@ QString sqlite_cause(const SqliteError& error)
 
 } // namespace
 
-QString index_failure_cause(const std::exception_ptr& error)
+QString index_failure_cause(const std::exception_ptr& error, IndexAccess access)
 {
     try {
         std::rethrow_exception(error);
     } catch (const SqliteError& e) {
-        return sqlite_cause(e);
+        return sqlite_cause(e, access);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("未知错误");
+    }
+}
+
+bool index_failure_is_damage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqliteError& e) {
+        const int primary = e.code() & 0xff;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_index_store.h"
+#include "search/index_failure_text.h"
 #include "platform/fs_name_codec.h"
 #include "platform/long_path_dir.h"
 #include "search/index_paths.h"
@@ -153,14 +154,21 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
                 FileIndexStore::refresh_root_count(*conn, rid);
                 conn->commit();
             } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                _log_exc(QStringLiteral("IndexVerifyThread.run_one.sync"));
                 try {
                     conn->rollback();
                 } catch (const std::exception&) {
                     _log_exc(QStringLiteral("IndexVerifyThread.run_one.rollback"));
                 }
+                store->note_write_failure(root, error, conn.get());
+                emit write_failed(index_root_key(root), index_failure_cause(error));
             }
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("IndexVerifyThread.run_one"));
+            const std::exception_ptr error = std::current_exception();
+            store->note_write_failure(root, error);
+            emit write_failed(index_root_key(root), index_failure_cause(error));
         }
         try {
             store->checkpoint_partition_bg(root);

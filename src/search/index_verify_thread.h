@@ -3,7 +3,8 @@
 // compares every folder's signature with the stored one, re-synchronises
 // only changed folders and skips the subtree of an unchanged one. Jobs come
 // through a one-slot mailbox; verify_finished(added, removed, changed,
-// scanned) ends every job that was not cancelled. The same rule of use as
+// scanned) ends every job that was not cancelled; write_failed comes before
+// it for each root whose changes the index refused. The same rule of use as
 // the build decides what belongs to the index.
 #include "Calendar/core/guarded_thread.h"
 #include "search/file_index_types.h"
@@ -37,6 +38,8 @@ public:
 
 signals:
     void verify_finished(int added, int removed, int changed, int scanned);
+    // A root's changes the index refused: rolled back since its last commit.
+    void write_failed(const QString& root_key, const QString& cause);
 
 protected:
     void work() override;

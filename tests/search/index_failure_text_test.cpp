@@ -24,7 +24,7 @@ TEST(IndexFailureCause, SaysTheCauseInWords)
     } cases[] = {
         {sqlite_error(SQLITE_FULL, "database or disk is full"), "磁盘空间不足"},
         {sqlite_error(SQLITE_IOERR_WRITE, "disk I/O error"), "磁盘读写出错"},
-        {sqlite_error(SQLITE_READONLY_DIRECTORY, "attempt to write a readonly database"), "索引文件无法写入"},
+        {sqlite_error(SQLITE_READONLY_DIRECTORY, "attempt to write a readonly database"), "索引文件只读，无法写入"},
         {sqlite_error(SQLITE_CORRUPT, "database disk image is malformed"), "索引文件已损坏"},
         {sqlite_error(SQLITE_BUSY_SNAPSHOT, "database is locked"), "索引文件正被占用"},
         {sqlite_error(SQLITE_CONSTRAINT_TRIGGER, "refused"), "索引记录冲突"},
@@ -34,6 +34,37 @@ TEST(IndexFailureCause, SaysTheCauseInWords)
     };
     for (const auto& c : cases)
         EXPECT_EQ(index_failure_cause(c.error), QString::fromUtf8(c.cause));
+}
+
+// A file that cannot be opened, one without the right to it and one that is
+// read-only are three causes, and a read names what it could not do.
+TEST(IndexFailureCause, NamesWhatFailedApartForReadsAndWrites)
+{
+    const struct {
+        int code;
+        const char* read;
+        const char* write;
+    } cases[] = {
+        {SQLITE_CANTOPEN, "索引文件无法打开或已不存在", "索引文件无法创建或打开"},
+        {SQLITE_CANTOPEN_ISDIR, "索引文件无法打开或已不存在", "索引文件无法创建或打开"},
+        {SQLITE_PERM, "没有读取索引文件的权限", "没有写入索引文件的权限"},
+        {SQLITE_READONLY, "索引文件只读，无法写入", "索引文件只读，无法写入"},
+        {SQLITE_FULL, "磁盘空间不足", "磁盘空间不足"},
+    };
+    for (const auto& c : cases) {
+        const std::exception_ptr error = sqlite_error(c.code, "refused");
+        EXPECT_EQ(index_failure_cause(error, IndexAccess::read), QString::fromUtf8(c.read)) << c.code;
+        EXPECT_EQ(index_failure_cause(error, IndexAccess::write), QString::fromUtf8(c.write)) << c.code;
+        EXPECT_EQ(index_failure_cause(error), QString::fromUtf8(c.write)) << c.code;
+    }
+}
+
+TEST(IndexFailureCause, OnlyADamagedFileCountsAsDamage)
+{
+    EXPECT_TRUE(index_failure_is_damage(sqlite_error(SQLITE_CORRUPT_INDEX, "malformed")));
+    EXPECT_TRUE(index_failure_is_damage(sqlite_error(SQLITE_NOTADB, "file is not a database")));
+    EXPECT_FALSE(index_failure_is_damage(sqlite_error(SQLITE_FULL, "full")));
+    EXPECT_FALSE(index_failure_is_damage(std::make_exception_ptr(std::runtime_error("x"))));
 }
 
 } // namespace

@@ -181,6 +181,10 @@ public:
     void _on_index_partial_ready(const QString& root, qint64 seq);
     void _on_index_root_finished(const QString& root, qint64 count, qint64 seq, double seconds);
     void _on_build_failed(const QString& cause, qint64 seq);
+    // A write of the root's records was refused after its build (a monitor,
+    // the watcher, a verification): the root is built again at the next
+    // search, its rows stay listed until then, and the status says why.
+    void _on_index_write_failed(const QString& root_key, const QString& cause);
     bool _build_stale(qint64 seq) const { return seq != 0 && build_seq_ != 0 && seq != build_seq_; }
 
     // --- filter jobs ---
@@ -272,6 +276,13 @@ private:
     // A build an error ended: its unfinished roots stay not ready, the next
     // search builds them again, and the status says why.
     void _fs_end_failed_build();
+    // The status line of a failed build or change, with `shown` rows listed.
+    QString _fs_failure_text(int shown) const;
+    // In a handler of a write the watcher's refresh of `root` could not make.
+    void _fs_watch_write_failed(const QString& root);
+    // A database found damaged is set aside and the search runs again,
+    // building it anew; true when that began.
+    bool _fs_rebuild_damaged();
 
     // --- filter jobs ---
     FileFilterThread* _get_filter_worker();
@@ -390,6 +401,8 @@ private:
     QSet<QString> fs_pending_build_;
     // The cause that ended the last build, until a search builds again.
     std::optional<QString> fs_build_failure_;
+    // The cause of the last change the index refused, until a search builds again.
+    std::optional<QString> fs_update_failure_;
     bool fs_index_elapsed_finalized_ = false;
     bool filter_reset_pending_ = false;
     bool fs_table_frozen_ = false;

@@ -153,7 +153,7 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
     else
         _on_filter_done(total, seq);
     // A broken query must not read as "no more results".
-    if (current && failure && failure->first == seq)
+    if (current && failure && failure->first == seq && !_fs_rebuild_damaged())
         set_status(_filter_failed_text(failure->second, display_count_));
 }
 
@@ -183,8 +183,8 @@ void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
         building = building || !file_index_->is_ready(r);
     if (building) {
         _apply_result_sort();
-        set_status(fs_build_failure_ ? _build_failed_text(*fs_build_failure_, display_count_)
-                                     : _interim_status_text(display_count_));
+        set_status(fs_build_failure_ || fs_update_failure_ ? _fs_failure_text(display_count_)
+                                                           : _interim_status_text(display_count_));
         _fs_restore_selection();
         _fs_table_thaw();
         _schedule_pending_start();
@@ -434,6 +434,8 @@ QString FileSearchFeature::_fs_still_indexing_note() const
 {
     if (fs_build_failure_)
         return _build_failed_note(*fs_build_failure_);
+    if (fs_update_failure_)
+        return _update_failed_note(*fs_update_failure_);
     QStringList building;
     for (const QString& r : query_roots_)
         if (!file_index_ || !file_index_->is_ready(r))

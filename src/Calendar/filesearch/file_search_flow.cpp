@@ -75,6 +75,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
         if (build_thread_)
             build_thread_->request_cancel();
         fs_build_failure_.reset();
+        fs_update_failure_.reset();
         fs_partial_roots_.clear();
         pending_roots_.clear();
         fs_pending_build_.clear();
@@ -237,13 +238,17 @@ void FileSearchFeature::_on_build_failed(const QString& cause, qint64 seq)
 void FileSearchFeature::_fs_end_failed_build()
 {
     // Nothing left for the watchdog to take as ready: what the build did not
-    // finish is incomplete.
+    // finish is incomplete, and no readiness stored before is adopted for it.
+    for (const QString& root : std::as_const(fs_pending_build_))
+        file_index_->mark_stale(root);
     fs_pending_build_.clear();
     search_roots_key_.reset();
+    if (_fs_rebuild_damaged())
+        return;
     if (_filter_in_flight() || pass_after_edit_)
         return; // the job's end says it
     _apply_result_sort();
-    set_status(_build_failed_text(*fs_build_failure_, display_count_));
+    set_status(_fs_failure_text(display_count_));
     _fs_restore_selection();
     _fs_table_thaw();
 }

@@ -46,6 +46,9 @@ IndexVerifyThread* FileSearchFeature::_get_verify_worker()
     connect(worker, &IndexVerifyThread::verify_finished, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_verified"),
                       [this](int a, int r, int c, int s) { _on_index_verified(a, r, c, s); }));
+    connect(worker, &IndexVerifyThread::write_failed, this,
+            safe_slot(QStringLiteral("FileSearchFeature._on_index_write_failed"),
+                      [this](const QString& root, const QString& cause) { _on_index_write_failed(root, cause); }));
     verify_thread_ = worker;
     return worker;
 }

@@ -56,6 +56,9 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
                           [this](const UsnChangeBatch& batch) { _on_usn_results(batch); }));
         connect(monitor, &FsUsnMonitorThread::usn_bulk, this,
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_bulk"), [this] { _on_usn_bulk(); }));
+        connect(monitor, &FsUsnMonitorThread::write_failed, this,
+                safe_slot(QStringLiteral("FileSearchFeature._on_index_write_failed"),
+                          [this](const QString& root, const QString& cause) { _on_index_write_failed(root, cause); }));
         connect(monitor, &FsUsnMonitorThread::usn_failed, this,
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_failed"),
                           [this, drive](const QString& msg) { _on_usn_failed(msg, drive); }));

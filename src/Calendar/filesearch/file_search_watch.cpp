@@ -231,6 +231,7 @@ void FileSearchFeature::_process_fs_changes()
             }
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
+            _fs_watch_write_failed(*root);
         }
     }
     const QStringList now = dirs.mid(0, kDirsPerPass);
@@ -248,6 +249,7 @@ void FileSearchFeature::_process_fs_changes()
             res = file_index_->refresh_dir_bounded(*root, d, wait);
         } catch (...) {
             _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes.refresh_dir_bounded"));
+            _fs_watch_write_failed(*root);
             continue;
         }
         if (!res) {
@@ -269,8 +271,10 @@ void FileSearchFeature::_process_fs_changes()
     if (changed)
         _post_fs_refresh();
     if ((!dirs.isEmpty() || !files.isEmpty()) && ui_.search_status_label && !_filter_in_flight() && !filter_pending_)
-        set_status(QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint())
-                   + _fs_still_indexing_note());
+        set_status(fs_update_failure_
+                       ? _fs_failure_text(display_count_)
+                       : QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint())
+                           + _fs_still_indexing_note());
 }
 
 } // namespace brindle

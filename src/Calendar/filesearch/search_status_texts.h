@@ -21,6 +21,10 @@ QString _filter_failed_text(const QString& why, int shown);
 QString _build_failed_text(const QString& cause, int shown);
 // What follows a finished line after such a build.
 QString _build_failed_note(const QString& cause);
+// The line after a change the index could not take, with its cause.
+QString _update_failed_text(const QString& cause, int shown);
+// What follows a finished line after such a change.
+QString _update_failed_note(const QString& cause);
 // What follows a finished line while some of its roots are still being
 // indexed: "（「/mnt/d」 仍在建立索引，其中的结果会陆续补上）"; "" for none.
 QString _still_indexing_note(const QStringList& building_roots);

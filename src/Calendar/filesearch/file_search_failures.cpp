@@ -1,0 +1,67 @@
+// What the page does when the index refuses a write or proves damaged:
+// the roots touched wait for a build at the next search, the rows they list
+// stay until then, and the status line says why.
+#include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/search_status_texts.h"
+#include "search/file_index_store.h"
+#include "search/index_failure_text.h"
+
+namespace brindle {
+
+void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QString& cause)
+{
+    if (!file_index_)
+        return;
+    fs_update_failure_ = cause;
+    // However the search box reads next, its search checks the roots again.
+    search_roots_key_.reset();
+    if (_fs_rebuild_damaged())
+        return;
+    bool listed = false;
+    for (const QString& root : query_roots_) {
+        if (FileIndexStore::_key(root) != root_key)
+            continue;
+        listed = true;
+        // Its rows stay listed, as those of a root being built.
+        fs_partial_roots_.insert(root);
+        file_index_->mark_stale(root);
+    }
+    if (!listed)
+        file_index_->mark_stale(root_key);
+    // A pass under way says it at its end.
+    if (!_filter_in_flight())
+        set_status(_fs_failure_text(display_count_));
+}
+
+void FileSearchFeature::_fs_watch_write_failed(const QString& root)
+{
+    const std::exception_ptr error = std::current_exception();
+    file_index_->note_write_failure(root, error);
+    _on_index_write_failed(FileIndexStore::_key(root), index_failure_cause(error));
+}
+
+QString FileSearchFeature::_fs_failure_text(int shown) const
+{
+    if (fs_build_failure_)
+        return _build_failed_text(*fs_build_failure_, shown);
+    if (fs_update_failure_)
+        return _update_failed_text(*fs_update_failure_, shown);
+    return {};
+}
+
+bool FileSearchFeature::_fs_rebuild_damaged()
+{
+    if (!file_index_ || !file_index_->set_aside_noted_damage())
+        return false;
+    // As at start-up: the damaged file is gone, and the search builds it anew.
+    search_roots_key_.reset();
+    set_status(QStringLiteral("索引文件已损坏，正在重新建立索引…"));
+    if (host_.defer)
+        host_.defer(
+            0, [this] { start_file_search(); }, QStringLiteral("fs_rebuild_damaged"));
+    else
+        start_file_search();
+    return true;
+}
+
+} // namespace brindle

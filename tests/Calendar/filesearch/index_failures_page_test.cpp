@@ -1,0 +1,126 @@
+// The page over an index whose disk fills or whose file is damaged: the
+// status names the cause, the list never shows a change the index refused,
+// and the next search (or, for a damaged file, the page by itself) builds
+// the index again so that it lists what the disk holds.
+#include "Calendar/core/sqlite_connection.h"
+#include "Calendar/filesearch/live_upkeep_fixture.h"
+#include "support/full_disk.h"
+
+using brindle::test::FullDisk;
+
+namespace brindle {
+namespace {
+
+class IndexFailuresPage : public LivePage {
+protected:
+    void SetUp() override
+    {
+        FullDisk::install();
+        LivePage::SetUp();
+    }
+    void TearDown() override
+    {
+        FullDisk::free();
+        LivePage::TearDown();
+    }
+    QString db_path() const { return FileIndexStore::_db_path(FileIndexStore::_partition(root_)); }
+    // The store's checkpoint after the build is done: the log is empty, so
+    // every later write makes a file longer.
+    bool log_folded()
+    {
+        return wait_for([&] {
+            return !feature_->file_index()->has_running_threads()
+                && feature_->file_index()->ckpt_state(FileIndexStore::_partition(root_)) == std::optional<bool>(false);
+        });
+    }
+};
+
+// Changes the full disk refused are not listed, the status names the full
+// disk and says the rows may be out of date, and with space back the next
+// search builds the root again and lists what the disk holds.
+TEST_F(IndexFailuresPage, ChangesAFullDiskRefusedAreToldAndTheNextSearchListsTheDisk)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    ASSERT_TRUE(monitor_follows());
+    ASSERT_TRUE(log_folded());
+    const QStringList before = names();
+
+    FullDisk::fill(file_index_dir());
+    for (int i = 0; i < 50; ++i)
+        touch(QStringLiteral("dir1/file_late_%1.txt").arg(i));
+    ASSERT_TRUE(wait_for([&] { return status().startsWith(QStringLiteral("更新索引失败：磁盘空间不足。")); }))
+        << status().toStdString();
+    EXPECT_TRUE(status().contains(QStringLiteral("可能不是最新的，再次搜索会重新建立索引")));
+    QTest::qWait(500); // a change the monitor announced would be listed by now
+    EXPECT_EQ(names(), before);
+    EXPECT_FALSE(feature_->file_index()->is_ready(root_));
+
+    FullDisk::free();
+    search_settled(QStringLiteral("file_"));
+    QStringList listed = names();
+    listed.sort();
+    EXPECT_EQ(listed, names_on_disk(QStringLiteral("file_")));
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+}
+
+// A build whose finishing steps meet the full disk is never "搜索完成": the
+// line names the cause, and the next search with room builds it whole.
+TEST_F(IndexFailuresPage, ABuildTheDiskFillsUnderIsToldAndBuiltAgain)
+{
+    make_page();
+    FileIndexStore::set_finishing_step_hook([](const char* step) {
+        if (qstrcmp(step, "finalize_root_build.ix_files_name") == 0)
+            FullDisk::fill(file_index_dir());
+    });
+    search_now(QStringLiteral("file_"));
+    ASSERT_TRUE(wait_for([&] { return !feature_->build_thread() && !feature_->_filter_in_flight(); }));
+    FileIndexStore::set_finishing_step_hook({});
+    FullDisk::free();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("建立索引失败：磁盘空间不足。"))) << status().toStdString();
+    EXPECT_FALSE(feature_->file_index()->is_ready(root_));
+
+    search_settled(QStringLiteral("file_"));
+    EXPECT_EQ(names().size(), names_on_disk(QStringLiteral("file_")).size());
+}
+
+// An index damaged in its middle between two runs (its file table) is found
+// by the search, set aside and built again without the user asking.
+TEST_F(IndexFailuresPage, AnIndexDamagedInTheMiddleIsBuiltAgainByItself)
+{
+    for (int i = 0; i < 3000; ++i)
+        touch(QStringLiteral("bulk%1/filler_with_a_long_name_%2.txt").arg(i % 30).arg(i));
+    make_page();
+    search_settled(QStringLiteral("filler"));
+    ASSERT_TRUE(log_folded());
+    feature_.reset();
+    page_.reset();
+    live_.clear(); // what the closed page left deferred never runs
+    qint64 at = 0;
+    {
+        // From the top of the file table, well past the header.
+        auto conn = SqliteConnection::open(db_path());
+        at = (conn->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='files'"))->toLongLong() - 1)
+            * conn->scalar(QStringLiteral("PRAGMA page_size"))->toLongLong();
+    }
+    {
+        QFile db(db_path());
+        ASSERT_TRUE(db.open(QIODevice::ReadWrite));
+        ASSERT_GT(at, 0);
+        ASSERT_GT(db.size(), at + 40960);
+        db.seek(at);
+        db.write(QByteArray(40960, '\x5a'));
+    }
+    make_page();
+    feature_->widgets().search_edit->setText(QStringLiteral("filler"));
+    feature_->widgets().search_timer->stop();
+    feature_->start_file_search();
+    ASSERT_TRUE(wait_for([&] { return settled() && names().size() == 1000; }, 60000)) << status().toStdString();
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+    QFile log(data_.path() + "/crash.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("set aside for a rebuild"));
+}
+
+} // namespace
+} // namespace brindle

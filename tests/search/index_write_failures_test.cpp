@@ -1,0 +1,235 @@
+// A disk that fills under the index at each writer: the build's finishing
+// steps, a change monitor, a verification. Every refused write is told with
+// its cause, the root is never taken as ready from it, and what a monitor
+// announces is only what the index kept.
+#include "Calendar/core/live_threads.h"
+#include "search/file_build_thread.h"
+#include "search/file_filter_query.h"
+#include "search/fs_usn_monitor_thread.h"
+#include "search/index_failure_text.h"
+#include "search/index_test_support.h"
+#include "search/index_verify_thread.h"
+#include "support/full_disk.h"
+#include "support/signal_counter.h"
+
+#include <QFile>
+#include <QThread>
+#include <mutex>
+#include <sqlite3.h>
+
+using namespace brindle;
+using brindle::test::FullDisk;
+using brindle::test::FullDiskScope;
+
+namespace {
+
+class IndexWriteFailures : public brindle::test::IndexFixture {
+protected:
+    void SetUp() override
+    {
+        FullDisk::install();
+        IndexFixture::SetUp();
+        for (int i = 0; i < 300; ++i)
+            write_file(QStringLiteral("d%1/file_%2.txt").arg(i % 7).arg(i));
+    }
+    void TearDown() override
+    {
+        FullDisk::free();
+        FileIndexStore::set_finishing_step_hook({});
+        IndexFixture::TearDown();
+    }
+
+    struct BuildEnd {
+        QStringList finished;
+        QStringList failures;
+    };
+    BuildEnd run_build(const QStringList& roots)
+    {
+        BuildEnd end;
+        std::mutex m;
+        FileBuildThread b(store_.get(), roots, {}, {}, true);
+        QObject::connect(
+            &b, &FileBuildThread::root_finished, &b,
+            [&](const QString& r, qint64, double) {
+                std::lock_guard l(m);
+                end.finished.append(r);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &b, &FileBuildThread::build_failed, &b,
+            [&](const QString& cause) {
+                std::lock_guard l(m);
+                end.failures.append(cause);
+            },
+            Qt::DirectConnection);
+        start_thread(&b);
+        b.wait();
+        return end;
+    }
+    QString stored_ready(const QString& root)
+    {
+        return sqlite_cli(FileIndexStore::_db_path(FileIndexStore::_partition(root)),
+                          QStringLiteral("SELECT ready FROM roots WHERE root='%1'").arg(FileIndexStore::_key(root)));
+    }
+    QString index_folder() const { return file_index_dir(); }
+    // The disk is full during the finishing step `step` alone.
+    void fill_during(const char* step)
+    {
+        FileIndexStore::set_finishing_step_hook([this, step](const char* at) {
+            if (qstrcmp(at, step) == 0)
+                FullDisk::fill(index_folder());
+            else
+                FullDisk::free();
+        });
+    }
+    // Lets the store's own work after a build end and folds the log back
+    // into the database: from here every write makes a file longer.
+    void settle(const QString& root)
+    {
+        while (store_->has_running_threads())
+            QThread::msleep(5);
+        store_->write_conn(root)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+};
+
+// Whichever finishing step finds the disk full, the root is not announced,
+// the cause is told, no readiness is stored though the steps after it had
+// room again, and the next build is whole.
+TEST_F(IndexWriteFailures, AFinishingStepOnAFullDiskFailsTheRootsBuild)
+{
+    const QString root = tree_path();
+    for (const char* step : {"finalize_root_build.name_grams_start", "finalize_root_build.ix_files_kind",
+                             "finalize_root_build.ix_files_name", "finalize_root_build.commit1",
+                             "finalize_root_build.name_grams", "finalize_root_build.ready"}) {
+        SCOPED_TRACE(step);
+        fill_during(step);
+        store_->create_pending(root);
+        const BuildEnd failed = run_build({root});
+        FullDisk::free();
+        FileIndexStore::set_finishing_step_hook({});
+        EXPECT_TRUE(failed.finished.isEmpty());
+        EXPECT_EQ(failed.failures, QStringList{QStringLiteral("磁盘空间不足")});
+        EXPECT_EQ(stored_ready(root), QStringLiteral("0"));
+        EXPECT_FALSE(store_->cache_valid(root, true));
+
+        store_->create_pending(root);
+        const BuildEnd whole = run_build({root});
+        EXPECT_EQ(whole.finished, QStringList{root});
+        EXPECT_TRUE(whole.failures.isEmpty());
+        EXPECT_EQ(stored_ready(root), QStringLiteral("1"));
+        store_->clear();
+    }
+}
+
+// The finishing steps on their own: a failed one is reported, and the root
+// is not marked ready by the steps after it.
+TEST_F(IndexWriteFailures, AFailedFinishingStepIsReportedAndLeavesTheRootNotReady)
+{
+    const QString root = tree_path();
+    IndexConn conn = store_->write_conn(root);
+    const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
+    conn->execute(QStringLiteral("BEGIN"));
+    FileIndexStore::insert_batch(*conn, root, true, test::list_tree_rows(root, true));
+    std::exception_ptr failure;
+    fill_during("finalize_root_build.ix_files_name");
+    FileIndexStore::finalize_root_build(*conn, rid, true, nullptr, nullptr, &failure);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(index_failure_cause(failure), QStringLiteral("磁盘空间不足"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT ready FROM roots WHERE id=?"), {rid})->toInt(), 0);
+}
+
+// A monitor whose write the disk refuses rolls it back, tells the cause for
+// the root, announces none of that root's changes, and drops its stored
+// readiness once there is room for that.
+TEST_F(IndexWriteFailures, AMonitorWriteTheDiskRefusesIsToldAndNeverAnnounced)
+{
+    const QString root = tree_path();
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    settle(root);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [&] { return QStringList{root}; }, {}, {}, true);
+    QStringList announced, refused;
+    QObject::connect(&mon, &FsUsnMonitorThread::usn_results, &mon, [&](const UsnChangeBatch& batch) {
+        for (const UsnChangeRecord& r : batch)
+            announced.append(r.full);
+    });
+    QObject::connect(&mon, &FsUsnMonitorThread::write_failed, &mon,
+                     [&](const QString& key, const QString& cause) { refused.append(key + "|" + cause); });
+    UsnChangeBatch batch;
+    for (int i = 0; i < 400; ++i)
+        batch.push_back({QStringLiteral("add"), tree_path(QStringLiteral("d1/new_%1_with_a_long_name.txt").arg(i)),
+                         std::nullopt, false, 1, 1.0});
+    {
+        FullDiskScope full(index_folder());
+        mon._apply_and_emit(batch);
+    }
+    EXPECT_EQ(refused, QStringList{FileIndexStore::_key(root) + "|磁盘空间不足"});
+    EXPECT_TRUE(announced.isEmpty()) << announced.join(',').toStdString();
+    auto q = store_->iter_filter(root, {QStringLiteral("new_0_with")});
+    EXPECT_FALSE(q.next().has_value());
+    EXPECT_EQ(stored_ready(root), QStringLiteral("1")); // the disk had no room for that either
+
+    // With room, the refusal's note also drops the stored readiness.
+    store_->note_write_failure(root, std::make_exception_ptr(SqliteError(SQLITE_FULL, "full")),
+                               store_->write_conn(root).get());
+    EXPECT_EQ(stored_ready(root), QStringLiteral("0"));
+    EXPECT_FALSE(store_->cache_valid(root, true));
+}
+
+// A verification whose changes the disk refuses tells the cause for the
+// root before its end.
+TEST_F(IndexWriteFailures, AVerificationTheDiskRefusesTellsTheRoot)
+{
+    const QString root = tree_path();
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    settle(root);
+    for (int i = 0; i < 300; ++i)
+        write_file(QStringLiteral("d%1/later_%2_with_a_longer_name.txt").arg(i % 7).arg(i));
+    IndexVerifyThread v(store_.get());
+    QStringList refused;
+    std::mutex m;
+    QObject::connect(
+        &v, &IndexVerifyThread::write_failed, &v,
+        [&](const QString& key, const QString& cause) {
+            std::lock_guard l(m);
+            refused.append(key + "|" + cause);
+        },
+        Qt::DirectConnection);
+    test::SignalCounter done(&v, &IndexVerifyThread::verify_finished);
+    {
+        FullDiskScope full(index_folder());
+        v.submit(store_.get(), {root}, {}, {}, true);
+        ASSERT_TRUE(done.wait_for(1, 20000));
+    }
+    v.stop();
+    std::lock_guard l(m);
+    EXPECT_EQ(refused, QStringList{FileIndexStore::_key(root) + "|磁盘空间不足"});
+}
+
+// A damage found while the index is in use is set aside as at start-up, once
+// nothing holds the file; one still held stays noted for the next search.
+TEST_F(IndexWriteFailures, ADamageFoundInUseIsSetAsideOnceTheFileIsFree)
+{
+    const QString root = tree_path();
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    store_->mark_ready_mem(root, true);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    const auto damage = std::make_exception_ptr(SqliteError(SQLITE_CORRUPT, "database disk image is malformed"));
+    EXPECT_FALSE(store_->note_damage(root, std::make_exception_ptr(SqliteError(SQLITE_FULL, "full"))));
+    EXPECT_FALSE(store_->set_aside_noted_damage());
+    EXPECT_TRUE(store_->note_damage(root, damage));
+    {
+        IndexConn held = store_->read_conn(root);
+        EXPECT_FALSE(store_->set_aside_noted_damage());
+        EXPECT_TRUE(QFile::exists(db));
+        EXPECT_FALSE(store_->is_ready(root));
+    }
+    EXPECT_FALSE(store_->cache_valid(root, true)); // the next search's check sets it aside
+    EXPECT_FALSE(QFile::exists(db));
+    EXPECT_FALSE(store_->set_aside_noted_damage());
+}
+
+} // namespace
