@@ -10,6 +10,9 @@ namespace {
 QString sqlite_cause(const SqliteError& error, IndexAccess access)
 {
     const bool reading = access == IndexAccess::read;
+    // The shared-memory file beside a log that cannot grow: a full disk.
+    if (error.code() == SQLITE_IOERR_SHMSIZE)
+        return QStringLiteral("磁盘空间不足");
     switch (error.code() & 0xff) {
     case SQLITE_FULL:
         return QStringLiteral("磁盘空间不足");

@@ -24,6 +24,7 @@ TEST(IndexFailureCause, SaysTheCauseInWords)
     } cases[] = {
         {sqlite_error(SQLITE_FULL, "database or disk is full"), "磁盘空间不足"},
         {sqlite_error(SQLITE_IOERR_WRITE, "disk I/O error"), "磁盘读写出错"},
+        {sqlite_error(SQLITE_IOERR_SHMSIZE, "disk I/O error"), "磁盘空间不足"},
         {sqlite_error(SQLITE_READONLY_DIRECTORY, "attempt to write a readonly database"), "索引文件只读，无法写入"},
         {sqlite_error(SQLITE_CORRUPT, "database disk image is malformed"), "索引文件已损坏"},
         {sqlite_error(SQLITE_BUSY_SNAPSHOT, "database is locked"), "索引文件正被占用"},
