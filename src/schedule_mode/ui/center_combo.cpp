@@ -1,6 +1,7 @@
 #include "schedule_mode/ui/center_combo.h"
 
 #include "schedule_mode/ui/center_item_delegate.h"
+#include "schedule_mode/ui/name_mark_elide.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -39,8 +40,10 @@ void CenterCombo::paintEvent(QPaintEvent* event)
                                     .adjusted(kLabelInset, 0, -kLabelInset, 0);
             if (field.width() > 2 * kLabelInset) {
                 // A file name too wide keeps its end (the file's own name and
-                // type) and loses its start to an ellipsis.
-                const QString shown = fontMetrics().elidedText(text, Qt::ElideLeft, field.width());
+                // type) and loses its start to an ellipsis; a mark after it
+                // is shortened first.
+                const QString shown =
+                    elide_keeping_name(fontMetrics(), text, currentData(NAME_MARK_ROLE).toString(), field.width());
                 painter.setClipRect(field, Qt::IntersectClip);
                 style()->drawItemText(&painter, field, Qt::AlignCenter, palette(), isEnabled(), shown,
                                       QPalette::ButtonText);

@@ -12,6 +12,7 @@
 #include "schedule_mode/settings_table_layout.h"
 #include "schedule_mode/time_slots.h"
 #include "schedule_mode/ui/center_combo.h"
+#include "schedule_mode/ui/name_mark_elide.h"
 
 #include <QDir>
 #include <QScopedValueRollback>
@@ -142,8 +143,10 @@ void ScheduleSettingsDialog::_fill_music_items(QComboBox* combo, const QString& 
     // A stored sound the folder does not hold (renamed, moved, not yet
     // copied) is listed and kept: only the user's own pick replaces it.
     if (found < 0) {
-        combo->addItem(QStringLiteral("%1（文件缺失）").arg(current), current);
+        const QString mark = QStringLiteral("（文件缺失）");
+        combo->addItem(current + mark, current);
         found = combo->count() - 1;
+        combo->setItemData(found, mark, NAME_MARK_ROLE);
         combo->setItemData(found, QStringLiteral("音乐文件夹中没有此文件，保存时仍保留此设置"), Qt::ToolTipRole);
     }
     combo->setCurrentIndex(found);
@@ -235,13 +238,16 @@ void ScheduleSettingsDialog::_mark_unplayable(QComboBox* combo, const QString& c
         const auto it = unplayable_.constFind(course_file_path(course_dir, rel));
         if (it != unplayable_.cend()) {
             const QString why = QStringLiteral("无法播放：%1").arg(it.value());
-            item->setText(QStringLiteral("%1（%2）").arg(rel, why));
+            const QString mark = QStringLiteral("（%1）").arg(why);
+            item->setText(rel + mark);
+            item->setData(mark, NAME_MARK_ROLE);
             item->setForeground(QBrush(QColor(200, 30, 30)));
             item->setToolTip(why);
         } else if (item->text() != rel) {
             // Started again since: back to its plain entry.
             const bool outside = item->data(TRACK_OUT_OF_RANGE_ROLE).toBool();
             item->setText(rel);
+            item->setData(QVariant(), NAME_MARK_ROLE);
             item->setData(outside ? QVariant(QBrush(QColor(128, 128, 128))) : QVariant(), Qt::ForegroundRole);
             item->setToolTip(outside ? settings_table_detail::out_of_range_tip() : QString());
         }

@@ -1,5 +1,6 @@
 #include "schedule_mode/ui/center_combo.h"
 #include "schedule_mode/ui/center_item_delegate.h"
+#include "schedule_mode/ui/name_mark_elide.h"
 
 #include <QAbstractItemView>
 #include <QImage>
@@ -31,7 +32,17 @@ public:
     std::vector<QString> control_texts_;
     std::vector<bool> control_enabled_;
     std::vector<ItemText> item_texts_;
+    std::vector<QString> view_item_texts_;
     std::optional<int> field_width_;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            const_cast<RecordingStyle*>(this)->view_item_texts_.push_back(
+                qstyleoption_cast<const QStyleOptionViewItem*>(option)->text);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override
@@ -172,4 +183,60 @@ TEST(CenterCombo, ListItemsCentredKeepTheirColourAndElideAtTheirStart)
     EXPECT_EQ(option.displayAlignment, Qt::AlignCenter);
     EXPECT_EQ(option.text, "lesson2/03.mp3");
     EXPECT_EQ(option.palette.color(QPalette::Text), QColor(Qt::gray));
+}
+
+// A stored sound the folder lacks reads "name（文件缺失）": in a narrow cell,
+// closed or in the opened list, the name stays whole and the mark is
+// shortened; a name wider than the cell by itself keeps its end as any name.
+TEST(CenterCombo, AMissingFilesNameStaysWholeAndOnlyItsMarkIsShortened)
+{
+    const QString mark = QStringLiteral("（文件缺失）");
+    const QString name = QStringLiteral("上课铃声.mp3");
+    RecordingStyle style;
+    CenterCombo combo;
+    combo.setStyle(&style);
+    combo.setup_center();
+    combo.addItem(name + mark, name);
+    combo.setItemData(0, mark, NAME_MARK_ROLE);
+    const QFontMetrics metrics = combo.fontMetrics();
+    const int name_width = metrics.horizontalAdvance(name);
+    // The label is drawn 2 px inside each side of the field.
+    for (const int field : {name_width + 4 + metrics.horizontalAdvance(QStringLiteral("（文…")), name_width + 6}) {
+        SCOPED_TRACE(field);
+        style.field_width_ = field;
+        style.item_texts_.clear();
+        combo.resize(field + 60, 30);
+        paint(combo);
+        ASSERT_EQ(style.item_texts_.size(), 1u);
+        const QString shown = style.item_texts_[0].text;
+        EXPECT_TRUE(shown.startsWith(name)) << shown.toStdString();
+        EXPECT_NE(shown, name + mark);
+        EXPECT_LE(metrics.horizontalAdvance(shown), style.item_texts_[0].rect.width());
+    }
+
+    // The opened list draws the item through the same rule.
+    QStandardItemModel model;
+    auto* item = new QStandardItem(name + mark);
+    item->setData(mark, NAME_MARK_ROLE);
+    model.appendRow(item);
+    QWidget list;
+    list.setStyle(&style);
+    CenterItemDelegate delegate;
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.widget = &list;
+    option.rect = QRect(0, 0, name_width + 30, 20);
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, model.index(0, 0));
+    ASSERT_EQ(style.view_item_texts_.size(), 1u);
+    EXPECT_TRUE(style.view_item_texts_[0].startsWith(name)) << style.view_item_texts_[0].toStdString();
+    EXPECT_NE(style.view_item_texts_[0], name + mark);
+
+    // Only a name too wide by itself loses its start; the mark's opening stays.
+    const QString narrow = elide_keeping_name(metrics, name + mark, mark, name_width * 3 / 4);
+    EXPECT_TRUE(narrow.startsWith(QChar(0x2026))) << narrow.toStdString();
+    EXPECT_TRUE(narrow.endsWith(QStringLiteral("（…"))) << narrow.toStdString();
+    EXPECT_TRUE(name.endsWith(narrow.mid(1).chopped(2))) << narrow.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(narrow), name_width * 3 / 4);
 }
