@@ -63,6 +63,7 @@ CheckUpdateDialog::CheckUpdateDialog(QWidget* parent, const QString& version)
     ui_.update_btn->setEnabled(false);
     ui_.cancel_btn = new QPushButton(QStringLiteral("取消"));
     ui_.cancel_btn->setVisible(false);
+    keep_room_when_hidden(ui_.cancel_btn);
     buttons->addWidget(ui_.check_btn);
     buttons->addWidget(ui_.cancel_btn);
     buttons->addWidget(ui_.update_btn);

@@ -1,6 +1,7 @@
 #include "brindle_cloud/ui/cloud_busy_line.h"
 
 #include "brindle_cloud/run_async.h"
+#include "brindle_cloud/ui/cloud_dialog_helpers.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@ namespace brindle::cloud {
 CloudBusyLine::CloudBusyLine(const QObject* owner, QLabel* info, QPushButton* cancel_btn)
     : owner_(owner), info_(info), cancel_btn_(cancel_btn)
 {
+    keep_room_when_hidden(cancel_btn_);
 }
 
 void CloudBusyLine::begin(const QString& line)

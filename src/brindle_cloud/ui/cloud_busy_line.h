@@ -2,7 +2,8 @@
 // The wait of a cloud dialog's request, shown in the dialog's info line with
 // a "取消" button: begin() shows the busy text and the button, cancel() asks
 // the dialog's cloud workers to stop, finish() ends the wait when the answer
-// (or the stop) arrives. The dialog keeps its own buttons' states.
+// (or the stop) arrives. The dialog keeps its own buttons' states; the
+// hidden "取消" keeps its room in the button row, so nothing moves.
 #include <QString>
 
 class QLabel;

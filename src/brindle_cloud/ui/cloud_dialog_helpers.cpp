@@ -85,6 +85,13 @@ QLineEdit* _pwd_edit(const QString& placeholder)
     return edit;
 }
 
+void keep_room_when_hidden(QWidget* button)
+{
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(policy);
+}
+
 int _show_modal(QDialog* dlg)
 {
     open_dialogs().append(QPointer<QDialog>(dlg));

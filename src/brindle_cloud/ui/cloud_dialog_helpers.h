@@ -21,6 +21,9 @@ void _info(QWidget* parent, const QString& title, const QString& msg);
 void _warn(QWidget* parent, const QString& title, const QString& msg);
 void _err(QWidget* parent, const QString& title, const QString& msg);
 QLineEdit* _pwd_edit(const QString& placeholder);
+// A button shown only during a wait ("取消") keeps its room while hidden, so
+// the buttons beside it never move under the pointer when the wait ends.
+void keep_room_when_hidden(QWidget* button);
 
 // Runs the dialog modally, keeps it listed while it runs, asks its cloud
 // workers to stop (without waiting for them), then releases it. Returns the

@@ -86,15 +86,19 @@ void DevicesDialog::set_busy(const QString& line)
 bool DevicesDialog::finish_busy(bool ok)
 {
     ui_.unbind_btn->setEnabled(true);
-    return busy_line_->finish(ok);
+    const bool cancelled = busy_line_->finish(ok);
+    // The last read's rows stay on show, and their count with them.
+    if (cancelled && listed_)
+        ui_.info->setText(QStringLiteral("已取消。") + fmt_info(last_used_, online_));
+    return cancelled;
 }
 
 void DevicesDialog::refresh()
 {
     if (busy_line_->busy())
         return;
-    ui_.lst->clear();
-    listed_ = false;
+    // The rows shown stay until the answer replaces them: a read cancelled
+    // leaves the last one on show.
     set_busy(QStringLiteral("正在读取设备…"));
     const QString account = get_account();
     run_async(
@@ -106,6 +110,7 @@ void DevicesDialog::on_list(bool ok, const QVariant& res)
 {
     if (finish_busy(ok))
         return;
+    ui_.lst->clear();
     listed_ = ok;
     if (!ok) {
         ui_.info->setText(QStringLiteral("读取设备失败：%1").arg(res.toString()));

@@ -135,6 +135,7 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
         QString busy_line;
         // Builds the dialog and starts the call; returns its view.
         std::function<DialogUnderTest(std::unique_ptr<QDialog>&)> start;
+        QString cancelled_line = QStringLiteral("已取消。");
     };
     const std::vector<Case> cases = {
         {"device list", "device_list", QStringLiteral("正在读取设备…"),
@@ -154,7 +155,8 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
              service_.delay_replies("device_unbind", kNever);
              d->widgets().unbind_btn->click();
              return devices_view(*d);
-         }},
+         },
+         QStringLiteral("已取消。已绑定 1 台。")}, // the list read before stays on show
         {"storage list", "sync_list", QStringLiteral("正在读取云空间…"),
          [](std::unique_ptr<QDialog>& owner) {
              auto* d = new CloudStorageDialog(nullptr);
@@ -188,7 +190,7 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
         view.cancel_btn->click();
         EXPECT_EQ(view.info->text(), QStringLiteral("正在取消…"));
         settle_until([&] { return view.action_btn->isEnabled(); });
-        EXPECT_EQ(view.info->text(), QStringLiteral("已取消。"));
+        EXPECT_EQ(view.info->text(), c.cancelled_line);
         EXPECT_TRUE(view.cancel_btn->isHidden());
         EXPECT_EQ(asked(c.action), before + 1) << "stopped, not timed out and sent again";
         // The deletion's own question comes first; nothing after it.
@@ -196,6 +198,71 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
         EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
         service_.delay_replies(c.action, 0);
         wait_for_cloud_workers(dialog.get());
+    }
+}
+
+// While a read waits and when it ends, answered or cancelled, every button
+// of the dialog stays where it was: a click meant for "取消" never lands on
+// the button beside it. A read cancelled leaves the last read's rows and
+// their count on show.
+TEST_F(CloudDialogWaits, ButtonsKeepTheirPlacesWhenAReadEnds)
+{
+    const auto places = [](QDialog& d) {
+        std::vector<QRect> out;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (!b->isHidden())
+                out.push_back(QRect(b->mapTo(&d, QPoint(0, 0)), b->size()));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string action;
+        std::function<QDialog*()> make;
+        std::function<void(QDialog&)> read;
+        std::function<QPushButton*(QDialog&)> cancel;
+    };
+    const Case cases[] = {
+        {"devices", "device_list", [] { return new DevicesDialog(nullptr); },
+         [](QDialog& d) { static_cast<DevicesDialog&>(d).refresh(); },
+         [](QDialog& d) { return static_cast<DevicesDialog&>(d).widgets().cancel_btn; }},
+        {"storage", "sync_list", [] { return new CloudStorageDialog(nullptr); },
+         [](QDialog& d) { static_cast<CloudStorageDialog&>(d).refresh(); },
+         [](QDialog& d) { return static_cast<CloudStorageDialog&>(d).widgets().cancel_btn; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool cancelled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (cancelled ? " cancelled" : " answered"));
+            std::unique_ptr<QDialog> dialog(c.make());
+            dialog->show();
+            QPushButton* cancel = c.cancel(*dialog);
+            c.read(*dialog); // the first read, answered
+            settle_until([&] { return cancel->isHidden(); });
+            QCoreApplication::processEvents();
+            const std::vector<QRect> idle = places(*dialog);
+            // An answered read is held a little, a cancelled one for ever.
+            service_.delay_replies(c.action, cancelled ? kNever : 400);
+            const int before = asked(c.action);
+            c.read(*dialog);
+            until_held(c.action, before);
+            QCoreApplication::processEvents();
+            std::vector<QRect> waiting = places(*dialog);
+            waiting.erase(std::remove(waiting.begin(), waiting.end(),
+                                      QRect(cancel->mapTo(dialog.get(), QPoint(0, 0)), cancel->size())),
+                          waiting.end());
+            EXPECT_EQ(waiting, idle) << "a wait that begins moves nothing";
+            if (cancelled)
+                cancel->click();
+            settle_until([&] { return cancel->isHidden(); });
+            QCoreApplication::processEvents();
+            EXPECT_EQ(places(*dialog), idle);
+            if (cancelled && c.action == "device_list") {
+                auto& devices = static_cast<DevicesDialog&>(*dialog);
+                EXPECT_EQ(devices.widgets().info->text(), QStringLiteral("已取消。已绑定 1 台。"));
+                EXPECT_EQ(devices.widgets().lst->count(), 1);
+            }
+            service_.delay_replies(c.action, 0);
+            wait_for_cloud_workers(dialog.get());
+        }
     }
 }
 
