@@ -55,6 +55,7 @@ SkinTab::SkinTab(const StyleDialogContext& ctx) : ctx_(ctx)
 
     preview_label_ = new QLabel;
     preview_label_->setObjectName(QStringLiteral("preview_label"));
+    preview_label_->setTextFormat(Qt::PlainText); // a skin's name as the user gave it
     preview_label_->setAlignment(Qt::AlignCenter);
     preview_label_->setFixedHeight(80);
     set_widget_style_sheet(preview_label_,

@@ -120,8 +120,10 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
         page->addWidget(g);
         return g;
     };
+    // The hints quote file and folder names: plain text.
     auto hint = [&](const QString& text, int padding) {
         auto* l = new QLabel(text);
+        l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
         set_widget_style_sheet(l, hint_css.arg(padding));
         return l;
@@ -165,6 +167,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     music_form->addRow(QString(), music_row);
     music_path_label_ = new QLabel;
     music_path_label_->setObjectName(QStringLiteral("music_path_label"));
+    music_path_label_->setTextFormat(Qt::PlainText);
     music_form->addRow(QString(), music_path_label_);
     music_dir_note_ = hint(QString(), 3);
     music_dir_note_->setObjectName(QStringLiteral("music_dir_note"));

@@ -260,6 +260,7 @@ void BrindleCalendarApp::_build_title_bar()
 
     ui_.title_label = new SingleLayoutLabel(QStringLiteral("Korvane日历"), ui_.title_bar);
     ui_.title_label->setAlignment(Qt::AlignCenter);
+    ui_.title_label->setTextFormat(Qt::PlainText); // it may show a tool name the user gave
     set_widget_style_sheet(ui_.title_label, QStringLiteral("background-color: transparent;border:none;"));
     title_layout->addWidget(ui_.title_label, 1);
 

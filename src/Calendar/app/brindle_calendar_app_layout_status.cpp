@@ -48,6 +48,7 @@ void BrindleCalendarApp::_build_status_bar()
     status_layout->setSpacing(5);
 
     ui_.status_label = new StatusLineLabel(QStringLiteral("就绪"), status_widget);
+    ui_.status_label->setTextFormat(Qt::PlainText); // its lines quote names of tasks and files
     status_layout->addWidget(ui_.status_label);
     status_layout->addSpacing(20);
 

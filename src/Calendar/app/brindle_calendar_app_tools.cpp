@@ -144,7 +144,8 @@ void BrindleCalendarApp::_apply_tool_customization()
             QPushButton* b = by_page.value(row.sidx);
             if (!b)
                 continue;
-            b->setText(shown);
+            // A name the user gave is shown as typed: its '&' is no shortcut mark.
+            b->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
             // Showing a tab that was never hidden would only polish it now,
             // before the styles, and again with them; it shows with its bar.
             const bool wanted = tool_enabled_in(enabled, row.bname);

@@ -177,6 +177,7 @@ QWidget* FileSearchFeature::_create_file_search_page()
     layout->addWidget(search_splitter_, 1);
 
     ui_.search_status_label = new QLabel(QStringLiteral("就绪"));
+    ui_.search_status_label->setTextFormat(Qt::PlainText); // it quotes file names
     layout->addWidget(ui_.search_status_label);
     ui_.result_actions = new ResultActions(*this, this);
     ui_.result_actions->wire(ui_.tools_cmd_btns);

@@ -117,6 +117,7 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
 
     auto* msg_label = new QLabel(message);
     msg_label->setObjectName(QStringLiteral("msg_label"));
+    msg_label->setTextFormat(Qt::PlainText); // the task's name as typed, its line breaks kept
     QFont font(style.font_family, style.font_size);
     font.setBold(style.bold);
     msg_label->setFont(font);

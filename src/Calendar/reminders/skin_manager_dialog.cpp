@@ -57,6 +57,7 @@ SkinManagerDialog::SkinManagerDialog(Config& config, AppearanceHooks hooks, QWid
     layout->addWidget(skin_list_);
 
     preview_ = new QLabel;
+    preview_->setTextFormat(Qt::PlainText); // a skin's name as the user gave it
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setFixedHeight(80);
     set_widget_style_sheet(preview_, QStringLiteral("border: 1px solid #ccc; border-radius: 5px; padding: 5px;"));

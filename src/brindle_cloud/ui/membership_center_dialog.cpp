@@ -51,6 +51,7 @@ void MembershipCenterDialog::_build_ui()
     });
     layout->addWidget(ui_.tabs, 1);
     ui_.status_label = new QLabel;
+    ui_.status_label->setTextFormat(Qt::PlainText);
     ui_.status_label->setWordWrap(true);
     ui_.cancel_btn = new QPushButton(QStringLiteral("取消"));
     ui_.cancel_btn->setVisible(false);

@@ -25,6 +25,7 @@ namespace membership_tabs {
 QLabel* wrapped_label(const QString& text)
 {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText); // it may quote the account's name
     label->setWordWrap(true);
     return label;
 }

@@ -145,6 +145,7 @@ void FileManagePage::build_rest()
     build_grid();
     layout->addWidget(ui_.fm_grid, 1);
     ui_.fm_status = new QLabel(QStringLiteral("就绪"));
+    ui_.fm_status->setTextFormat(Qt::PlainText); // it quotes file names
     layout->addWidget(ui_.fm_status);
 
     QObject* timer_owner = host_.timer_parent ? host_.timer_parent : this;

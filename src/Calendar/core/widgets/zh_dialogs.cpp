@@ -82,6 +82,9 @@ int _zh_msgbox(QMessageBox::Icon icon, QWidget* parent, const QString& title, co
     auto* box = new QMessageBox(parent);
     box->setIcon(icon);
     box->setWindowTitle(title);
+    // Every box's text is plain: the names and messages it quotes are shown
+    // as typed, never taken for markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(text);
     for (const auto& [button, label] : _BTN_ZH) {
         if (buttons & button)
