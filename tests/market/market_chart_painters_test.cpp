@@ -382,50 +382,57 @@ double sharpest_text_in(const QImage& img, const QRect& box)
     return best;
 }
 
+// The read-out and the price tag of one crosshair's picture: apart, inside
+// it, each readable on what is drawn behind it.
+void expect_readout_clear_of_tag(const QImage& img, const QRect& info, const QRect& tag)
+{
+    ASSERT_FALSE(info.isEmpty());
+    ASSERT_FALSE(tag.isEmpty());
+    EXPECT_FALSE(info.intersects(tag)) << info.x() << "," << info.y() << " / " << tag.x() << "," << tag.y();
+    EXPECT_TRUE(img.rect().contains(info));
+    EXPECT_TRUE(img.rect().contains(tag));
+    EXPECT_GE(sharpest_text_in(img, tag), kReadableContrast);
+    EXPECT_GE(sharpest_text_in(img, info), kReadableContrast);
+}
+
+// The crosshair of `in` drawn over `base` on every `step`th point of
+// [first, last) at seven heights of the price pane [top, top + height].
+template <class Input, class Scene, class Paint>
+void sweep_crosshair(const QImage& base, Input in, Scene& scene, int first, int last, int step, int top, int height,
+                     Paint paint)
+{
+    for (int i = first; i < last; i += step)
+        for (int y = top; y <= top + height; y += height / 6) {
+            SCOPED_TRACE(testing::Message() << "point " << i << " at y " << y);
+            in.cross_idx = i;
+            in.cross_y = y;
+            QImage img = base;
+            paint(img, in, scene);
+            expect_readout_clear_of_tag(img, scene.info_box, scene.tag_box);
+        }
+}
+
 // Wherever the pointer stands, near the right edge above all, where the tag
 // lies inside the chart, the read-out and the price tag are drawn apart, each
 // inside the picture and readable on what is drawn behind it.
 TEST(MarketChartTexts, TheReadOutNeverCoversThePriceTag)
 {
-    const auto check = [](const QImage& img, const QRect& info, const QRect& tag) {
-        ASSERT_FALSE(info.isEmpty());
-        ASSERT_FALSE(tag.isEmpty());
-        EXPECT_FALSE(info.intersects(tag)) << info.x() << "," << info.y() << " / " << tag.x() << "," << tag.y();
-        EXPECT_TRUE(img.rect().contains(info));
-        EXPECT_TRUE(img.rect().contains(tag));
-        EXPECT_GE(sharpest_text_in(img, tag), kReadableContrast);
-        EXPECT_GE(sharpest_text_in(img, info), kReadableContrast);
-    };
     const KlineRows rows = kline_rows(300);
-    KlineChartInput kin = kline_input(rows, 60);
+    const KlineChartInput kin = kline_input(rows, 60);
     KlineChartScene ksc;
     const auto kbase = market_paint_kline_base(kin, 900, 600, &ksc);
     ASSERT_TRUE(kbase);
     const KlineGeometry kg = market_kline_geometry(900, 600);
-    for (int i = 30; i < 60; i += 3)
-        for (int y = kg.padT; y <= kg.padT + kg.priceH; y += kg.priceH / 6) {
-            SCOPED_TRACE(testing::Message() << "K-line bar " << i << " at y " << y);
-            kin.cross_idx = i;
-            kin.cross_y = y;
-            QImage img = *kbase;
-            market_paint_kline_crosshair(img, kin, ksc);
-            check(img, ksc.info_box, ksc.tag_box);
-        }
+    sweep_crosshair(*kbase, kin, ksc, 30, 60, 3, kg.padT, kg.priceH, market_paint_kline_crosshair);
+
     const std::vector<IntradayPoint> pts = session_day(900);
-    MinuteChartInput min{&pts, 10.0};
+    const MinuteChartInput min{&pts, 10.0};
     MinuteChartScene msc;
     const auto mbase = market_paint_minute_base(min, 1000, 600, &msc);
     ASSERT_TRUE(mbase);
     const MinuteGeometry mg = market_minute_geometry(1000, 600);
-    for (int i = static_cast<int>(pts.size()) - 60; i < static_cast<int>(pts.size()); i += 6)
-        for (int y = mg.padT; y <= mg.padT + mg.priceH; y += mg.priceH / 6) {
-            SCOPED_TRACE(testing::Message() << "minute " << i << " at y " << y);
-            min.cross_idx = i;
-            min.cross_y = y;
-            QImage img = *mbase;
-            market_paint_minute_crosshair(img, min, msc);
-            check(img, msc.info_box, msc.tag_box);
-        }
+    const int n = static_cast<int>(pts.size());
+    sweep_crosshair(*mbase, min, msc, n - 60, n, 6, mg.padT, mg.priceH, market_paint_minute_crosshair);
 }
 
 TEST(MarketKlinePainter, BadRowsAndWindowsAreSkipped)
