@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QThread>
 #include <map>
 
 namespace brindle {
@@ -164,20 +163,8 @@ void FileBuildThread::work()
     }
 }
 
-void FileBuildThread::wait_for_walk_gate(const QStringList& group_roots)
-{
-    if (!walk_gate_)
-        return;
-    QElapsedTimer waited;
-    waited.start();
-    for (const QString& root : group_roots)
-        while (!walk_gate_(root) && !cancelled_.load() && !abandoned_.load() && waited.elapsed() < WALK_GATE_MS)
-            QThread::msleep(10);
-}
-
 void FileBuildThread::build_group(const QString& drive, const QStringList& group_roots)
 {
-    wait_for_walk_gate(group_roots);
     QElapsedTimer clock;
     clock.start();
     std::vector<RootBuilder> builders;

@@ -50,11 +50,6 @@ public:
     using MftSource = std::function<MftPull(const QString& drive, const QStringList& roots)>;
     // Replaces the table reader (tests); the default is _iter_mft_volume.
     void set_mft_source(MftSource source) { mft_source_ = std::move(source); }
-    // True once every change in the root is followed: a root's walk waits
-    // for it (at most WALK_GATE_MS), so files made during the build are found.
-    using WalkGate = std::function<bool(const QString& root)>;
-    static constexpr int WALK_GATE_MS = 120000;
-    void set_walk_gate(WalkGate gate) { walk_gate_ = std::move(gate); }
 
 signals:
     void root_finished(const QString& root, qint64 count, double seconds);
@@ -72,7 +67,6 @@ private:
     // Closes the builders' connections, leaving their work undone.
     void drop_abandoned(std::vector<RootBuilder>& builders);
     void build_group(const QString& drive, const QStringList& group_roots);
-    void wait_for_walk_gate(const QStringList& group_roots);
     void flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime, bool is_dir);
     // Inserts and commits b.batch, which it leaves as it was.
     void write_batch(RootBuilder& b);
@@ -90,7 +84,6 @@ private:
     bool show_all_;
     bool rebuild_;
     MftSource mft_source_;
-    WalkGate walk_gate_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> abandoned_{false};
     qint64 counter_ = 0;

@@ -166,13 +166,6 @@ bool FileIndexStore::is_ready(const QString& root) const
     return it != meta_.cend() && it->ready;
 }
 
-bool FileIndexStore::is_building(const QString& root) const
-{
-    std::lock_guard guard(lock_);
-    auto it = meta_.constFind(_key(root));
-    return it != meta_.cend() && !it->ready && it->build != 0;
-}
-
 std::optional<QString> FileIndexStore::root_path(const QString& root) const
 {
     std::lock_guard guard(lock_);

@@ -63,8 +63,6 @@ public:
 
     // Registry (memory only).
     bool is_ready(const QString& root) const;
-    // A build of the root has begun (create_pending) and it is not ready yet.
-    bool is_building(const QString& root) const;
     std::optional<QString> root_path(const QString& root) const;
     bool show_all_of(const QString& root) const;
     // A build of the root begins: it is not ready until that build ends.

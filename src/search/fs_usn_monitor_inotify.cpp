@@ -114,25 +114,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 return true;
         return false;
     };
-    // A new or moved-in folder, or a root being built: watch its whole
-    // subtree now, before it fills or the build lists it.
-    auto watch_subtree = [&](const QString& top) {
-        QStringList stack{top};
-        while (!stack.isEmpty() && !cancelled_.load()) {
-            const QString d = stack.takeLast();
-            if (is_own(d) || !filter_.descend(index_root_key(d)) || !watches.add(d))
-                continue;
-            try {
-                for (const auto& [full, e] : FileIndexStore::scan_dir(d, true))
-                    if (e.is_dir)
-                        stack.append(full);
-            } catch (const std::exception&) {
-                _log_exc_once(QStringLiteral("FsUsnMonitorThread.watch_subtree"));
-            }
-        }
-    };
-    // Watches the indexed folders of roots on this drive not yet covered,
-    // shallowest first; a root not built yet has its folders from the disk.
+    // Watches the indexed folders of roots on this drive not yet covered, shallowest first.
     QSet<QString> covered;
     // `catch_up`: a folder watched only now is listed again as well, for
     // what changed in it between the index learning of it and its watch.
@@ -142,11 +124,6 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             if (covered.contains(normal) || policy.drive_of(normal) != drive_)
                 continue;
             covered.insert(normal);
-            if (store_->is_building(root)) {
-                watch_subtree(normal);
-                coverage_->add(index_root_key(root));
-                continue;
-            }
             QStringList dirs{normal};
             try {
                 dirs += store_->all_folders_ro(root, 1 << 30);
@@ -159,7 +136,18 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             for (const QString& d : dirs)
                 if (!is_own(d) && filter_.descend(index_root_key(d)) && watches.add(d) && catch_up)
                     add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
-            coverage_->add(index_root_key(root));
+        }
+    };
+    // A new or moved-in folder: watch its whole subtree now, before it fills.
+    auto watch_subtree = [&](const QString& top) {
+        QStringList stack{top};
+        while (!stack.isEmpty()) {
+            const QString d = stack.takeLast();
+            if (is_own(d) || !filter_.descend(index_root_key(d)) || !watches.add(d))
+                continue;
+            for (const auto& [full, e] : FileIndexStore::scan_dir(d, true))
+                if (e.is_dir)
+                    stack.append(full);
         }
     };
     cover_roots(false);

@@ -158,105 +158,38 @@ UsnChangeBatch FsUsnMonitorThread::take_batch()
     return out;
 }
 
-UsnChangeBatch FsUsnMonitorThread::hold_unready(UsnChangeBatch batch)
-{
-    UsnChangeBatch now;
-    now.reserve(batch.size());
-    for (UsnChangeRecord& rec : batch) {
-        const std::optional<QString> root = _root_for(rec.full);
-        if (!root || !store_->is_building(*root)) {
-            now.push_back(std::move(rec));
-            continue;
-        }
-        if (resync_when_ready_.contains(*root))
-            continue;
-        if (held_count_ >= HELD_CAP) {
-            held_count_ -= int(held_.take(*root).size());
-            resync_when_ready_.insert(*root);
-            continue;
-        }
-        held_[*root].push_back(std::move(rec));
-        ++held_count_;
-    }
-    return now;
-}
-
-void FsUsnMonitorThread::release_ready()
-{
-    bool released = false;
-    for (auto it = held_.begin(); it != held_.end();) {
-        if (store_->is_building(it.key())) {
-            ++it;
-            continue;
-        }
-        const UsnChangeBatch waited = std::move(it.value());
-        held_count_ -= int(waited.size());
-        it = held_.erase(it);
-        _write_batch(waited);
-        released = true;
-    }
-    bool resync = false;
-    for (auto it = resync_when_ready_.begin(); it != resync_when_ready_.end();) {
-        if (!store_->is_building(*it)) {
-            it = resync_when_ready_.erase(it);
-            resync = true;
-        } else {
-            ++it;
-        }
-    }
-    if (resync) {
-        _resync_roots();
-        released = true;
-    }
-    // The page lists its rows again from the index.
-    if (released)
-        emit usn_bulk();
-}
-
 void FsUsnMonitorThread::flush_check()
 {
     upkeep_.close_if_idle();
-    release_ready();
     if (batch_.empty())
         return;
     if (batch_size() >= BULK_THRESHOLD) {
-        const UsnChangeBatch out = hold_unready(take_batch());
-        if (!out.empty()) {
-            _write_batch(out);
-            emit usn_bulk();
-        }
+        _write_batch(take_batch());
+        emit usn_bulk();
         since_emit_.restart();
     } else if (batch_size() >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
-        const UsnChangeBatch out = hold_unready(take_batch());
-        if (!out.empty())
-            _apply_and_emit(out);
+        _apply_and_emit(take_batch());
         since_emit_.restart();
     }
 }
 
 void FsUsnMonitorThread::drain()
 {
-    const UsnChangeBatch out = hold_unready(take_batch());
+    if (batch_.empty()) {
+        upkeep_.drop();
+        return;
+    }
+    UsnChangeBatch out = take_batch();
     if (int(out.size()) >= BULK_THRESHOLD) {
         _write_batch(out);
         emit usn_bulk();
-    } else if (!out.empty()) {
+    } else {
         _apply_and_emit(out);
     }
     upkeep_.drop();
 }
 
 void FsUsnMonitorThread::work()
-{
-    // However it ends, no build waits on it any longer.
-    struct OpenAll {
-        WatchCoverage& coverage;
-        ~OpenAll() { coverage.open_all(); }
-    } open_all{*coverage_};
-    run_monitor();
-}
-
-void FsUsnMonitorThread::run_monitor()
 {
     std::unique_ptr<VolumeDevice> h;
     std::uint64_t journal_id = 0;
@@ -303,8 +236,6 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
             emit usn_failed(QStringLiteral("usn read: %1").arg(QString::fromUtf8(e.what())));
             break;
         }
-        if (first_read)
-            coverage_->open_all(); // the journal holds every change of the volume from here on
         first_read = false;
         start_usn = std::int64_t(got.first);
         if (got.second <= 8) {
@@ -373,12 +304,6 @@ void FsUsnMonitorThread::_resync_roots()
         const QString normal = index_normal_path(root);
         if (!_under_root(normal) || PathPolicy::current().drive_of(normal) != drive_)
             continue;
-        if (store_->is_building(root)) {
-            // Still being built: walked once it is ready.
-            held_count_ -= int(held_.take(index_root_key(root)).size());
-            resync_when_ready_.insert(index_root_key(root));
-            continue;
-        }
         try {
             IndexConn conn = store_->write_conn(root);
             const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));

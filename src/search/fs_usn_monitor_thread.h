@@ -11,10 +11,6 @@
 // with usn_results; a batch of 3,000 is written and announced as one
 // usn_bulk, and after an inotify queue overflow the roots are walked again
 // before usn_bulk, so the index never misses what the monitor saw or lost.
-// A root not yet built is followed from before its build walks it (its
-// folders listed from the disk; coverage() tells the build when), and its
-// changes wait until its build ends, then go into the index in order,
-// so what changed during the build is there when it ends.
 // It keeps feeding the index while the page is parked. usn_failed when
 // neither the journal nor inotify can be read. A write the index refuses is
 // rolled back: its root's changes are not announced, write_failed names the
@@ -24,7 +20,6 @@
 #include "search/path_filter.h"
 #include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
-#include "search/watch_coverage.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -62,11 +57,6 @@ public:
     // True once inotify watches the folders the roots held at the start:
     // a change made from then on is seen.
     bool watching() const { return watching_.load(); }
-    // The roots whose changes are followed so far.
-    std::shared_ptr<WatchCoverage> coverage() const { return coverage_; }
-    // Past this many changes waiting for their roots' builds, a root's are
-    // dropped and the root is walked again once it is ready.
-    static constexpr int HELD_CAP = 200000;
 
     // The key of the query root holding `full`, as the roots stood at the
     // last refresh_roots().
@@ -105,13 +95,8 @@ private:
     // The batch so far, without the records later ones replaced; empties it.
     UsnChangeBatch take_batch();
     int batch_size() const { return int(batch_.size()) - replaced_; }
-    // The records of roots being built wait in held_; the rest are returned.
-    UsnChangeBatch hold_unready(UsnChangeBatch batch);
-    // Writes what waited for the roots whose builds ended.
-    void release_ready();
     void flush_check();
     void drain();
-    void run_monitor();
     // False when the journal turned out not active before anything was read.
     bool run_journal(VolumeDevice& h, std::uint64_t journal_id, std::int64_t start_usn);
     bool run_inotify(QString* error);
@@ -133,10 +118,6 @@ private:
     int replaced_ = 0;
     QElapsedTimer since_emit_;
     UpkeepConnection upkeep_;
-    std::shared_ptr<WatchCoverage> coverage_ = std::make_shared<WatchCoverage>();
-    QHash<QString, UsnChangeBatch> held_; // by root key
-    int held_count_ = 0;
-    QSet<QString> resync_when_ready_;
 };
 
 } // namespace brindle

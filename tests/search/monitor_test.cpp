@@ -5,7 +5,6 @@
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
-#include "search/index_paths.h"
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 #include "support/signal_counter.h"
@@ -544,48 +543,4 @@ TEST_F(IndexFixture, SpaceTheChangesFreedIsGivenBackOnceTheyStop)
     }
     ASSERT_GT(fresh, 0);
     EXPECT_LE(kept * 2, fresh * 3) << kept << " bytes kept, a fresh build " << fresh;
-}
-
-// A root being built is followed from before its walk: a file made in one
-// of its folders after the walk listed it, and one removed then, are in
-// the index as they are on the disk once the root is ready.
-TEST_F(IndexFixture, ARootIsFollowedFromBeforeItsWalkAndItsChangesLandWhenItIsReady)
-{
-    write_file(QStringLiteral("sub/deep/keep.txt"));
-    write_file(QStringLiteral("sub/gone.txt"));
-    const QString root = tree_path();
-    store_->create_pending(root, true);
-    FsUsnMonitorThread mon(
-        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
-    Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    FileBuildThread build(store_.get(), {root}, {}, {}, true);
-    const std::shared_ptr<WatchCoverage> coverage = mon.coverage();
-    build.set_walk_gate([coverage](const QString& r) { return coverage->covers(index_root_key(r)); });
-    start_thread(&build);
-    build.wait();
-    ASSERT_TRUE(coverage->covers(index_root_key(root)));
-    // After the walk, before the page takes the root as ready.
-    write_file(QStringLiteral("sub/deep/late.txt"));
-    ASSERT_TRUE(QFile::remove(tree_path(QStringLiteral("sub/gone.txt"))));
-    const auto names = [&] {
-        QStringList out;
-        auto q = store_->iter_filter(root, {QStringLiteral(".txt")});
-        while (auto r = q.next())
-            out.append(r->name);
-        out.sort();
-        return out;
-    };
-    // The changes wait for the root: the index holds the build's rows meanwhile.
-    QThread::msleep(2 * int(FsUsnMonitorThread::FLUSH_SECONDS * 1000));
-    EXPECT_EQ(names(), QStringList({QStringLiteral("gone.txt"), QStringLiteral("keep.txt")}));
-    store_->mark_ready_mem(root, true);
-    EXPECT_TRUE(until([&] {
-        return names() == QStringList({QStringLiteral("keep.txt"), QStringLiteral("late.txt")});
-    })) << names().join(QLatin1Char(' ')).toStdString();
-    mon.cancel();
-    mon.wait();
-    std::lock_guard l(c.m);
-    EXPECT_GE(c.bulks, 1); // the page lists its rows again
 }

@@ -219,10 +219,6 @@ public:
     void _fs_restore_selection();
 
     bool _fs_start_usn_monitor_for(const QString& root);
-    // The roots' changes are followed from before `build` walks them: their
-    // monitors start now, and each root's walk waits until its monitor
-    // watches it.
-    void _fs_follow_before_walk(FileBuildThread* build, const QStringList& roots);
     void _fs_stop_usn_monitors();
     void _fs_apply_usn_partial();
     void _on_usn_results(const UsnChangeBatch& batch);

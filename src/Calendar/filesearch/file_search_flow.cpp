@@ -169,7 +169,6 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QPointer<FileBuildThread> guard(thread);
     connect(thread, &QThread::finished, this, [this, guard, seq] { _build_thread_done(guard.data(), seq); });
-    _fs_follow_before_walk(thread, roots);
     start_thread(thread);
 }
 

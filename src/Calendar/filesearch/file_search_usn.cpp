@@ -13,9 +13,7 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/search_support/path_policy.h"
-#include "search/file_build_thread.h"
 #include "search/fs_usn_monitor_thread.h"
-#include "search/index_paths.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -73,29 +71,6 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
         _log_exc(QStringLiteral("fs_start_usn_monitor"));
         return false;
     }
-}
-
-void FileSearchFeature::_fs_follow_before_walk(FileBuildThread* build, const QStringList& roots)
-{
-    QHash<QString, std::shared_ptr<WatchCoverage>> by_root;
-    _publish_query_roots();
-    for (const QString& root : roots) {
-        // The monitor lists a root being built from the disk and keeps its
-        // changes until the build ends.
-        if (!file_index_->is_building(root))
-            file_index_->create_pending(root, settings_.show_all_files);
-        if (!_fs_start_usn_monitor_for(root))
-            continue; // followed from its end, by the folder watcher
-        const QPointer<FsUsnMonitorThread> monitor = fs_usn_monitors_.value(_fs_drive_of(root));
-        if (_qt_alive(monitor))
-            by_root.insert(root, monitor->coverage());
-    }
-    if (by_root.isEmpty())
-        return;
-    build->set_walk_gate([by_root](const QString& root) {
-        const auto it = by_root.constFind(root);
-        return it == by_root.cend() || (*it)->covers(index_root_key(root));
-    });
 }
 
 void FileSearchFeature::_fs_stop_usn_monitors()
