@@ -296,7 +296,9 @@ void FileSearchFeature::_finish_query_if_done()
     for (const QString& r : query_roots_)
         if (!file_index_ || !file_index_->is_ready(r))
             return;
-    if (_filter_in_flight() || pass_after_edit_)
+    // A pass still waiting to start (a stopped job's replay, or one held
+    // for a name being typed) tells the count, which no job before it had.
+    if (_filter_in_flight() || filter_pending_ || pass_after_edit_)
         return;
     // The build counts until its end is handled: that end may still wait
     // in the queue behind a thread that already stopped.

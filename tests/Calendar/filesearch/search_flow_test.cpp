@@ -119,6 +119,15 @@ protected:
         return out;
     }
 
+    // A worker's wait at a point of the test's choosing: it tells it has
+    // entered and goes on once the test lets it.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool closing = false;
+    };
+
     QTemporaryDir data_;
     QTemporaryDir tree_;
     QString root_;
@@ -183,12 +192,6 @@ TEST_F(SearchFlow, AClosedSearchLeavesOnlyTheDatabaseFiles)
     search_now(QStringLiteral("odd_1 txt"));
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
 
-    struct Hold {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false;
-        bool closing = false;
-    };
     auto hold = std::make_shared<Hold>();
     FileIndexStore::set_before_compaction_hook([hold] {
         std::unique_lock<std::mutex> lock(hold->mutex);
@@ -322,6 +325,52 @@ TEST_F(SearchFlow, ABuildThatStoppedCountsUntilItsEndIsHandled)
         QStringLiteral("搜索完成，共 %1 条结果（索引构建耗时 ").arg(feature_->snapshot().display_count)))
         << status().toStdString();
     EXPECT_GT(feature_->snapshot().index_elapsed, 0.0);
+}
+
+TEST_F(SearchFlow, ABuildEndingBeforeTheReplayOfAStoppedJobLeavesTheQueryOpen)
+{
+    make_page();
+    search_now(QStringLiteral("odd_1 txt"));
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+    const QString full = status();
+    // The rebuild's thread stops right after it reports its root, until let go.
+    auto hold = std::make_shared<Hold>();
+    feature_->start_file_search(true);
+    const QPointer<FileBuildThread> build = feature_->build_thread();
+    ASSERT_TRUE(build);
+    QObject::connect(
+        build, &FileBuildThread::root_finished, build,
+        [hold] {
+            std::unique_lock<std::mutex> lock(hold->mutex);
+            hold->entered = true;
+            hold->changed.notify_all();
+            hold->changed.wait(lock, [&] { return hold->closing; });
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(wait_unhandled([&] {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        return hold->entered;
+    }));
+    // A job over the partly built root is under way when the root's report
+    // is handled: it stops, and the query waits to be filtered again.
+    feature_->_on_index_partial_ready(root_, feature_->snapshot().build_seq);
+    QCoreApplication::sendPostedEvents(feature_.get(), QEvent::MetaCall);
+    ASSERT_TRUE(feature_->snapshot().pending_query_keywords);
+    // The stopped job's end, then the build's end, both before the replay.
+    ASSERT_TRUE(wait_unhandled([&] { return feature_->snapshot().filter_worker_idle; }));
+    {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        hold->closing = true;
+        hold->changed.notify_all();
+    }
+    ASSERT_TRUE(wait_unhandled([&] { return build->isFinished(); }));
+    QCoreApplication::sendPostedEvents(feature_.get(), QEvent::MetaCall);
+    EXPECT_FALSE(status().startsWith(QStringLiteral("搜索完成"))) << status().toStdString();
+    ASSERT_TRUE(wait_for([&] { return settled() && !feature_->snapshot().pending_query_keywords; }))
+        << status().toStdString();
+    // The count and the build time both reach the status that ends the query.
+    EXPECT_TRUE(status().startsWith(full.left(full.indexOf(QStringLiteral("条结果")) + 3) + QStringLiteral("（索引构建耗时 ")))
+        << status().toStdString() << " / " << full.toStdString();
 }
 
 TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
