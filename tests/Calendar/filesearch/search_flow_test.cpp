@@ -332,9 +332,15 @@ TEST_F(SearchFlow, ABuildEndingBeforeTheReplayOfAStoppedJobLeavesTheQueryOpen)
     make_page();
     search_now(QStringLiteral("odd_1 txt"));
     ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
-    const QString full = status();
+    const int found = feature_->snapshot().display_count;
     // The rebuild's thread stops right after it reports its root, until let go.
     auto hold = std::make_shared<Hold>();
+    // Let go also when a check below fails, so that the page can close.
+    auto let_go = std::shared_ptr<void>(nullptr, [hold](void*) {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        hold->closing = true;
+        hold->changed.notify_all();
+    });
     feature_->start_file_search(true);
     const QPointer<FileBuildThread> build = feature_->build_thread();
     ASSERT_TRUE(build);
@@ -358,19 +364,16 @@ TEST_F(SearchFlow, ABuildEndingBeforeTheReplayOfAStoppedJobLeavesTheQueryOpen)
     ASSERT_TRUE(feature_->snapshot().pending_query_keywords);
     // The stopped job's end, then the build's end, both before the replay.
     ASSERT_TRUE(wait_unhandled([&] { return feature_->snapshot().filter_worker_idle; }));
-    {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        hold->closing = true;
-        hold->changed.notify_all();
-    }
+    let_go.reset();
     ASSERT_TRUE(wait_unhandled([&] { return build->isFinished(); }));
     QCoreApplication::sendPostedEvents(feature_.get(), QEvent::MetaCall);
     EXPECT_FALSE(status().startsWith(QStringLiteral("搜索完成"))) << status().toStdString();
     ASSERT_TRUE(wait_for([&] { return settled() && !feature_->snapshot().pending_query_keywords; }))
         << status().toStdString();
     // The count and the build time both reach the status that ends the query.
-    EXPECT_TRUE(status().startsWith(full.left(full.indexOf(QStringLiteral("条结果")) + 3) + QStringLiteral("（索引构建耗时 ")))
-        << status().toStdString() << " / " << full.toStdString();
+    EXPECT_EQ(feature_->snapshot().display_count, found);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 %1 条结果（索引构建耗时 ").arg(found)))
+        << status().toStdString();
 }
 
 TEST_F(SearchFlow, KeywordChangesDuringOneJobLeaveOneJobWithTheLast)
@@ -547,6 +550,11 @@ TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
     test::settle_saves();
     _set_atomic_write_fault({});
     EXPECT_EQ(boxes.size(), 2);
+    // A save that works forgets the told failure, which would otherwise hold
+    // back the box of this setting for the rest of the process.
+    feature_->widgets().search_type_combo->setCurrentIndex(0);
+    test::settle_saves();
+    EXPECT_EQ(load_json(file)["type_filter"], 0);
     set_dialog_answer_hook({});
     ASSERT_TRUE(wait_for([&] { return settled(); }));
 }
