@@ -429,6 +429,12 @@ bool FileIndexStore::set_aside_noted_damage()
     return any;
 }
 
+bool FileIndexStore::has_noted_damage() const
+{
+    std::lock_guard guard(lock_);
+    return !damaged_partitions_.isEmpty();
+}
+
 void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body, bool detachable)
 {
     reap_threads(false);

@@ -91,8 +91,11 @@ public:
     // stored readiness is not adopted until a build of it begins.
     void mark_stale(const QString& root);
     // GUI thread: sets aside every database noted damaged that no connection
-    // holds; true when one was, its roots then wait for a build.
+    // holds; true when one was, its roots then wait for a build. One still
+    // held stays noted.
     bool set_aside_noted_damage();
+    // Any thread: a database noted damaged is still waiting to be set aside.
+    bool has_noted_damage() const;
 
     // Streaming build.
     static qint64 _dir_id(SqliteConnection& conn, qint64 root_id, const QString& path, DirIdCache* cache = nullptr);

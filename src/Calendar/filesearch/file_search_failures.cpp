@@ -51,8 +51,22 @@ QString FileSearchFeature::_fs_failure_text(int shown) const
 
 bool FileSearchFeature::_fs_rebuild_damaged()
 {
-    if (!file_index_ || !file_index_->set_aside_noted_damage())
+    if (!file_index_)
         return false;
+    if (file_index_->set_aside_noted_damage()) {
+        _fs_search_after_set_aside();
+        return true;
+    }
+    if (file_index_->has_noted_damage() && fs_damage_retries_left_ == 0) {
+        fs_damage_retries_left_ = 40;
+        _fs_retry_damaged_set_aside();
+    }
+    return false;
+}
+
+void FileSearchFeature::_fs_search_after_set_aside()
+{
+    fs_damage_retries_left_ = 0;
     // As at start-up: the damaged file is gone, and the search builds it anew.
     search_roots_key_.reset();
     set_status(QStringLiteral("索引文件已损坏，正在重新建立索引…"));
@@ -61,7 +75,27 @@ bool FileSearchFeature::_fs_rebuild_damaged()
             0, [this] { start_file_search(); }, QStringLiteral("fs_rebuild_damaged"));
     else
         start_file_search();
-    return true;
+}
+
+void FileSearchFeature::_fs_retry_damaged_set_aside()
+{
+    // The thread that found the damage, or another reader, may hold the file
+    // a moment longer; the rebuild must not wait for the user's next search.
+    if (!host_.defer) {
+        fs_damage_retries_left_ = 0;
+        return;
+    }
+    host_.defer(
+        500,
+        [this] {
+            if (file_index_ && file_index_->set_aside_noted_damage())
+                _fs_search_after_set_aside();
+            else if (file_index_ && file_index_->has_noted_damage() && --fs_damage_retries_left_ > 0)
+                _fs_retry_damaged_set_aside();
+            else
+                fs_damage_retries_left_ = 0;
+        },
+        QStringLiteral("fs_rebuild_damaged_retry"));
 }
 
 } // namespace brindle

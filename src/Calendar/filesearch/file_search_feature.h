@@ -283,6 +283,11 @@ private:
     // A database found damaged is set aside and the search runs again,
     // building it anew; true when that began.
     bool _fs_rebuild_damaged();
+    void _fs_search_after_set_aside();
+    // A damaged database still held open by a reader or writer is tried
+    // again every half second, for 20 s at most; after that the next search
+    // sets it aside.
+    void _fs_retry_damaged_set_aside();
 
     // --- filter jobs ---
     FileFilterThread* _get_filter_worker();
@@ -408,6 +413,7 @@ private:
     bool fs_table_frozen_ = false;
     QSet<QString> fs_partial_roots_;
     bool fs_did_startup_verify_ = false;
+    int fs_damage_retries_left_ = 0;
     int fs_watchdog_ticks_ = 0;
     struct PendingQuery {
         QStringList roots; // the query's full roots
