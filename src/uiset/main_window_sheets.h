@@ -42,17 +42,8 @@ QString month_nav_button_qss(const TitleInk& ink);   // arrows and "today"
 QString countdown_combo_qss(const TitleInk& status); // status colours
 extern const QString _status_btn_qss;
 
-// Tool view buttons drawn in the accent colour `c` (#rrggbb).
-QString tools_cmd_btn_style(const QString& c);
+// The tool tabs drawn in the accent colour `c` (#rrggbb); the pages' own
+// sheets are in tool_page_sheets.h.
 QString tools_nav_btn_style(const QString& c);
-
-// Tool page sheets in the page text colour `a`.
-QString tool_label_qss(const QString& a);
-QString tool_combo_qss(const QString& a);
-QString tool_preview_qss(const QString& a);
-QString tool_result_table_qss(const QString& a);
-QString tool_grid_qss(const QString& a);
-QString tool_header_qss(const QString& a);
-QString tool_action_btn_qss(const QString& a);
 
 } // namespace brindle

@@ -5,6 +5,7 @@
 #include "Calendar/core/skin_inks.h"
 #include "Calendar/core/widgets/colour_swatch.h"
 #include "Calendar/core/widgets/setting_save.h"
+#include "Calendar/core/widgets/tool_page_sheets.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "uiset/main_window_sheets.h"
@@ -57,6 +58,12 @@ QString UiSet::_tools_cmd_btn_style() const
 QString UiSet::_tools_nav_btn_style() const
 {
     return tools_nav_btn_style(_readable_ink(_tools_accent_color(), window_ground_of(host_.host_config())).name());
+}
+
+ToolPageStyle UiSet::_tool_page_style() const
+{
+    const QColor ground = window_ground_of(host_.host_config());
+    return ToolPageStyle{_tools_page_text_color(), _readable_ink(_tools_accent_color(), ground), ground};
 }
 
 std::optional<QString> UiSet::_mk_pct_color(const Json& pct) const

@@ -4,6 +4,7 @@
 // the change slots of single style settings, the tool accent colour, the
 // settings menu and the style settings dialog. The window owns one UiSet and
 // reaches it through this class; UiSet reaches the window through UiSetHost.
+#include "Calendar/core/widgets/tool_page_style.h"
 #include "uiset/staged_restyle.h"
 #include "uiset/ui_set_host.h"
 
@@ -52,6 +53,8 @@ public:
     QString _mk_icon_color() const;
     QString _tools_cmd_btn_style() const;
     QString _tools_nav_btn_style() const;
+    // What the tool pages restyle themselves from.
+    ToolPageStyle _tool_page_style() const;
     // Colour for a change percentage (text, number or null); nullopt for none.
     std::optional<QString> _mk_pct_color(const Json& pct) const;
 

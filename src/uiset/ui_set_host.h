@@ -12,16 +12,11 @@
 #include <functional>
 
 class QAbstractButton;
-class QComboBox;
 class QLabel;
-class QMenu;
 class QObject;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
-class QTableView;
-class QTableWidget;
-class QTextEdit;
 class QWidget;
 
 namespace brindle {
@@ -29,27 +24,14 @@ namespace brindle {
 class CloudSyncPort;
 class Config;
 class WindowConfig;
+struct ToolPageStyle;
 
-// Widgets of the tools view and its pages; pages are built on first use, so
-// any of them may be missing.
-struct ToolPageWidgets {
+// The tools view's frame, which the window styles; null until the tools
+// view is first needed. Its pages style themselves (restyle_tool_pages).
+struct ToolsFrameWidgets {
     QList<QPushButton*> tools_tab_btns;
-    QList<QPushButton*> _tools_cmd_btns;
-    QPushButton* sidebar_toggle_btn = nullptr;
     QPushButton* tools_left_toggle_btn = nullptr;
-    QPushButton* _bt_side_collapse_btn = nullptr;
-    QPushButton* _bt_side_expand_btn = nullptr;
-    QLabel* search_status_label = nullptr;
-    QLabel* market_status = nullptr;
-    bool market_page_built = false; // the market page restyles itself
-    QLabel* fm_status = nullptr;
-    QComboBox* search_type_combo = nullptr;
-    QTextEdit* preview_view = nullptr;
-    QTableWidget* file_result_table = nullptr;
-    QTableView* fm_grid = nullptr;
-    QWidget* fm_page = nullptr; // its labels take the page label rule
     QStackedWidget* tools_stack = nullptr;
-    QList<QPushButton*> _fm_action_btns;
 };
 
 // The window's own style slots that the style settings dialog connects:
@@ -87,7 +69,10 @@ public:
     virtual Config& host_config() = 0;
     virtual WindowConfig& host_window_config() = 0;
     virtual MainWindowWidgets main_widgets() = 0;
-    virtual ToolPageWidgets tool_widgets() = 0;
+    virtual ToolsFrameWidgets tools_frame() = 0;
+    // Hands `style` to each built tool page, which restyles its own widgets,
+    // those set aside included.
+    virtual void restyle_tool_pages(const ToolPageStyle& style) = 0;
     // Tool pages off screen can leave the window while a restyle changes
     // the sheets above them, which Qt would otherwise repolish with what is
     // shown; a page put back, or shown again, is polished under the sheets
@@ -109,7 +94,6 @@ public:
     virtual void update_lock_button() = 0;
     virtual void update_maximize_button() = 0;
     virtual void _update_login_button() = 0;
-    virtual void _market_apply_theme() = 0;
     // The market page's settings (up_color, down_color, text_color); an empty
     // object when the page has none.
     virtual Json market_settings() = 0;

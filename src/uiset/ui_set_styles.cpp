@@ -6,20 +6,14 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/skin_inks.h"
-#include "Calendar/core/widgets/placeholder_ink.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/setting_values.h"
 
 #include <QComboBox>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableView>
-#include <QTableWidget>
-#include <QTextEdit>
 
 #include <stdexcept>
 
@@ -266,67 +260,20 @@ void UiSet::apply_styles()
 
 void UiSet::_apply_tools_styles()
 {
-    const ToolPageWidgets t = host_.tool_widgets();
-    const Config& cfg = host_.host_config();
+    const ToolsFrameWidgets frame = host_.tools_frame();
     const QString nav = _tools_nav_btn_style();
-    for (QPushButton* b : t.tools_tab_btns)
-        if (b)
-            set_widget_style_sheet(b, nav);
-    const QString cmd = _tools_cmd_btn_style();
-    for (QPushButton* b : t._tools_cmd_btns)
-        if (b)
-            set_widget_style_sheet(b, cmd);
-    for (QPushButton* b :
-         {t.sidebar_toggle_btn, t.tools_left_toggle_btn, t._bt_side_collapse_btn, t._bt_side_expand_btn})
-        if (b)
-            set_widget_style_sheet(b, cmd);
+    for (QPushButton* b : frame.tools_tab_btns)
+        set_widget_style_sheet(b, nav);
+    set_widget_style_sheet(frame.tools_left_toggle_btn, _tools_cmd_btn_style());
 
-    const QString a = _tools_page_text_color().name();
+    const ToolPageStyle style = _tool_page_style();
     // Text the pages leave uncoloured (labels, check boxes, tabs) is drawn in
     // the page text colour too, so a dark skin never shows it black.
-    if (t.tools_stack)
-        set_widget_style_sheet_part(
-            t.tools_stack, "page_text",
-            QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox, QTabBar, QTableWidget { color: %1; }").arg(a));
-
-    if (t.search_status_label)
-        set_widget_style_sheet(t.search_status_label, tool_label_qss(a));
-    if (t.market_status)
-        set_widget_style_sheet(t.market_status, tool_label_qss(a));
-    if (t.market_page_built)
-        host_._market_apply_theme();
-    if (t.fm_status)
-        set_widget_style_sheet(t.fm_status, tool_label_qss(a));
-    if (t.search_type_combo)
-        set_widget_style_sheet(t.search_type_combo, tool_combo_qss(a));
-    if (t.preview_view) {
-        set_widget_style_sheet(t.preview_view, tool_preview_qss(a));
-        keep_placeholder_color(t.preview_view, readable_placeholder_color(QColor(a), window_ground_of(cfg)));
-    }
-    if (t.file_result_table)
-        set_widget_style_sheet(t.file_result_table, tool_result_table_qss(a));
-    if (!t.fm_grid)
-        return;
-    set_widget_style_sheet(t.fm_grid, tool_grid_qss(a));
-    set_widget_style_sheet(t.fm_grid->horizontalHeader(), tool_header_qss(a));
-    set_widget_style_sheet(t.fm_grid->verticalHeader(), tool_header_qss(a));
-    try {
-        if (t.fm_page)
-            for (QLabel* label : t.fm_page->findChildren<QLabel*>())
-                set_widget_style_sheet(label, tool_label_qss(a));
-    } catch (...) {
-        _log_exc(QStringLiteral("_apply_tools_styles.labels"));
-    }
-    for (QPushButton* b : t._fm_action_btns)
-        if (b)
-            set_widget_style_sheet(b, tool_action_btn_qss(a));
-    if (t.file_result_table) {
-        int h = t.fm_grid->horizontalHeader()->height();
-        if (h < 12)
-            h = QFontMetrics(t.fm_grid->font()).height() + 8;
-        t.file_result_table->horizontalHeader()->setFixedHeight(h);
-        t.fm_grid->horizontalHeader()->setFixedHeight(h);
-    }
+    set_widget_style_sheet_part(
+        frame.tools_stack, "page_text",
+        QStringLiteral("QLabel, QCheckBox, QRadioButton, QGroupBox, QTabBar, QTableWidget { color: %1; }")
+            .arg(style.text.name()));
+    host_.restyle_tool_pages(style);
 }
 
 } // namespace brindle

@@ -2,6 +2,7 @@
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/skins.h"
+#include "Calendar/core/widgets/tool_page_sheets.h"
 #include "uiset/main_window_sheets.h"
 #include "uiset/system_tab.h"
 
@@ -227,49 +228,40 @@ TEST(ApplyStyles, OptionalWidgetsMayBeMissingAndStartupQueuesNoRebuild)
 TEST(ToolStyles, AccentAndPageColours)
 {
     StandInWindow win;
-    auto* result = new QTableWidget(2, 2, &win);
-    auto* grid = new QTableView(&win);
-    auto* preview = new QTextEdit(&win);
     auto* stack = new QStackedWidget(&win);
-    auto* fm_page = new QWidget;
-    auto* fm_label = new QLabel(QStringLiteral("文件"), fm_page);
-    stack->addWidget(fm_page);
-    win.tools_.file_result_table = result;
-    win.tools_.preview_view = preview;
 
-    // Black window background with black title text: the pages turn white
-    // (the contrast rule), the buttons take the accent's nearest shade that
+    // Black window background with black title text: the pages are handed
+    // white (the contrast rule), the buttons the accent's nearest shade that
     // reads on the see-through black over any desktop; the window's own
     // colour stays.
     win.host_config().put("window_bg_color", "#000000");
     win.ui_->_apply_tools_styles();
-    EXPECT_TRUE(sheet(preview).contains(QStringLiteral("color: #ffffff;")));
+    ASSERT_EQ(win.page_styles_.size(), 1);
+    EXPECT_EQ(win.page_styles_[0].text, QColor(Qt::white));
     const QColor on_black = _readable_ink(QColor(0, 0, 0), QColor(0, 0, 0, 200));
     EXPECT_GE(_worst_contrast_over_desktops(on_black, QColor(0, 0, 0, 200)), 3.0);
+    EXPECT_EQ(win.page_styles_[0].command_ink, on_black);
     EXPECT_EQ(sheet(win.tools_.tools_tab_btns.first()).left(tools_nav_btn_style(on_black.name()).size()),
               tools_nav_btn_style(on_black.name()));
     EXPECT_EQ(win.host_config().get("window_bg_color"), "#000000");
-    EXPECT_TRUE(sheet(fm_label).isEmpty()); // no file-management page yet
 
-    win.tools_.fm_grid = grid;
-    win.tools_.fm_page = fm_page;
     win.tools_.tools_stack = stack;
-    win.tools_.market_page_built = true;
     win.host_config().put("window_bg_color", "#f0f0f0");
     win.host_config().put("title_text_color", "#FF8800");
     win.ui_->_apply_tools_styles();
     EXPECT_EQ(win.ui_->_mk_icon_color(), QStringLiteral("#ff8800"));
-    // Orange reads at 2.1:1 on the light window: a deeper orange.
+    // Orange reads at 2.1:1 on the light window: a deeper orange for the
+    // buttons, black for the pages' text, which the stack's sheet carries.
     const QColor orange = _readable_ink(QColor(0xff, 0x88, 0x00), QColor(0xf0, 0xf0, 0xf0, 200));
     EXPECT_NE(orange, QColor(0xff, 0x88, 0x00));
+    ASSERT_EQ(win.page_styles_.size(), 2);
+    EXPECT_EQ(win.page_styles_[1].command_ink, orange);
+    EXPECT_EQ(win.page_styles_[1].text, QColor(Qt::black));
+    EXPECT_TRUE(sheet(stack).contains(QStringLiteral("{ color: #000000; }")));
     EXPECT_TRUE(win.ui_->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid %1;").arg(orange.name())));
     // A dark accent that reads is kept as it is.
     win.host_config().put("title_text_color", "#1565c0");
     EXPECT_TRUE(win.ui_->_tools_cmd_btn_style().contains(QStringLiteral("border: 1px solid #1565c0;")));
-    win.host_config().put("title_text_color", "#FF8800");
-    EXPECT_TRUE(sheet(fm_label).startsWith(QStringLiteral("color: #000000; background-color: transparent;")));
-    EXPECT_EQ(win.market_themes_, 1);
-    EXPECT_EQ(result->horizontalHeader()->height(), grid->horizontalHeader()->height());
 
     win.host_config().put("title_text_color", "notacolor");
     EXPECT_EQ(win.ui_->_tools_accent_color(), QColor(0, 0, 0));

@@ -51,7 +51,8 @@ public:
     Config& host_config() override { return *config_; }
     WindowConfig& host_window_config() override { return *window_config_; }
     MainWindowWidgets main_widgets() override { return w_; }
-    ToolPageWidgets tool_widgets() override { return tools_; }
+    ToolsFrameWidgets tools_frame() override { return tools_; }
+    void restyle_tool_pages(const ToolPageStyle& style) override { page_styles_.append(style); }
     QList<int> hidden_tool_pages() override { return {}; } // it has no tool pages
     bool set_tool_page_aside_step(int) override { return false; }
     bool put_tool_page_back_step(int) override { return false; }
@@ -64,7 +65,6 @@ public:
     void update_lock_button() override;
     void update_maximize_button() override;
     void _update_login_button() override;
-    void _market_apply_theme() override { ++market_themes_; }
     Json market_settings() override { return market_; }
     void _apply_tool_customization() override;
     WindowStyleSlots& style_slots() override { return *slots_; }
@@ -99,7 +99,8 @@ public:
 
     std::unique_ptr<UiSet> ui_;
     MainWindowWidgets w_;
-    ToolPageWidgets tools_;
+    ToolsFrameWidgets tools_;
+    QList<ToolPageStyle> page_styles_; // each style handed to the tool pages
     QWidget* central_ = nullptr;
     QLabel* today_cell_ = nullptr;   // painted by refresh_calendar
     QLabel* holiday_mark_ = nullptr; // painted by refresh_calendar
@@ -113,7 +114,7 @@ public:
     bool auto_start_writable_ = true;
     bool play_ok_ = true;
     int refreshes_ = 0, backgrounds_ = 0, lock_updates_ = 0, max_updates_ = 0, login_updates_ = 0;
-    int market_themes_ = 0, plays_ = 0, stops_ = 0, source_clears_ = 0, preview_popups_ = 0;
+    int plays_ = 0, stops_ = 0, source_clears_ = 0, preview_popups_ = 0;
     int tool_customizations_ = 0;
     QStringList icons_set_;
     RecordingCloudSync cloud_;

@@ -4,9 +4,9 @@
 #include "Calendar/app/app_reminder_services.h"
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/filesearch/file_search_feature.h"
-#include "Calendar/filesearch/result_table.h"
-#include "Calendar/filesearch/square_preview.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/crash_log.h"
+#include "Calendar/core/widgets/tool_page_style.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/reminders/appearance_hooks.h"
 #include "Calendar/reminders/auto_start_setting.h"
@@ -15,7 +15,6 @@
 #include "Calendar/reminders/reminder_sound_watch.h"
 #include "Calendar/reminders/style_change_handlers.h"
 #include "file_extract/ui/file_manage_page.h"
-#include "file_extract/ui/fm_table_view.h"
 #include "market/market_page_files.h"
 #include "market/ui/market_page.h"
 #include "uiset/cloud_sync_port.h"
@@ -23,13 +22,12 @@
 #include "uiset/window_style_slots_for.h"
 
 #include <QAction>
-#include <QLabel>
 
 namespace brindle {
 
 namespace {
 
-// The tools stack's slots of the pages the styles reach.
+// The tools stack's slots of the pages with looks of their own.
 constexpr int kFileManagePage = 0;
 constexpr int kMarketPage = 2;
 constexpr int kBacktestPage = 3;
@@ -96,38 +94,31 @@ MainWindowWidgets AppStyleHost::main_widgets()
     return window_.style_widgets();
 }
 
-ToolPageWidgets AppStyleHost::tool_widgets()
+ToolsFrameWidgets AppStyleHost::tools_frame()
 {
-    // Pages not built yet leave their entries empty.
-    ToolPageWidgets t;
-    t.tools_tab_btns = window_.tools_tab_buttons();
-    t.tools_left_toggle_btn = window_.tools_left_toggle();
-    t.tools_stack = window_.tools_stack();
-    if (auto* market = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage))) {
-        t.market_status = market->status_label();
-        t.market_page_built = true;
-    }
-    if (auto* port = dynamic_cast<AppFileSearchPort*>(features_.file_search.get())) {
-        const FileSearchFeature::Widgets fs = port->feature().widgets();
-        t._tools_cmd_btns = fs.tools_cmd_btns;
-        t.sidebar_toggle_btn = fs.sidebar_toggle_btn;
-        t.search_status_label = fs.search_status_label;
-        t.search_type_combo = fs.search_type_combo;
-        t.preview_view = fs.preview_view;
-        t.file_result_table = fs.file_result_table;
-    }
-    if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestPage))) {
-        const BacktestPage::Widgets widgets = bt->widgets();
-        t._bt_side_collapse_btn = widgets.bt_side_collapse_btn;
-        t._bt_side_expand_btn = widgets.bt_side_expand_btn;
-    }
-    if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage))) {
-        t.fm_status = page->widgets().fm_status;
-        t.fm_grid = page->widgets().fm_grid;
-        t.fm_page = page;
-        t._fm_action_btns = page->widgets().fm_action_btns;
-    }
-    return t;
+    return ToolsFrameWidgets{window_.tools_tab_buttons(), window_.tools_left_toggle(), window_.tools_stack()};
+}
+
+void AppStyleHost::restyle_tool_pages(const ToolPageStyle& style)
+{
+    // Each page restyles its own widgets, wherever they are; pages not
+    // built yet take the style when they are placed. One page's failure
+    // leaves the others restyled.
+    const auto guarded = [](const char* page, const std::function<void()>& restyle) {
+        try {
+            restyle();
+        } catch (...) {
+            _log_exc(QStringLiteral("restyle_tool_pages:%1").arg(QLatin1String(page)));
+        }
+    };
+    if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage)))
+        guarded("file_manage", [&] { page->restyle(style); });
+    if (auto* port = dynamic_cast<AppFileSearchPort*>(features_.file_search.get()))
+        guarded("file_search", [&] { port->feature().restyle(style); });
+    if (auto* market = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
+        guarded("market", [&] { market->restyle(style); });
+    if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestPage)))
+        guarded("backtest", [&] { bt->restyle(style); });
 }
 
 QList<int> AppStyleHost::hidden_tool_pages()
@@ -188,12 +179,6 @@ void AppStyleHost::update_maximize_button()
 void AppStyleHost::_update_login_button()
 {
     window_._update_login_button();
-}
-
-void AppStyleHost::_market_apply_theme()
-{
-    if (auto* page = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
-        page->apply_theme(tools_page_text_color());
 }
 
 QColor AppStyleHost::tools_page_text_color() const

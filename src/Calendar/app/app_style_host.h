@@ -33,7 +33,8 @@ public:
     Config& host_config() override;
     WindowConfig& host_window_config() override;
     MainWindowWidgets main_widgets() override;
-    ToolPageWidgets tool_widgets() override;
+    ToolsFrameWidgets tools_frame() override;
+    void restyle_tool_pages(const ToolPageStyle& style) override;
     QList<int> hidden_tool_pages() override;
     bool set_tool_page_aside_step(int index) override;
     bool put_tool_page_back_step(int index) override;
@@ -46,7 +47,6 @@ public:
     void update_lock_button() override;
     void update_maximize_button() override;
     void _update_login_button() override;
-    void _market_apply_theme() override;
     // The text colour of the tool pages: the title bar's text colour made
     // readable on the window background.
     QColor tools_page_text_color() const;

@@ -21,6 +21,8 @@
 #include "Calendar/backtest/bt_canvas.h"
 #include "Calendar/backtest/bt_resize_apply_filter.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/tool_page_sheets.h"
+#include "Calendar/core/widgets/tool_page_style.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "bt_core/tickvault_client.h"
 
@@ -177,6 +179,14 @@ void BacktestPage::set_result_slots(std::unique_ptr<BtResultSlots> views)
     results_ = views ? std::move(views) : std::make_unique<BtResultSlots>();
     results_->apply_trade_col_widths();
     // Themed before the first show, which then finds the sheets in place.
+    results_->apply_theme();
+}
+
+void BacktestPage::restyle(const ToolPageStyle& style)
+{
+    const QString command = tools_cmd_btn_style(style.command_ink.name());
+    set_widget_style_sheet(ui_.bt_side_collapse_btn, command);
+    set_widget_style_sheet(ui_.bt_side_expand_btn, command);
     results_->apply_theme();
 }
 

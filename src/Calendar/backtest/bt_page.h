@@ -59,6 +59,7 @@ namespace brindle {
 class BtCanvas;
 class BtReachabilityProbe;
 class BtResizeApplyFilter;
+struct ToolPageStyle;
 
 // What the constructor builds: the whole page, or only the tab row and the
 // parameter tab, the rest left to build_rest() on a later turn so that no
@@ -77,6 +78,9 @@ public:
 
     // The neighbours plug in once the page stands.
     void set_result_slots(std::unique_ptr<BtResultSlots> views);
+    // Restyles the page's own widgets: the side bar's buttons in `style`,
+    // the results in the accent of the settings.
+    void restyle(const ToolPageStyle& style);
     void set_popup_slots(std::unique_ptr<BtPopupSlots> controller);
     BtPopupSlots& popup_slots() { return *popup_; }
 

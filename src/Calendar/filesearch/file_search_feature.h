@@ -56,6 +56,7 @@ struct QueryRootsBox;
 class ResultTable;
 class SquarePreview;
 class WindowConfig;
+struct ToolPageStyle;
 
 // What the page needs of the main window.
 struct FileSearchHost {
@@ -80,6 +81,8 @@ public:
     // Builds the page once; the caller owns the widget.
     QWidget* _create_file_search_page();
     bool page_built() const { return ui_.file_result_table != nullptr; }
+    // Restyles the page's own widgets in `style`; nothing before it is built.
+    void restyle(const ToolPageStyle& style);
     // Reads file_search_settings.json into the page (at construction and
     // after a cloud restore); the type box follows without writing it back.
     void _load_search_settings();

@@ -1,5 +1,7 @@
 #include "Calendar/filesearch/result_table.h"
 
+#include "Calendar/core/widgets/tool_page_sheets.h"
+
 #include "Calendar/core/crash_log.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/result_item.h"
@@ -54,6 +56,7 @@ ResultTable::ResultTable(QWidget* parent) : QTableWidget(parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setDragDropOverwriteMode(false);
+    horizontalHeader()->setFixedHeight(tool_header_height(font()));
 }
 
 std::array<int, 4> ResultTable::_fit_widths(int vw, const QMap<int, int>& manual, std::optional<int> user_size_w,
@@ -415,6 +418,9 @@ void ResultTable::startDrag(Qt::DropActions supported)
 
 bool ResultTable::event(QEvent* event)
 {
+    // The header keeps the height every tool table has in this font.
+    if (event->type() == QEvent::FontChange)
+        horizontalHeader()->setFixedHeight(tool_header_height(font()));
     // The edit key renames the current row's file: the table takes it ahead
     // of a window shortcut bound to the same key.
     if (event->type() == QEvent::ShortcutOverride && (editTriggers() & EditKeyPressed)

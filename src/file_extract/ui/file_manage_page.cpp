@@ -1,6 +1,8 @@
 #include "file_extract/ui/file_manage_page.h"
 
 #include "Calendar/core/widgets/placeholder_ink.h"
+#include "Calendar/core/widgets/tool_page_sheets.h"
+#include "Calendar/core/widgets/tool_page_style.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "file_extract/fm_compact_font.h"
@@ -57,28 +59,6 @@ const char* const kFmCancelStyle =
     "#ffe3e3; } QPushButton:disabled { border-color: #c4c4c4; background-color: #ebebeb; color: #9a9a9a; }";
 const QString kFmPaste = QStringLiteral(" 粘贴 ");
 const QString kFmClear = QStringLiteral(" 清空 ");
-
-QString fm_label_style(const QString& accent)
-{
-    return QStringLiteral("color: %1; background-color: transparent;").arg(accent);
-}
-
-QString fm_grid_style(const QString& a)
-{
-    return QStringLiteral("QTableView { background-color: transparent; border: 1px solid %1; gridline-color: %1; "
-                          "color: %1; border-radius: 0; } QTableView::item { color: %1; background-color: "
-                          "transparent; } QTableView QTableCornerButton::section { background-color: transparent; "
-                          "border: 1px solid %1; border-radius: 0; } QTableView QLineEdit { background-color: "
-                          "#ffffff; border: 1px solid #a8a8a8; color: #333333; }")
-        .arg(a);
-}
-
-QString fm_header_style(const QString& a)
-{
-    return QStringLiteral("QHeaderView { background-color: transparent; } QHeaderView::section { background-color: "
-                          "transparent; color: %1; border: 1px solid %1; border-radius: 0; }")
-        .arg(a);
-}
 
 QPushButton* fm_button(const QString& text, const char* style, const QString& tip = QString())
 {
@@ -164,7 +144,7 @@ QWidget* FileManagePage::build_row1()
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    const QString label_style = fm_label_style(host_.accent);
+    const QString label_style = tool_label_qss(host_.accent);
     const QString toggle_tip = QStringLiteral("输入框为空时点击粘贴剪贴板内容；有内容时点击清空。");
     struct Field {
         QString label, placeholder, tip;
@@ -216,7 +196,7 @@ QWidget* FileManagePage::build_row2()
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    const QString label_style = fm_label_style(host_.accent);
+    const QString label_style = tool_label_qss(host_.accent);
     const QStringList yes_no = {QStringLiteral("否"), QStringLiteral("是")};
     const QString mode_tip =
         QStringLiteral("决定扫描范围：各层级/单层级、文件夹内文件名或文件夹名；即提取并展示的文件名来源。");
@@ -308,7 +288,6 @@ QWidget* FileManagePage::build_row3()
     h->addStretch();
     for (const Command& c : grid)
         add(c);
-    ui_.fm_action_btns.clear();
     return row;
 }
 
@@ -319,25 +298,14 @@ void FileManagePage::build_grid()
     ui_.fm_grid->setModel(ui_.fm_model);
     ui_.fm_grid->setRowCount(20);
     ui_.fm_grid->setAlternatingRowColors(false);
-    apply_accent(host_.accent);
+    style_grid(host_.accent);
     set_widget_style_sheet(ui_.fm_grid->viewport(), QStringLiteral("background-color: transparent;"));
     layout_.restore(host_.load_column_widths());
     connect(ui_.fm_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int index, int old_size, int new_size) { _fm_on_section_resized(index, old_size, new_size); });
     ui_.fm_grid->setHorizontalHeaderLabels(fm_columns());
     ui_.fm_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    const int natural = ui_.fm_grid->fontMetrics().height() + 6;
-    ui_.fm_grid->set_row_heights(natural, natural * 2 / 3);
-    // Compact rows get a font whose lines fit them (a row's last pixel is
-    // the grid line), their numbers too; the editor of a lifted row keeps
-    // the grid's own font.
-    const QFont compact_font = fm_font_fitting(ui_.fm_grid->font(), ui_.fm_grid->compact_row_h() - 1);
-    ui_.fm_model->set_cell_font(compact_font);
-    ui_.fm_grid->verticalHeader()->setFont(compact_font);
-    // The header's own minimum would keep rows at a line's height.
-    ui_.fm_grid->verticalHeader()->setMinimumSectionSize(
-        std::max(1, std::min(ui_.fm_grid->compact_row_h(), ui_.fm_grid->verticalHeader()->minimumSectionSize())));
-    ui_.fm_grid->verticalHeader()->setDefaultSectionSize(ui_.fm_grid->compact_row_h());
+    fit_rows_to_font();
     for (int c = 0; c < ui_.fm_grid->columnCount(); ++c)
         ui_.fm_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
     ui_.fm_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::AlignVCenter);
@@ -350,6 +318,7 @@ void FileManagePage::build_grid()
             });
     connect(ui_.fm_grid, &FMTableView::cell_writes_began, this, [this] { _fm_cell_writes_began(); });
     connect(ui_.fm_grid, &FMTableView::cell_writes_ended, this, [this] { _fm_cell_writes_ended(); });
+    connect(ui_.fm_grid, &FMTableView::font_changed, this, [this] { fit_rows_to_font(); });
     connect(ui_.fm_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (run_actions_)
             run_actions_->schedule_content_load();
@@ -363,16 +332,39 @@ void FileManagePage::_fm_grid_resized()
         run_actions_->schedule_content_load();
 }
 
-void FileManagePage::apply_accent(const QString& accent)
+void FileManagePage::fit_rows_to_font()
 {
-    host_.accent = accent;
+    const int natural = ui_.fm_grid->fontMetrics().height() + 6;
+    ui_.fm_grid->set_row_heights(natural, natural * 2 / 3);
+    // Compact rows get a font whose lines fit them (a row's last pixel is
+    // the grid line), their numbers too; the editor of a lifted row keeps
+    // the grid's own font.
+    const QFont compact_font = fm_font_fitting(ui_.fm_grid->font(), ui_.fm_grid->compact_row_h() - 1);
+    ui_.fm_model->set_cell_font(compact_font);
+    ui_.fm_grid->verticalHeader()->setFont(compact_font);
+    // The header's own minimum would keep rows at a line's height.
+    ui_.fm_grid->verticalHeader()->setMinimumSectionSize(
+        std::max(1, std::min(ui_.fm_grid->compact_row_h(), ui_.fm_grid->verticalHeader()->minimumSectionSize())));
+    ui_.fm_grid->verticalHeader()->setDefaultSectionSize(ui_.fm_grid->compact_row_h());
+}
+
+void FileManagePage::style_grid(const QString& text)
+{
+    set_widget_style_sheet(ui_.fm_grid, tool_grid_qss(text));
+    set_widget_style_sheet(ui_.fm_grid->horizontalHeader(), tool_header_qss(text));
+    set_widget_style_sheet(ui_.fm_grid->verticalHeader(), tool_header_qss(text));
+}
+
+void FileManagePage::restyle(const ToolPageStyle& style)
+{
+    const QString text = style.text.name();
+    host_.accent = text;
     for (QLabel* label : labels_)
-        set_widget_style_sheet(label, fm_label_style(accent));
-    if (ui_.fm_status && !ui_.fm_status->styleSheet().isEmpty())
-        set_widget_style_sheet(ui_.fm_status, fm_label_style(accent));
-    set_widget_style_sheet(ui_.fm_grid, fm_grid_style(accent));
-    set_widget_style_sheet(ui_.fm_grid->horizontalHeader(), fm_header_style(accent));
-    set_widget_style_sheet(ui_.fm_grid->verticalHeader(), fm_header_style(accent));
+        set_widget_style_sheet(label, tool_label_qss(text));
+    if (!ui_.fm_grid)
+        return; // the rest is built on a later turn, in the accent kept here
+    set_widget_style_sheet(ui_.fm_status, tool_label_qss(text));
+    style_grid(text);
 }
 
 void FileManagePage::_fm_load_settings()

@@ -28,6 +28,7 @@ namespace brindle {
 class FMTableModel;
 class FMTableView;
 class FmRunActions;
+struct ToolPageStyle;
 
 // What the page needs of the main window; tests give their own.
 struct FileManagePageHost {
@@ -78,7 +79,6 @@ public:
         QComboBox* fm_opt_read = nullptr;
         QPushButton* fm_exec_btn = nullptr;
         QPushButton* fm_cancel_btn = nullptr;
-        QList<QPushButton*> fm_action_btns;
         QTimer* fm_content_timer = nullptr;
         QTimer* fm_fill_timer = nullptr;
     };
@@ -108,8 +108,9 @@ public:
     void _fm_cell_clicked(int row, int col);
     void _fm_clear_grid();
 
-    // Restyles labels, status and grid with the accent colour of the moment.
-    void apply_accent(const QString& accent);
+    // Restyles the page's own widgets (labels, status, grid and headers) in
+    // `style`; the grid's rows follow its font by themselves.
+    void restyle(const ToolPageStyle& style);
 
 private:
     // Marks the page's own writes into the grid, so rename-on-edit ignores them.
@@ -129,6 +130,8 @@ private:
     QWidget* build_row2();
     QWidget* build_row3();
     void build_grid();
+    void fit_rows_to_font();
+    void style_grid(const QString& text);
     void toggle_field(QLineEdit* edit, QPushButton* button);
     void browse_into(QLineEdit* edit, const QString& title);
     void defer(int ms, std::function<void()> fn, const QString& key);

@@ -1,6 +1,7 @@
 #include "file_extract/ui/fm_table_view.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/widgets/tool_page_sheets.h"
 #include "file_extract/fm_grid_commands.h"
 #include "file_extract/ui/grid_edit_commands.h"
 #include "platform/fs_name_codec.h"
@@ -49,6 +50,18 @@ FMTableView::FMTableView(QWidget* parent) : QTableView(parent)
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit cellClicked(index.row(), index.column()); });
     menu_runner_ = exec_grid_menu;
+    horizontalHeader()->setFixedHeight(tool_header_height(font()));
+}
+
+void FMTableView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    // The header keeps the height every tool table has in this font; the
+    // page fits its rows again.
+    horizontalHeader()->setFixedHeight(tool_header_height(font()));
+    emit font_changed();
 }
 
 // The base class closes an open editor and drops its selection model after

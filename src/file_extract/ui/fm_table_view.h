@@ -91,8 +91,11 @@ signals:
     // Around fill down, paste and clear, which write their cells one by one.
     void cell_writes_began();
     void cell_writes_ended();
+    // The grid's own font changed (a new application font reached it).
+    void font_changed();
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* e) override;

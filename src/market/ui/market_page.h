@@ -53,6 +53,7 @@ struct MarketPageHost {
 };
 
 class MarketChartWindow;
+struct ToolPageStyle;
 
 class MarketPage : public QWidget {
     Q_OBJECT
@@ -101,6 +102,8 @@ public:
     // Buttons, check box, status line and search box in the tools accent
     // colour (the title-bar text colour); called again when it changes.
     void apply_theme(const QColor& accent);
+    // The restyle entry the window calls: the theme in the pages' text colour.
+    void restyle(const ToolPageStyle& style);
     const Json& settings() const { return settings_; }
 
     // Idle parking while the page is out of sight. park() stops the automatic

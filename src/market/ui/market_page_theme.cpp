@@ -11,6 +11,7 @@
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/widgets/placeholder_ink.h"
+#include "Calendar/core/widgets/tool_page_style.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 namespace brindle {
@@ -79,6 +80,11 @@ void MarketPage::apply_theme(const QColor& accent_in)
                                           " QLineEdit:focus { border-color: %1; }")
                                .arg(accent.name()));
     keep_placeholder_color(search_edit_, readable_placeholder_color(QColor(0x33, 0x33, 0x33), Qt::white));
+}
+
+void MarketPage::restyle(const ToolPageStyle& style)
+{
+    apply_theme(style.text);
 }
 
 } // namespace brindle

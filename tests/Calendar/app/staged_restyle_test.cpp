@@ -14,6 +14,7 @@
 #include "uiset/staged_restyle.h"
 #include "uiset/style_settings_dialog.h"
 #include "uiset/ui_set.h"
+#include "widget_looks.h"
 #include "window_clicks.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -309,6 +311,114 @@ TEST_F(StyleDoor, ASliderDragShowsAndKeepsItsLastValue)
     EXPECT_EQ(stack()->widget(0), file_page);
     EXPECT_EQ(saved_alpha(), Json(104));
 }
+
+// Every built tool page, hidden or shown while it was partly put back,
+// looks after a restyle, widget by widget, as a fresh start in the style
+// then stored draws it.
+enum class LookDoor { skin, window_colour, title_text_colour, window_alpha, font };
+
+class FreshLook : public StyleDoor, public testing::WithParamInterface<LookDoor> {
+protected:
+    static constexpr int kPages = 6;
+    void TearDown() override
+    {
+        StyleDoor::TearDown();
+        QApplication::setFont(app_font_);
+    }
+    void change(LookDoor door)
+    {
+        switch (door) {
+        case LookDoor::skin: {
+            auto* skins = find<QListWidget>(QStringLiteral("skin_list"));
+            skins->setCurrentItem(skins->findItems(QStringLiteral("暗黑皮肤"), Qt::MatchExactly).value(0));
+            click(QStringLiteral("apply_skin_btn"));
+            break;
+        }
+        case LookDoor::window_colour:
+            answers_.colours_ = {QColor("#203040")};
+            click(QStringLiteral("bg_btn"));
+            break;
+        case LookDoor::title_text_colour:
+            answers_.colours_ = {QColor("#1565c0")};
+            click(QStringLiteral("title_color_btn"));
+            break;
+        case LookDoor::window_alpha:
+            slide(QStringLiteral("alpha_slider"), 90);
+            break;
+        case LookDoor::font:
+            if (auto* size = find<QSpinBox>(QStringLiteral("status_size_spin")))
+                size->setValue(size->value() + 3);
+            break;
+        }
+    }
+    QList<QStringList> looks() const
+    {
+        QList<QStringList> all;
+        for (int page = 0; page < kPages; ++page) {
+            QWidget* widget = test::built_tool_page(*w_, page);
+            all.append(widget ? test::widget_looks(widget) : QStringList());
+        }
+        return all;
+    }
+    void close_window()
+    {
+        delete dialog_;
+        dialog_ = nullptr;
+        w_->close();
+        w_.reset();
+        QApplication::processEvents();
+    }
+
+    const QFont app_font_ = QApplication::font();
+};
+
+TEST_P(FreshLook, EveryPageLooksAsAFreshStartInTheNewStyle)
+{
+    open_window({0, 1, 2, 3, 4, 5}); // the calculator shown, the rest built and hidden
+    for (int page = 0; page < kPages; ++page)
+        ASSERT_NE(test::built_tool_page(*w_, page), nullptr) << page;
+    change(GetParam());
+    run_chain(*w_, kRestyleTurnKey);
+    w_->defer_queue().run_now(QStringLiteral("apply_styles"));
+    while (w_->defer_queue().run_now(QStringLiteral("ui_font_sweep"))) { }
+    test::settle_saves();
+
+    // The first page is shown while it is partly put back; the rest come
+    // back in their own turns.
+    w_->defer_queue().run_now(QStringLiteral("%1:0").arg(QLatin1String(kPageBackTurnKey)));
+    w_->defer_queue().run_now(QStringLiteral("%1:1").arg(QLatin1String(kPageBackTurnKey)));
+    w_->widgets().tools_tab_group->button(0)->click();
+    run_chain(*w_, kPageBackTurnKey, 2);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stack()->count(), kPages);
+    for (int page = 0; page < kPages; ++page)
+        EXPECT_EQ(stack()->widget(page), test::built_tool_page(*w_, page)) << page;
+    const QList<QStringList> restyled = looks();
+
+    // A fresh start in the stored style, the same pages built, the first shown.
+    close_window();
+    open_window({1, 2, 3, 4, 5, 0});
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QStringList> fresh = looks();
+    for (int page = 0; page < kPages; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(restyled[page].isEmpty());
+        EXPECT_EQ(test::look_differences(restyled[page], fresh[page]).toStdString(), "");
+    }
+}
+
+std::string door_name(const testing::TestParamInfo<LookDoor>& info)
+{
+    static const char* const names[] = {"skin", "window_colour", "title_text_colour", "window_alpha", "font"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, FreshLook,
+                         testing::Values(LookDoor::skin, LookDoor::window_colour, LookDoor::title_text_colour,
+                                         LookDoor::window_alpha, LookDoor::font),
+                         door_name);
 
 } // namespace
 } // namespace brindle
