@@ -1,5 +1,6 @@
 #include "Calendar/core/widgets/stack_pages_aside.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/size_hint_stand_in.h"
 
 #include <QLayout>
@@ -108,8 +109,9 @@ bool StackPagesAside::move_part_out(Aside& aside)
             continue;
         }
         delete place;
+        const bool hidden = part->isHidden();
         part->setParent(holder());
-        aside.parts.push_back({part, stand_in});
+        aside.parts.push_back({part, stand_in, hidden});
         return true;
     }
     return false;
@@ -121,7 +123,7 @@ void StackPagesAside::move_page_out(int index, Aside& aside)
     auto* stand_in = new SizeHintStandIn(*page);
     swap_slot(index, stand_in, page);
     page->setParent(holder());
-    aside.page = {page, stand_in};
+    aside.page = {page, stand_in, false};
 }
 
 bool StackPagesAside::put_back_step(int index)
@@ -151,8 +153,9 @@ bool StackPagesAside::put_back(int index)
     Aside aside = std::move(it->second);
     aside_.erase(it);
     bring_page_back(aside);
-    for (const Moved& part : aside.parts)
-        bring_part_back(part);
+    // The other way round from their leaving, as the steps bring them.
+    for (auto part = aside.parts.rbegin(); part != aside.parts.rend(); ++part)
+        bring_part_back(*part);
     return true;
 }
 
@@ -163,28 +166,55 @@ void StackPagesAside::bring_page_back(Aside& aside)
     // The parts back in the page are planned again by a later set-aside.
     aside.planned = false;
     aside.to_move.clear();
-    const int slot = stack_ && page.widget && page.stand_in ? stack_->indexOf(page.stand_in) : -1;
-    if (slot < 0)
+    if (!page.widget || !stack_)
         return;
-    swap_slot(slot, page.widget, page.stand_in);
-    page.stand_in->deleteLater();
+    const int slot = page.stand_in ? stack_->indexOf(page.stand_in) : -1;
+    if (slot < 0) {
+        // Its slot is gone: the page goes back among the stack's pages
+        // rather than stay out of the window.
+        _log_note(QStringLiteral("stack_pages_aside: a page's stand-in has left the stack; the page is put back at "
+                                 "the end"));
+        stack_->addWidget(page.widget);
+    } else {
+        swap_slot(slot, page.widget, page.stand_in);
+    }
+    delete page.stand_in;
 }
 
 void StackPagesAside::bring_part_back(const Moved& part)
 {
+    if (!part.widget) {
+        delete part.stand_in;
+        return;
+    }
     if (!part.stand_in) {
         // What held it is gone; so it goes too.
-        if (part.widget)
-            part.widget->deleteLater();
+        part.widget->deleteLater();
         return;
     }
     QWidget* place_holder = part.stand_in->parentWidget();
     QLayout* layout = place_holder ? place_holder->layout() : nullptr;
-    QLayoutItem* place = layout && part.widget ? layout->replaceWidget(part.stand_in, part.widget) : nullptr;
-    if (!place)
-        return;
-    delete place;
-    part.stand_in->deleteLater();
+    if (QLayoutItem* place = layout ? layout->replaceWidget(part.stand_in, part.widget) : nullptr) {
+        delete place;
+    } else {
+        // The page laid its widgets out anew meanwhile and dropped the
+        // stand-in: the part goes back into the widget that held it, in
+        // its layout if it has one, where the stand-in stood if not.
+        _log_note(QStringLiteral("stack_pages_aside: a part's place is gone from its layout; it is put back into %1")
+                      .arg(place_holder ? QString::fromLatin1(place_holder->metaObject()->className())
+                                        : QStringLiteral("nothing")));
+        if (place_holder) {
+            part.widget->setParent(place_holder);
+            if (layout)
+                layout->addWidget(part.widget);
+            else
+                part.widget->setGeometry(part.stand_in->geometry());
+        }
+    }
+    // Shown as it was before it left: a widget moved between parents is
+    // left hidden by the toolkit until it is shown again.
+    part.widget->setVisible(!part.hidden);
+    delete part.stand_in;
 }
 
 void StackPagesAside::swap_slot(int index, QWidget* incoming, QWidget* outgoing)

@@ -11,6 +11,9 @@
 // kPartWidgets widgets that a box, grid or form layout holds, each leaving a
 // stand-in in its layout), then what is left of the page; it comes back the
 // other way round. A page shown meanwhile is put back whole at once.
+// Whatever comes back is shown as it was when it left; a part whose place
+// the page's layout no longer holds still comes back into the page, and
+// that is noted in crash.log.
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -50,6 +53,7 @@ private:
     struct Moved {
         QPointer<QWidget> widget;
         QPointer<QWidget> stand_in;
+        bool hidden = false; // hidden by its page when it left
     };
     struct Aside {
         Moved page;                             // set once the page itself left its slot

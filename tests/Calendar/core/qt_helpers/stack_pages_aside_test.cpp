@@ -1,4 +1,5 @@
 #include "Calendar/core/widgets/stack_pages_aside.h"
+#include "crash_log_reader.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -273,6 +274,56 @@ TEST(StackPagesAside, APageShownHalfAsideComesBackWholeAtOnce)
     while (aside.put_back_step(2)) { }
     for (QWidget* box : large.boxes)
         EXPECT_TRUE(large.page->isAncestorOf(box));
+}
+
+// What comes back is shown as it was when it left, whichever way it comes
+// back, and a part whose place the page's layout dropped meanwhile still
+// comes back into the page, in its layout, with a line in crash.log.
+TEST(StackPagesAside, EveryPartComesBackInThePageShownAsItWas)
+{
+    test::TempDataDir data;
+    for (const bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "put back whole" : "put back in steps");
+        StackWindow w;
+        LargePage large;
+        w.stack->insertWidget(2, large.page);
+        auto* page_layout = static_cast<QBoxLayout*>(large.page->layout());
+        large.labels[0]->hide(); // a label its page hides
+        const qsizetype widgets = large.page->findChildren<QWidget*>().size();
+        StackPagesAside aside(w.stack, &w.window);
+        ASSERT_TRUE(aside.set_aside_step(2)); // the first box leaves
+        ASSERT_FALSE(large.page->isAncestorOf(large.boxes[0]));
+        ASSERT_TRUE(aside.set_aside_step(2));
+        ASSERT_TRUE(aside.set_aside_step(2));
+
+        // The page lays its first row out anew: the first box's stand-in
+        // is no longer in its layout.
+        QWidget* stand_in = page_layout->itemAt(0)->widget();
+        ASSERT_NE(stand_in, large.boxes[0]);
+        page_layout->removeWidget(stand_in);
+
+        if (at_once)
+            ASSERT_TRUE(aside.put_back(2));
+        else
+            while (aside.put_back_step(2)) { }
+        EXPECT_FALSE(aside.is_aside(2));
+        EXPECT_EQ(w.stack->widget(2), large.page);
+        for (QWidget* box : large.boxes)
+            EXPECT_TRUE(large.page->isAncestorOf(box));
+        EXPECT_GE(page_layout->indexOf(large.boxes[0]), 0);
+        EXPECT_GE(page_layout->indexOf(large.boxes[1]), 0);
+
+        w.stack->setCurrentIndex(2);
+        QApplication::processEvents();
+        for (QWidget* box : large.boxes)
+            if (!large.tabs->isAncestorOf(box))
+                EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(large.labels[0]->isHidden());
+        EXPECT_TRUE(large.labels[1]->isVisible());
+        // Every widget is back, and no stand-in is left in the page.
+        EXPECT_EQ(large.page->findChildren<QWidget*>().size(), widgets);
+    }
+    EXPECT_EQ(test::crash_log_text().count(QStringLiteral("a part's place is gone from its layout")), 2);
 }
 
 } // namespace
