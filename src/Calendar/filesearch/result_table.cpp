@@ -427,8 +427,10 @@ bool ResultTable::event(QEvent* event)
         && state() != QAbstractItemView::EditingState) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         const QModelIndex name = currentIndex().siblingAtColumn(0);
-        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier && name.isValid()
-            && (model()->flags(name) & Qt::ItemIsEditable)) {
+        // A picked file a pass has not listed again yet is renamed once its row comes.
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier
+            && ((name.isValid() && (model()->flags(name) & Qt::ItemIsEditable))
+                || (pick_held_ && picked_current_ && !current_is_picked()))) {
             event->accept();
             return true;
         }

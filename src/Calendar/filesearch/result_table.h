@@ -8,6 +8,7 @@
 // GUI thread only.
 #include "Calendar/core/widgets/edited_row_lift.h"
 
+#include <QKeyEvent>
 #include <QMap>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -105,6 +107,8 @@ signals:
     void pick_changed();
     // The name editor closed, its text committed or given up.
     void name_edit_closed();
+    // A name typed for a file the list no longer holds was not used (path key).
+    void name_edit_lost(const QString& path_key);
 
 public:
     QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
@@ -150,9 +154,10 @@ private:
     // A double click whose press was spent acts on the picked file's row in
     // `column`, as a double click there would.
     void double_click_on_picked(int column);
-    // A key on a frozen table shows the rows as they are now with the pick
-    // selected; true when it is dropped (no picked row to act on).
-    bool key_on_frozen_picture();
+    // The edit key came while the picked file was not listed (a pass took
+    // its row away): its editor opens once the pass lists it, and takes
+    // the keys typed meanwhile; when it does not, that is told.
+    void open_edit_when_listed();
 
     std::optional<int> user_size_w_;
     std::optional<int> user_mtime_w_;
@@ -181,8 +186,10 @@ private:
         int bottom = 0;
         QString path;
     };
-    std::vector<PaintedRow> painted_rows_; // what the screen shows, as last painted
-    QPersistentModelIndex edited_;         // the name cell of the open editor
+    std::vector<PaintedRow> painted_rows_;    // what the screen shows, as last painted
+    QPersistentModelIndex edited_;            // the name cell of the open editor
+    std::optional<QString> edit_when_listed_; // path key of the file whose editor waits for its row
+    std::vector<std::unique_ptr<QKeyEvent>> keys_for_editor_;
 };
 
 // How much of a name the rename editor selects: up to its last dot, all of

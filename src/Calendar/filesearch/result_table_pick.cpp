@@ -5,12 +5,14 @@
 
 #include "Calendar/filesearch/search_folder_lists.h"
 
+#include <QCoreApplication>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,12 @@ void ResultTable::take_pick_from_selection()
 void ResultTable::set_pick(const QStringList& paths, std::optional<QString> current)
 {
     picked_current_ = std::move(current);
+    // The editor waited for belonged to a file no longer picked.
+    if (edit_when_listed_ && picked_current_ != edit_when_listed_) {
+        const QString lost = *std::exchange(edit_when_listed_, std::nullopt);
+        if (!std::exchange(keys_for_editor_, {}).empty())
+            emit name_edit_lost(lost);
+    }
     if (paths == picked_)
         return;
     picked_ = paths;
@@ -155,6 +163,7 @@ void ResultTable::restore_pick()
             kept << p;
     pick_held_ = false;
     set_pick(kept, picked_current_ && shown.contains(*picked_current_) ? picked_current_ : std::nullopt);
+    open_edit_when_listed();
 }
 
 void ResultTable::rename_picked(const QString& old_path, const QString& new_path)
@@ -247,14 +256,6 @@ void ResultTable::double_click_on_picked(int column)
         emit itemDoubleClicked(cur);
 }
 
-bool ResultTable::key_on_frozen_picture()
-{
-    thaw_updates();
-    select_picked_rows();
-    // The key acts on the current row: it must be the picked file's.
-    return !current_is_picked();
-}
-
 bool ResultTable::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
@@ -304,12 +305,51 @@ void ResultTable::mouseMoveEvent(QMouseEvent* event)
 
 void ResultTable::keyPressEvent(QKeyEvent* event)
 {
-    if (suppress_updates_ && key_on_frozen_picture()) {
+    // What is typed for an editor still to come goes to it when it opens.
+    if (edit_when_listed_) {
+        keys_for_editor_.emplace_back(event->clone());
+        event->accept();
+        return;
+    }
+    const bool frozen = suppress_updates_;
+    if (frozen) {
+        thaw_updates();
+        select_picked_rows();
+    }
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && pick_held_ && picked_current_
+        && !current_is_picked() && !editing_name()) {
+        edit_when_listed_ = picked_current_;
+        event->accept();
+        return;
+    }
+    // A key on a list that moved acts only on the picked file's row.
+    if (frozen && !current_is_picked()) {
         event->accept();
         return;
     }
     const UserInput users(user_input_);
     QTableWidget::keyPressEvent(event);
+}
+
+void ResultTable::open_edit_when_listed()
+{
+    if (!edit_when_listed_)
+        return;
+    const QString key = *std::exchange(edit_when_listed_, std::nullopt);
+    std::vector<std::unique_ptr<QKeyEvent>> keys = std::exchange(keys_for_editor_, {});
+    int row = -1;
+    for (int r = 0; r < rowCount() && row < 0; ++r)
+        if (const QTableWidgetItem* name = item(r, 0); name && _fs_path_key(name->data(Qt::UserRole).toString()) == key)
+            row = r;
+    if (row < 0 || !edit(model()->index(row, 0), AllEditTriggers, nullptr)) {
+        if (!keys.empty())
+            emit name_edit_lost(key);
+        return;
+    }
+    scrollTo(model()->index(row, 0));
+    if (QWidget* editor = indexWidget(model()->index(row, 0)))
+        for (const std::unique_ptr<QKeyEvent>& k : keys)
+            QCoreApplication::sendEvent(editor, k.get());
 }
 
 } // namespace brindle

@@ -533,6 +533,51 @@ TEST_F(PickedRows, ANameBeingTypedSurvivesPassesAndReachesItsFile)
     }
 }
 
+// The edit key pressed on a file a pass has not listed again yet (its row
+// went with the pass's first rows) opens that file's editor once the pass
+// lists it, with the keys typed meanwhile; a pass that no longer lists it
+// says the typed name was not used.
+TEST_F(PickedRows, AnEditKeyOnAFileNotListedYetRenamesItOnceItsRowComes)
+{
+    make_page({first_.path()});
+    ScreenRows screen(table());
+    const QStringList all = {"pick_i.txt", "pick_g.txt", "pick_e.txt", "pick_c.txt", "pick_a.txt"};
+    const struct {
+        const char* label;
+        QStringList listed_at_end;
+        bool renamed;
+    } cases[] = {
+        {"no longer listed", {"pick_a.txt", "pick_c.txt"}, false},
+        {"listed again", all, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        search_settled(QStringLiteral("pick"));
+        table().sortItems(0, Qt::AscendingOrder);
+        paint();
+        const QString shown = screen.at(screen.middle_of(2).y());
+        ASSERT_EQ(QFileInfo(shown).fileName(), QStringLiteral("pick_e.txt"));
+        begin_pass();
+        feature_->_on_filter_batch(rows_of(first_.path(), {}), feature_->snapshot().active_filter_seq);
+        QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, screen.middle_of(2));
+        ASSERT_EQ(table().picked_paths(), QStringList{shown});
+        QTest::keyClick(&table(), Qt::Key_F2);
+        QTest::keyClicks(&table(), QStringLiteral("pick_e2"));
+        QTest::keyClick(&table(), Qt::Key_Return);
+        EXPECT_TRUE(QFileInfo::exists(shown));
+        feature_->_on_filter_batch(rows_of(first_.path(), c.listed_at_end), feature_->snapshot().active_filter_seq);
+        feature_->_fs_table_thaw();
+        QTest::qWait(100); // the editor commits through the event loop
+        EXPECT_FALSE(name_editor_open());
+        EXPECT_EQ(QFileInfo::exists(first_.path() + "/pick_e2.txt"), c.renamed);
+        EXPECT_EQ(QFileInfo::exists(shown), !c.renamed);
+        if (!c.renamed)
+            EXPECT_EQ(status(), QStringLiteral("「pick_e.txt」已不在列表中，输入的新名称未用于重命名。"));
+        else
+            EXPECT_EQ(status(), QStringLiteral("已重命名：pick_e2.txt"));
+    }
+}
+
 // The real page while a second root is indexed: a click at any moment,
 // whether a pass runs or not, picks the file the screen shows under it, the
 // buttons act on it, and a name typed meanwhile renames that file.
