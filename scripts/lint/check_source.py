@@ -1,20 +1,14 @@
 #!/usr/bin/env python3
-"""The parsing checks of one source, an edge of the lint's ninja file
-(parse_checks.py writes it): clang parses SOURCE alone with its target's
-flags and precompiled header, and what it finds goes to OUT; the headers it
-read go to OUT.d, so that ninja redoes the check only when one of them
-changes. The findings:
+"""The finding of a source clang did not parse, in an edge of the lint's
+ninja file (parse_checks.py writes it): the edge's clang parse, which on
+success leaves the matches of the class rules in OUT by itself, wrote its
+errors to OUT.err. GCC then compiles the source too, which tells a source
+that does not compile on its own (GROUP names where the build compiles it
+with others, e.g. "its unity batch", BATCH that unit or "-"; "" and "-" for
+a source the build compiles as it is) from an error of clang's alone. The
+one finding goes to OUT, the headers clang read to OUT.d.
 
-- an error clang meets: GCC then compiles the source too, which tells a
-  source that does not compile on its own (GROUP names where the build
-  compiles it with others, e.g. "its unity batch", BATCH that unit or "-";
-  "" and "-" for a source the build compiles as it is) from an error of
-  clang's alone;
-- the matches of the MATCHERS file, which the PLUGIN (matcher_plugin.cpp)
-  runs within the parse: public data in a class that is not a plain record,
-  and a class's own member not named as .clang-tidy says.
-
-Usage: check_source.py ROOT OUT SOURCE GROUP BATCH MATCHERS PLUGIN GCC_COMMAND -- CLANG_ARGS...
+Usage: check_source.py ROOT OUT SOURCE GROUP BATCH GCC_COMMAND
 Always exits 0 once OUT is written: a finding is data, kept until the source
 or a header it reads changes.
 """
@@ -24,8 +18,7 @@ import sys
 
 import edge_output
 
-ROOT, OUT, SOURCE, GROUP, BATCH, MATCHERS, PLUGIN, GCC = sys.argv[1:9]
-CLANG_ARGS = sys.argv[10:]
+ROOT, OUT, SOURCE, GROUP, BATCH, GCC = sys.argv[1:7]
 ERROR = re.compile(r"(/\S+?):(\d+):\d+: (?:fatal )?error: (.*)")
 
 
@@ -59,36 +52,10 @@ def compile_error(clang_stderr):
     return f"{shown(SOURCE)}:1: does not compile on its own{where}: {first_error(gcc.stderr)}"
 
 
-def matches(stdout):
-    findings = []
-    lines = stdout.splitlines()
-    cls = None
-    for i, line in enumerate(lines):
-        m = re.match(r'(/\S+?):(\d+):\d+: note: "(\w+)" binds here', line)
-        if not m:
-            continue
-        decl = lines[i + 1] if i + 1 < len(lines) else ""
-        kind = m.group(3)
-        if kind == "class":
-            cls = re.sub(r"[ :{].*", "", re.sub(r".*\b(class|struct) +", "", decl))
-            continue
-        name = re.sub(r".*[ *&]", "", re.sub(r" *[;={\[].*", "", decl.strip()))
-        where = f"{shown(m.group(1))}:{m.group(2)}"
-        if kind == "public_field":
-            findings.append(f"{where}: public data in a class that is not a plain record: {cls}::{name}")
-        else:
-            findings.append(f"{where}: a class's own member is not lower_case with a trailing _: {name}")
-    return findings
-
-
 def main():
-    depfile = OUT + ".clang.d"
-    command = ["clang++"] + CLANG_ARGS + [f"-Wp,-MD,{depfile}", "-fsyntax-only", f"-fplugin={PLUGIN}",
-                                          f"-fplugin-arg-matcher_plugin-{MATCHERS}", SOURCE]
-    result = subprocess.run(command, capture_output=True, text=True)
-    parsed = result.returncode == 0 and not any(ERROR.match(l) for l in result.stderr.splitlines())
-    findings = matches(result.stdout) if parsed else [compile_error(result.stderr)]
-    edge_output.write_outputs(OUT, SOURCE, depfile, findings)
+    with open(OUT + ".err") as f:
+        clang_stderr = f.read()
+    edge_output.write_outputs(OUT, SOURCE, OUT + ".d", [compile_error(clang_stderr)])
 
 
 if __name__ == "__main__":

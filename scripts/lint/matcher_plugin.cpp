@@ -2,12 +2,12 @@
 // each unit's parse): once the unit is parsed without an error, it runs
 // clang's AST matchers, written as clang-query writes them, one expression a
 // line in the file given as the plugin's argument, over the declarations the
-// unit parsed itself, and prints each node a matcher binds by name as
-// clang-query's "diag" output does:
+// unit parsed itself, and prints each declaration a matcher binds as the
+// lint's finding, one line each: the file and line where its name is written
+// (where a macro writes it, where the macro is used), the name it is bound
+// by, which says what is wrong, and its name within the classes that hold it:
 //
-//   /path/file.h:12:5: note: "public_field" binds here
-//       int count = 0;
-//       ^~~~~~~~~~~~~
+//   /path/file.h:12: public data in a class that is not a plain record: Holder::count
 //
 // What the precompiled header holds is not walked, since these matchers look
 // at the project's own code only, which no precompiled header holds:
@@ -21,7 +21,6 @@
 #include "clang/ASTMatchers/Dynamic/Parser.h"
 #include "clang/Frontend/CompilerInstance.h"
 #include "clang/Frontend/FrontendPluginRegistry.h"
-#include "clang/Frontend/TextDiagnostic.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -34,32 +33,50 @@ namespace {
 
 using clang::ast_matchers::MatchFinder;
 
+// A nameless class is named by the typedef that names it, if any.
+std::string name_of(const clang::NamedDecl& decl)
+{
+    if (const auto* record = llvm::dyn_cast<clang::RecordDecl>(&decl); record && record->getName().empty()) {
+        if (const clang::TypedefNameDecl* alias = record->getTypedefNameForAnonDecl())
+            return alias->getNameAsString();
+        return "(anonymous)";
+    }
+    return decl.getNameAsString();
+}
+
+// The declaration's name after the classes it is nested in (Outer::Inner::count_),
+// taken from the node itself, not from the line it is written on, which may
+// declare several or begin with a macro.
+std::string name_in_classes(const clang::NamedDecl& decl)
+{
+    std::string name = name_of(decl);
+    for (const clang::DeclContext* in = decl.getDeclContext(); in != nullptr && in->isRecord(); in = in->getParent())
+        name = name_of(*llvm::cast<clang::RecordDecl>(in)) + "::" + name;
+    return name;
+}
+
 class PrintBoundNodes : public MatchFinder::MatchCallback {
 public:
-    explicit PrintBoundNodes(clang::DiagnosticOptions& options) : options_(options) { }
-
     void run(const MatchFinder::MatchResult& result) override
     {
-        for (const auto& [name, node] : result.Nodes.getMap()) {
-            clang::SourceRange range = node.getSourceRange();
-            if (range.isInvalid())
+        const clang::SourceManager& sources = *result.SourceManager;
+        for (const auto& [binding, node] : result.Nodes.getMap()) {
+            const auto* decl = node.get<clang::NamedDecl>();
+            if (decl == nullptr)
                 continue;
-            clang::TextDiagnostic out(llvm::outs(), result.Context->getLangOpts(), &options_);
-            out.emitDiagnostic(clang::FullSourceLoc(range.getBegin(), *result.SourceManager),
-                               clang::DiagnosticsEngine::Note, "\"" + name + "\" binds here",
-                               clang::CharSourceRange::getTokenRange(range), llvm::None);
+            clang::PresumedLoc at = sources.getPresumedLoc(sources.getExpansionLoc(decl->getLocation()));
+            if (at.isInvalid())
+                continue;
+            llvm::outs() << at.getFilename() << ':' << at.getLine() << ": " << binding << ": " << name_in_classes(*decl)
+                         << '\n';
         }
     }
-
-private:
-    clang::DiagnosticOptions& options_;
 };
 
 class MatchParsedDeclarations : public clang::ASTConsumer {
 public:
-    MatchParsedDeclarations(std::vector<clang::ast_matchers::dynamic::DynTypedMatcher> matchers,
-                            clang::DiagnosticOptions& options)
-        : matchers_(std::move(matchers)), printer_(options)
+    explicit MatchParsedDeclarations(std::vector<clang::ast_matchers::dynamic::DynTypedMatcher> matchers)
+        : matchers_(std::move(matchers))
     {
     }
 
@@ -91,9 +108,9 @@ private:
 
 class MatcherAction : public clang::PluginASTAction {
 protected:
-    std::unique_ptr<clang::ASTConsumer> CreateASTConsumer(clang::CompilerInstance& compiler, llvm::StringRef) override
+    std::unique_ptr<clang::ASTConsumer> CreateASTConsumer(clang::CompilerInstance&, llvm::StringRef) override
     {
-        return std::make_unique<MatchParsedDeclarations>(matchers_, compiler.getDiagnosticOpts());
+        return std::make_unique<MatchParsedDeclarations>(matchers_);
     }
 
     bool ParseArgs(const clang::CompilerInstance&, const std::vector<std::string>& args) override

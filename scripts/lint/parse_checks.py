@@ -11,7 +11,8 @@ tests/, bench/ and fuzz/:
   private or protected member, no virtual function and no QObject base (test
   code's doubles, harnesses and scripts are left out, see TEST_HELPER);
 - the naming rule of .clang-tidy for a class's own members (lower_case with a
-  trailing underscore), gtest fixtures' members included;
+  trailing underscore), gtest fixtures' members included, read from
+  .clang-tidy itself (member_rules), which holds it once;
 - the whole of .clang-tidy on the src/ sources a change touches (LINT_BASE,
   by default the merge base with main when HEAD is elsewhere).
 
@@ -22,12 +23,17 @@ here, into BUILD/lint) runs within each source's own parse, over what the
 source and its headers declare: no class of the project is in a precompiled
 header. Each check is an edge of a ninja file written here (BUILD/lint/
 build.ninja) whose depfile lists the headers the source read, and so is
-redone only when the source, a header it reads, its flags or the lint itself
-change; the findings of the rest are read back from their files.
+redone only when something its verdict reads changed: the source, a header
+it reads, its flags, the lint itself, the matchers (and so the member rule
+of .clang-tidy), the .clang-tidy files clang-tidy reads, or the clang and
+clang-tidy binaries and their libraries; the findings of the rest are read
+back from their files. A finding names what the matcher bound, the class and
+its member, not what the line it is on reads like.
 
 Usage: parse_checks.py <source dir> <build dir> [jobs]
 Prints one line per finding ("file:line: rule: what") and exits 1 on any.
 """
+import fnmatch
 import glob
 import json
 import os
@@ -57,15 +63,119 @@ IN_TEST_CODE = f'isExpansionInFileMatching("^{ROOT_RE}/(tests|bench|fuzz)/")'
 # test bodies to read, as a fixture does; MOCK_METHOD makes public members.
 TEST_HELPER = (f"allOf({IN_TEST_CODE}, anyOf(isDerivedFrom(cxxRecordDecl(unless({IN_TEST_CODE}))), "
                f"unless(has(cxxMethodDecl(isVirtual(), unless(isImplicit()))))))")
-# The class rules, one matcher a line: public data in a class that is not a
-# plain record, and a class's own member not named as .clang-tidy says.
-MATCHERS = f"""cxxRecordDecl(isDefinition(), {IN_TREE}, unless(isImplicit()), unless(isLambda()), unless(isTemplateInstantiation()), unless({TEST_HELPER}), anyOf(has(fieldDecl(unless(isPublic()))), has(cxxMethodDecl(unless(isPublic()), unless(isImplicit()))), has(cxxMethodDecl(isVirtual(), unless(isImplicit()))), isDerivedFrom(hasName("QObject"))), forEach(fieldDecl(isPublic(), unless(isExpandedFromMacro("MOCK_METHOD"))).bind("public_field"))).bind("class")
-fieldDecl({IN_TREE}, unless(isImplicit()), unless(isPublic()), unless(matchesName("::[a-z][a-z0-9_]*_$"))).bind("misnamed_member")
-"""
+# The tools, by the paths the edges run them from: a change of either, or of
+# the libraries of its own it loads, redoes the checks it makes.
+CLANG = shutil.which("clang++")
+CLANG_TIDY = shutil.which("clang-tidy")
+
+# clang-tidy's case styles as readability-identifier-naming matches them once
+# a name's prefix and suffix are off (what is left may then neither begin nor
+# end with "_"); within a qualified name, for clang's matchesName.
+CASE_STYLES = {
+    "lower_case": "[a-z]([a-z0-9_]*[a-z0-9])?",
+    "UPPER_CASE": "[A-Z]([A-Z0-9_]*[A-Z0-9])?",
+    "camelBack": "[a-z][a-zA-Z0-9]*",
+    "CamelCase": "[A-Z][a-zA-Z0-9]*",
+    "aNy_CasE": "([^_:]([^:]*[^_:])?)?",
+}
+NAMING = "readability-identifier-naming"
+PUBLIC_DATA = (f"cxxRecordDecl(isDefinition(), {IN_TREE}, unless(isImplicit()), unless(isLambda()), "
+               f"unless(isTemplateInstantiation()), unless({TEST_HELPER}), anyOf(has(fieldDecl(unless(isPublic()))), "
+               f"has(cxxMethodDecl(unless(isPublic()), unless(isImplicit()))), "
+               f"has(cxxMethodDecl(isVirtual(), unless(isImplicit()))), isDerivedFrom(hasName(\"QObject\"))), "
+               f"forEach(fieldDecl(isPublic(), unless(isExpandedFromMacro(\"MOCK_METHOD\")))"
+               f".bind(\"public data in a class that is not a plain record\")))")
+
+
+def tidy_config():
+    """The checks and options of .clang-tidy as clang-tidy reads them."""
+    ran = subprocess.run([CLANG_TIDY, "--dump-config"], cwd=ROOT, capture_output=True, text=True)
+    if ran.returncode != 0:
+        sys.exit(f"lint: clang-tidy does not read .clang-tidy:\n{ran.stderr[-2000:]}")
+    checks = re.search(r"^Checks:\s*(.*)$", ran.stdout, re.M).group(1)
+    unquote = lambda v: v[1:-1].replace("''", "'") if v.startswith("'") and v.endswith("'") else v
+    options = {k: unquote(v.strip()) for k, v in re.findall(r"^\s*- key:\s*(\S+)\n\s*value:\s*(.*)$", ran.stdout, re.M)}
+    return unquote(checks.strip()), options
+
+
+def check_enabled(checks, name):
+    """clang-tidy's reading of Checks: the last glob that matches decides."""
+    enabled = False
+    for glob_ in checks.split(","):
+        glob_ = glob_.strip()
+        if glob_ and fnmatch.fnmatchcase(name, glob_.lstrip("-")):
+            enabled = not glob_.startswith("-")
+    return enabled
+
+
+def member_style(options, kinds):
+    """The style clang-tidy holds a data member to: that of the first of its
+    kinds that .clang-tidy gives one, as (case, prefix, suffix)."""
+    for kind in kinds:
+        case, prefix, suffix = (options.get(f"{NAMING}.{kind}{a}", "") for a in ("Case", "Prefix", "Suffix"))
+        if not (case or prefix or suffix):
+            continue
+        for unread in ("IgnoredRegexp", "HungarianPrefix"):
+            if options.get(f"{NAMING}.{kind}{unread}", "") not in ("", "Off"):
+                sys.exit(f"lint: .clang-tidy sets {NAMING}.{kind}{unread}, which the lint's member rule "
+                         "(scripts/lint/parse_checks.py) does not read")
+        if case and case not in CASE_STYLES:
+            sys.exit(f"lint: .clang-tidy asks {kind} names in {case}, which the lint's member rule "
+                     "(scripts/lint/parse_checks.py) does not read")
+        return case, prefix, suffix
+    return None
+
+
+def described(style):
+    case, prefix, suffix = style
+    ends = [f"a leading {prefix}"] * bool(prefix) + [f"a trailing {suffix}"] * bool(suffix)
+    return (case or "named") + (" with " + " and ".join(ends) if ends else "")
+
+
+def member_rules(config):
+    """The matchers of .clang-tidy's naming rule for a class's own (private
+    or protected) data members, so that the rule is written once, there: as
+    clang-tidy reads it, a const member's own style comes first, then that of
+    its access, then that of every member."""
+    checks, options = config
+    if not check_enabled(checks, NAMING):
+        return []
+    const_kinds = {True: ["ConstantMember", "Constant"], False: []}
+    styles = {(access, const): member_style(options, const_kinds[const] + [f"{access}Member", "Member"])
+              for access in ("Private", "Protected") for const in (True, False)}
+    const_condition = {True: "hasType(isConstQualified())", False: "unless(hasType(isConstQualified()))"}
+    groups = []
+    if len(set(styles.values())) == 1:
+        groups.append((["unless(isPublic())"], "a class's own member", styles["Private", True]))
+    else:
+        for access in ("Private", "Protected"):
+            if styles[access, True] == styles[access, False]:
+                groups.append(([f"is{access}()"], f"a {access.lower()} member", styles[access, True]))
+                continue
+            for const in (True, False):
+                groups.append(([f"is{access}()", const_condition[const]],
+                               f"a {access.lower()} {'const' if const else 'non-const'} member", styles[access, const]))
+    matchers = []
+    for conditions, whose, style in groups:
+        if style is None:
+            continue
+        case, prefix, suffix = style
+        literal = lambda text: "".join(f"[{c}]" for c in text)
+        name = f"::{literal(prefix)}{CASE_STYLES[case or 'aNy_CasE']}{literal(suffix)}$"
+        matchers.append(f"fieldDecl({IN_TREE}, unless(isImplicit()), {', '.join(conditions)}, "
+                        f"unless(matchesName(\"{name}\"))).bind(\"{whose} is not {described(style)}\")")
+    return matchers
 
 
 def shown(path):
     return os.path.relpath(path, ROOT) if path.startswith(ROOT + "/") else path
+
+
+def shown_finding(line):
+    """A finding with its file as the reader knows it (the plugin prints
+    the path clang opened)."""
+    path, sep, rest = line.partition(":")
+    return shown(os.path.realpath(path)) + sep + rest if path.startswith("/") else line
 
 
 def in_trees(path):
@@ -182,56 +292,90 @@ def touched_sources():
 def plugin_command():
     """matcher_plugin.cpp built against the headers of the clang on the
     path, which loads it: LLVM is built without RTTI."""
-    prefix = os.path.dirname(os.path.dirname(os.path.realpath(shutil.which("clang++"))))
-    return ["clang++", "-std=c++17", "-O1", "-fPIC", "-fno-rtti", "-shared", f"-I{prefix}/include",
+    prefix = os.path.dirname(os.path.dirname(os.path.realpath(CLANG)))
+    return [CLANG, "-std=c++17", "-O1", "-fPIC", "-fno-rtti", "-shared", f"-I{prefix}/include",
             os.path.join(HERE, "matcher_plugin.cpp"), "-o", PLUGIN, "-MD", "-MF", f"{PLUGIN}.d"]
 
 
+def tool_files(binary):
+    """A tool's binary and the LLVM libraries it loads."""
+    ldd = subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+    return " ".join([os.path.realpath(binary)] + sorted(set(re.findall(r"=> (/\S*/lib(?:clang|LLVM)[^/\s]*)", ldd))))
+
+
+def tidy_configs(source):
+    """The .clang-tidy files clang-tidy reads for a source: in its folder and
+    each above it, up to the tree's."""
+    found = []
+    folder = os.path.dirname(source)
+    while folder.startswith(ROOT):
+        if os.path.exists(os.path.join(folder, ".clang-tidy")):
+            found.append(os.path.join(folder, ".clang-tidy"))
+        folder = os.path.dirname(folder)
+    return " ".join(found)
+
+
 def ninja_file(sources, hosts, matchers):
-    lint_inputs = " ".join(os.path.join(HERE, s) for s in ("check_source.py", "tidy_source.py", "edge_output.py"))
-    # Each edge starts the interpreter that runs this script, not the python3
-    # of the path, which may be a version manager's shim (pyenv's costs a
-    # tenth of a second a start, as much as parsing a small source); its
-    # scripts need the standard library only, so it skips the site packages.
+    parse_inputs, tidy_inputs = (" ".join(os.path.join(HERE, s) for s in (script, "edge_output.py"))
+                                 for script in ("check_source.py", "tidy_source.py"))
+    clang, clang_tidy = tool_files(CLANG), tool_files(CLANG_TIDY)
+    # An edge that needs Python starts the interpreter that runs this script,
+    # not the python3 of the path, which may be a version manager's shim
+    # (pyenv's costs a tenth of a second a start, as much as parsing a small
+    # source); its scripts need the standard library only, so it skips the
+    # site packages.
     python = ninja_quote([sys.executable, "-S"])
     lines = [f"builddir = {LINT}",
              "rule pch\n  command = cd $dir && $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang pch $out",
              "rule plugin\n  command = $cmd\n  depfile = $out.d\n  deps = gcc\n  description = clang plugin $out",
+             # The class rules' findings are what the plugin prints; only a
+             # source clang does not parse starts the interpreter, to name why.
+             f"rule parse\n  command = cd $dir && $cmd -fsyntax-only -MD -MF $out.d -MT $out $plugin $in >$out 2>$out.err"
+             f" || {python} {HERE}/check_source.py $root $out $in $why\n"
+             "  depfile = $out.d\n  deps = gcc\n  description = lint $in",
              f"rule check\n  command = cd $dir && {python} $script $root $out $in $cmd\n"
              "  depfile = $out.d\n  deps = gcc\n  description = lint $in"]
     for host, entry in sorted(hosts.items()):
         args = shlex.split(entry["command"])
         at, _ = pch_of(args)
         header = args[at + 1]
-        cmd = ["clang++"] + [a for a in clang_args(args) if a not in ("-include", header)]
-        cmd += ["-Wno-pragma-system-header-outside-header", "-fpch-instantiate-templates", header,
-                "-o", f"{LINT}/{host}.pch", "-MD", "-MF", f"{LINT}/{host}.pch.d"]
-        lines.append(f"build {LINT}/{host}.pch: pch {header}\n  dir = {entry['directory']}\n  cmd = {ninja_quote(cmd)}")
-    lines.append(f"build {PLUGIN}: plugin {HERE}/matcher_plugin.cpp\n  cmd = {ninja_quote(plugin_command())}")
+        # The build's header, then the template instances every parse would
+        # make again (pch_template_uses.h says which).
+        wrapper = f"{LINT}/{host}.hxx"
+        write_if_changed(wrapper, f'#include "{header}"\n#include "{HERE}/pch_template_uses.h"\n')
+        cmd = [CLANG] + [a for a in clang_args(args) if a not in ("-include", header)]
+        cmd += ["-fpch-instantiate-templates", wrapper, "-o", f"{LINT}/{host}.pch", "-MD", "-MF", f"{LINT}/{host}.pch.d"]
+        lines.append(f"build {LINT}/{host}.pch: pch {wrapper} | {clang}\n"
+                     f"  dir = {entry['directory']}\n  cmd = {ninja_quote(cmd)}")
+    lines.append(f"build {PLUGIN}: plugin {HERE}/matcher_plugin.cpp | {clang}\n  cmd = {ninja_quote(plugin_command())}")
     outputs = []
     touched = touched_sources()
     for s in sources:
         out = f"{LINT}/checks/{s['target']}/{shown(s['source'])}"
         pch = f" {LINT}/{s['pch']}.pch" if s["pch"] else ""
-        check = [s["group"], s["batch"], matchers, PLUGIN, " ".join(shlex.quote(a) for a in s["gcc"]), "--"] + s["clang"]
-        lines.append(f"build {out}.txt: check {s['source']} | {matchers} {PLUGIN} {lint_inputs}{pch}\n"
-                     f"  dir = {s['directory']}\n  script = {HERE}/check_source.py\n  root = {ROOT}\n"
-                     f"  cmd = {ninja_quote(check)}")
+        gcc = " ".join(shlex.quote(a) for a in s["gcc"])
+        plugin = [f"-fplugin={PLUGIN}", f"-fplugin-arg-matcher_plugin-{matchers}"]
+        lines.append(f"build {out}.txt: parse {s['source']} | {matchers} {PLUGIN} {clang} {parse_inputs}{pch}\n"
+                     f"  dir = {s['directory']}\n  root = {ROOT}\n  cmd = {ninja_quote([CLANG] + s['clang'])}\n"
+                     f"  plugin = {ninja_quote(plugin)}\n  why = {ninja_quote([s['group'], s['batch'], gcc])}")
         outputs.append(f"{out}.txt")
         if s["source"] in touched:
-            lines.append(f"build {out}.tidy: check {s['source']} | {lint_inputs}{pch}\n"
+            lines.append(f"build {out}.tidy: check {s['source']} | {tidy_configs(s['source'])} {clang_tidy} "
+                         f"{tidy_inputs}{pch}\n"
                          f"  dir = {s['directory']}\n  script = {HERE}/tidy_source.py\n  root = {ROOT}\n"
-                         f"  cmd = {ninja_quote(['--'] + s['clang'])}")
+                         f"  cmd = {ninja_quote([CLANG_TIDY, '--'] + s['clang'])}")
             outputs.append(f"{out}.tidy")
     return "\n".join(lines) + "\n", outputs
 
 
 def main():
+    if not (CLANG and CLANG_TIDY):
+        sys.exit("lint: clang++ and clang-tidy are needed on the path (scripts/setup.sh installs them)")
     with open(os.path.join(BUILD, "compile_commands.json")) as f:
         sources, hosts = checked_sources(json.load(f))
     os.makedirs(LINT, exist_ok=True)
     matchers = os.path.join(LINT, "class_rules.matchers")
-    write_if_changed(matchers, MATCHERS)
+    write_if_changed(matchers, "\n".join([PUBLIC_DATA] + member_rules(tidy_config())) + "\n")
     text, outputs = ninja_file(sources, hosts, matchers)
     for out in outputs:
         os.makedirs(os.path.dirname(out), exist_ok=True)
@@ -242,7 +386,7 @@ def main():
     findings = set()
     for out in outputs:
         with open(out) as f:
-            findings.update(f.read().splitlines())
+            findings.update(shown_finding(line) for line in f.read().splitlines())
     for line in sorted(findings):
         print(line)
     tidied = sum(o.endswith(".tidy") for o in outputs)

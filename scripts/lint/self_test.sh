@@ -17,7 +17,12 @@ lint() {
   make lint JOBS="$jobs" >lint.log 2>&1
 }
 
-# expect <case> <text>...: make lint fails and its output holds each text.
+restore() {
+  git reset -q --hard && git clean -qfd
+}
+
+# expect <case> <text>...: make lint fails and its output holds each text,
+# and none of the texts given as "not: <text>".
 expect() {
   local name="$1" text
   shift
@@ -26,17 +31,21 @@ expect() {
     failed=1
   else
     for text in "$@"; do
-      if ! grep -qF -- "$text" lint.log; then
+      if [[ $text == "not: "* ]] && grep -qF -- "${text#not: }" lint.log; then
+        echo "FAIL $name: \"${text#not: }\" in the output:"
+      elif [[ $text != "not: "* ]] && ! grep -qF -- "$text" lint.log; then
         echo "FAIL $name: no \"$text\" in the output:"
-        tail -n 20 lint.log
-        failed=1
-        git checkout -q . && git clean -qfd
-        return
+      else
+        continue
       fi
+      tail -n 20 lint.log
+      failed=1
+      restore
+      return
     done
     echo "ok   $name: $(grep -F -- "$1" lint.log | head -n 1 | sed 's/^ *//')"
   fi
-  git checkout -q . && git clean -qfd
+  restore
 }
 
 if lint; then echo "ok   the tree as it is passes"; else
@@ -60,7 +69,59 @@ printf '#include "bt_core/zzz_scratch_holder.h"\n\nScratchHolder scratch_holder;
 clang-format -i tests/bt_core/zzz_scratch_*
 expect "test code's classes" \
   "tests/bt_core/zzz_scratch_holder.h:4: public data in a class that is not a plain record: ScratchHolder::count" \
-  "tests/bt_core/zzz_scratch_holder.h:7: a class's own member is not lower_case with a trailing _: Total"
+  "tests/bt_core/zzz_scratch_holder.h:7: a class's own member is not lower_case with a trailing _: ScratchHolder::Total"
+
+# Two members on one line, and a class whose name follows a macro: each
+# finding names the member the rule found, in its class.
+cat >tests/bt_core/zzz_scratch_pair.h <<'EOF'
+#define SCRATCH_EXPORT __attribute__((visibility("default")))
+class SCRATCH_EXPORT ScratchPair {
+public:
+  virtual ~ScratchPair() = default;
+  int first = 0, second = 0;
+
+private:
+  int right_ = 0, Left = 0;
+};
+EOF
+printf '#include "bt_core/zzz_scratch_pair.h"\n\nScratchPair scratch_pair;\n' >tests/bt_core/zzz_scratch_f_test.cpp
+clang-format -i tests/bt_core/zzz_scratch_*
+expect "two members on one line" \
+  "tests/bt_core/zzz_scratch_pair.h:5: public data in a class that is not a plain record: ScratchPair::first" \
+  "tests/bt_core/zzz_scratch_pair.h:5: public data in a class that is not a plain record: ScratchPair::second" \
+  "tests/bt_core/zzz_scratch_pair.h:8: a class's own member is not lower_case with a trailing _: ScratchPair::Left" \
+  "not: ScratchPair::right_" "not: SCRATCH_EXPORT"
+
+# A rule added to .clang-tidy after a lint that passed without it: the checks
+# that read it are redone, the class rules' and clang-tidy's on the sources a
+# change touches (here a new file, added to git).
+cat >src/bt_core/zzz_scratch_e.cpp <<'EOF'
+namespace {
+class ScratchTally {
+public:
+  virtual ~ScratchTally() = default;
+  int total() const { return Count; }
+
+protected:
+  int Count = 0;
+};
+}  // namespace
+int scratch_e() { return ScratchTally().total(); }
+EOF
+clang-format -i src/bt_core/zzz_scratch_e.cpp
+git add src/bt_core/zzz_scratch_e.cpp
+sed -i '/ProtectedMember/,+1d' .clang-tidy
+if lint; then
+  git checkout -q .clang-tidy
+  expect "a rule added to .clang-tidy" \
+    "src/bt_core/zzz_scratch_e.cpp:8: a class's own member is not lower_case with a trailing _: ScratchTally::Count" \
+    "src/bt_core/zzz_scratch_e.cpp:8: clang-tidy: invalid case style for protected member 'Count'"
+else
+  echo "FAIL a rule added to .clang-tidy: make lint failed before the rule was added:"
+  tail -n 20 lint.log
+  failed=1
+  restore
+fi
 
 # Code GCC takes and clang 14 does not: an aggregate built with parentheses.
 printf 'namespace {\nstruct Pair {\n  int a;\n};\n}  // namespace\nint scratch_d() { return Pair(1).a; }\n' \
