@@ -28,8 +28,8 @@ run: build
 # checks that parse the code of src/, tests/, bench/ and fuzz/, over the
 # normal build's compile database once its moc step is done: every source
 # compiles on its own, no class but a plain record has public data, the
-# members' names follow .clang-tidy. Each source's check is redone only when
-# it or a header it reads changed (scripts/lint/parse_checks.py says how).
+# members' names follow .clang-tidy. A check is redone only when what its
+# verdict reads changed (scripts/lint/parse_checks.py says what that is).
 lint-format: setup
 	@bash scripts/lint.sh format
 
