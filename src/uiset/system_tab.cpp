@@ -448,15 +448,25 @@ void SystemTab::on_icon_selected(int index)
 {
     const QString path = index >= 0 ? icon_combo_->itemData(index).toString() : QString();
     bool usable = false;
-    try {
-        usable = ctx_.host.set_app_icon(path);
-    } catch (const std::exception& e) {
-        // Only the save failed: the icon is shown, the note says it is not kept.
-        _log_exc(QStringLiteral("setting:app_icon_file"));
-        _set_icon_preview(path);
-        icon_note_->setText(setting_not_saved_line(QStringLiteral("程序图标"), e));
+    // Only the save failed: the icon is shown, the note says it is not kept.
+    const QPointer<SystemTab> tab(this);
+    const auto not_saved = std::make_shared<bool>(false);
+    save_setting_later([&] { usable = ctx_.host.set_app_icon(path); },
+                       [tab, path, not_saved](std::exception_ptr error) {
+                           if (!error || !tab)
+                               return;
+                           *not_saved = true;
+                           _log_exc(QStringLiteral("setting:app_icon_file"), error);
+                           try {
+                               std::rethrow_exception(error);
+                           } catch (const std::exception& e) {
+                               tab->_set_icon_preview(path);
+                               tab->icon_note_->setText(setting_not_saved_line(QStringLiteral("程序图标"), e));
+                           } catch (...) {
+                           }
+                       });
+    if (*not_saved) // at once
         return;
-    }
     if (usable) {
         _set_icon_preview(path);
         const QString name = path.isEmpty() ? QStringLiteral("软件默认图标") : QFileInfo(path).fileName();

@@ -10,7 +10,7 @@ namespace brindle::test {
 inline void make_still_backtest_host(BacktestPageHost& host)
 {
     host.config_get = [](const std::string&, const Json& fallback) { return fallback; };
-    host.config_set = [](const std::string&, const Json&) {};
+    host.config_set = [](const std::string&, const Json&, std::function<void(std::exception_ptr)>) {};
     host.defer = [](double, std::function<void()>, const QString&) {};
     host.defer_pending = [](const QString&) { return true; };
     host.closing = [] { return false; };

@@ -7,6 +7,7 @@
 #include "Calendar/core/skins.h"
 #include "support/drawn_mark.h"
 #include "support/settled_saves.h"
+#include "support/writes_on_this_thread.h"
 #include "uiset/style_settings_dialog.h"
 
 #include <QApplication>
@@ -588,7 +589,14 @@ TEST_F(StyleDialog, SystemTab)
         icon_items << icons->itemText(i);
     EXPECT_EQ(icon_items, (QStringList{"软件默认图标", "Z.png", "a.png", "bad.ico"}));
     EXPECT_EQ(find<QLabel>("icon_preview")->text(), QStringLiteral("默认"));
-    icons->setCurrentIndex(2);
+    {
+        // The choice is written after the click, off this thread.
+        const WritesOnThisThread in_the_click;
+        icons->setCurrentIndex(2);
+        EXPECT_EQ(in_the_click.count(), 0);
+    }
+    settle();
+    EXPECT_EQ(saved_config()["app_icon_file"], Json(data_file(QStringLiteral("icon/a.png")).toStdString()));
     EXPECT_EQ(win_->icons_set_.last(), data_file(QStringLiteral("icon/a.png")));
     EXPECT_EQ(find<QLabel>("icon_note")->text(), QStringLiteral("💡 已应用：a.png\u3000（窗口与任务栏图标已同步）"));
     EXPECT_TRUE(find<QLabel>("icon_preview")->text().isEmpty());

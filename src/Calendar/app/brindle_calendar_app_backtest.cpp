@@ -13,6 +13,7 @@
 #include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "market/market_page_files.h"
 #include "market/ui/market_page.h"
 
@@ -30,7 +31,14 @@ ToolPageParts BrindleCalendarApp::_create_backtest_page_parts()
     }
     BacktestPageHost host;
     host.config_get = [this](const std::string& key, const Json& fallback) { return config_->get(key, fallback); };
-    host.config_set = [this](const std::string& key, const Json& value) { config_->set(key, value); };
+    host.config_set = [this](const std::string& key, const Json& value,
+                             std::function<void(std::exception_ptr)> not_saved) {
+        save_setting_later([&] { config_->set(key, value); },
+                           [not_saved = std::move(not_saved)](std::exception_ptr error) {
+                               if (error && not_saved)
+                                   not_saved(error);
+                           });
+    };
     host.defer = [this](double ms, std::function<void()> fn, const QString& key) { _defer(ms, std::move(fn), key); };
     host.defer_pending = [this](const QString& key) { return defer_queue_->contains(key); };
     host.closing = [this] { return closing_; };

@@ -16,12 +16,12 @@
 #include "Calendar/core/console_diagnostic.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
-#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/exception_hooks.h"
 #include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/hang_watchdog.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/notepad_disk_store.h"
+#include "Calendar/core/queued_writes_at_exit.h"
 #include "Calendar/core/set_aside_listener.h"
 #include "Calendar/core/settings_file_write.h"
 #include "Calendar/core/widgets/safe_app.h"
@@ -47,7 +47,8 @@ namespace brindle {
 
 namespace {
 
-// The longest the end waits for settings still on their way to the disk.
+// The longest the end waits for settings still on their way to the disk,
+// within the close's own deadline.
 constexpr int kQueuedWritesExitWaitMs = 1500;
 
 // Tests and side-by-side runs point the data folder elsewhere.
@@ -218,22 +219,20 @@ int run_brindle_calendar(int argc, char** argv)
                          [holder] { _on_activation_request(holder); });
     }
     const int code = app.exec();
-    _set_exit_stage("teardown");
+    _set_exit_stage("queued_writes");
     // No start-up log writer is left running while the program winds down.
     _flush_startup_marks();
-    // The settings changed last may still be on their way to the disk; the
-    // exit's deadline bounds this wait like the rest of the close.
-    wait_for_all_queued_writes(kQueuedWritesExitWaitMs);
+    const bool written = wait_for_queued_writes_at_exit(kQueuedWritesExitWaitMs);
+    _set_exit_stage("teardown");
     // A worker that outlived the exit's bounded waits (a name lookup that
-    // cannot be interrupted) must not meet objects and libraries being torn
-    // down: everything was saved at close, so the process ends here.
-    if (_running_live_threads() > 0) {
-        _log_note(
-            QStringLiteral("exit: %1 worker(s) still running, ending without teardown").arg(_running_live_threads()));
-        std::fflush(nullptr);
-        // Never in the middle of writing what the user made (a large notebook's save).
-        const ExitSaveHold saves_written;
-        ::_exit(code);
+    // cannot be interrupted, a write on a disk that does not answer) must not
+    // meet objects and libraries being torn down: the process ends here, once
+    // the saves being written are done.
+    if (!written || _running_live_threads() > 0) {
+        if (_running_live_threads() > 0)
+            _log_note(QStringLiteral("exit: %1 worker(s) still running, ending without teardown")
+                          .arg(_running_live_threads()));
+        end_process_after_saves(code);
     }
     return code;
 }

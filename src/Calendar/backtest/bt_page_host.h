@@ -3,6 +3,7 @@
 // program fills it from the window, tests give their own.
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -19,9 +20,13 @@ class BarClient;
 }
 
 struct BacktestPageHost {
-    // config.json: get with a default, set (stores and saves; may throw).
+    // config.json: get with a default; set stores the value at once and its
+    // file is written off the GUI thread: `not_saved` hears on the GUI thread
+    // when that failed.
     std::function<Json(const std::string& key, const Json& fallback)> config_get;
-    std::function<void(const std::string& key, const Json& value)> config_set;
+    std::function<void(const std::string& key, const Json& value,
+                       std::function<void(std::exception_ptr error)> not_saved)>
+        config_set;
     // The window's keyed deferral queue, and whether a key is pending in it.
     std::function<void(double ms, std::function<void()> fn, const QString& key)> defer;
     std::function<bool(const QString& key)> defer_pending;

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "Calendar/core/crash_log.h"
@@ -43,7 +44,20 @@ BtDataServer BacktestPage::current_server() const
 
 void BacktestPage::_bt_on_data_source_changed()
 {
-    QString not_saved;
+    _bt_apply_data_source();
+    // Stored after the reachability check starts, so that its note does not
+    // cover a failure told at once.
+    const QPointer<BacktestPage> page(this);
+    const auto not_saved = [page](std::exception_ptr error) {
+        _log_exc(QStringLiteral("BacktestPage._bt_on_data_source_changed"), error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            if (page)
+                page->set_status(setting_not_saved_line(QStringLiteral("数据源"), e));
+        } catch (...) {
+        }
+    };
     try {
         // Written only when it changes what the file holds: a start does
         // not rewrite config.json (an absent key reads as the default).
@@ -51,15 +65,10 @@ void BacktestPage::_bt_on_data_source_changed()
         const Json stored = host_.config_get ? host_.config_get("bt_data_source", nullptr) : Json();
         const bool same = stored == choice || (stored.is_null() && choice == BT_SOURCE_REMOTE.toStdString());
         if (host_.config_set && !same)
-            host_.config_set("bt_data_source", choice);
-    } catch (const std::exception& e) {
-        _log_exc(QStringLiteral("BacktestPage._bt_on_data_source_changed"));
-        not_saved = setting_not_saved_line(QStringLiteral("数据源"), e);
+            host_.config_set("bt_data_source", choice, not_saved);
+    } catch (...) {
+        not_saved(std::current_exception());
     }
-    _bt_apply_data_source();
-    // After the reachability check starts, so its note does not cover this.
-    if (!not_saved.isEmpty())
-        set_status(not_saved);
 }
 
 void BacktestPage::_bt_apply_data_source()

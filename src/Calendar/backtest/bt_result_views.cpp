@@ -518,12 +518,15 @@ void BtResultViews::save_col_ratios()
 {
     if (!host_.config_set)
         return;
+    // Column widths are a layout preference, like the window's size: a
+    // failed save is logged once, the widths hold for this run.
+    const auto not_saved = [](std::exception_ptr error) {
+        _log_exc_once(QStringLiteral("_bt_on_trade_col_resized"), error);
+    };
     try {
-        host_.config_set("bt_trade_col_ratios", Json(trade_col_ratios_));
+        host_.config_set("bt_trade_col_ratios", Json(trade_col_ratios_), not_saved);
     } catch (...) {
-        // Column widths are a layout preference, like the window's size:
-        // logged once, the widths hold for this run.
-        _log_exc_once(QStringLiteral("_bt_on_trade_col_resized"));
+        not_saved(std::current_exception());
     }
 }
 

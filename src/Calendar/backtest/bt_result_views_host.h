@@ -3,6 +3,7 @@
 // draw into and the few calls they make back. The page fills it; tests may
 // give their own. GUI thread only.
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,9 +47,13 @@ struct BtResultViewsHost {
     std::function<void(int width)> side_fitted;
     // The last part of a drawn result has landed.
     std::function<void()> result_drawn;
-    // config.json: get with a default, set (stores and saves; may throw).
+    // config.json: get with a default; set stores the value at once and its
+    // file is written off the GUI thread: `not_saved` hears on the GUI thread
+    // when that failed.
     std::function<Json(const std::string& key, const Json& fallback)> config_get;
-    std::function<void(const std::string& key, const Json& value)> config_set;
+    std::function<void(const std::string& key, const Json& value,
+                       std::function<void(std::exception_ptr error)> not_saved)>
+        config_set;
 };
 
 } // namespace brindle

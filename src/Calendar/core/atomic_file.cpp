@@ -127,8 +127,7 @@ void write_file_atomic(const QString& path, const QByteArray& bytes, int mode)
         later->hand(path, bytes, mode);
         return;
     }
-    wait_for_queued_writes(path);
-    write_file_atomic_now(path, bytes, mode);
+    write_in_its_turn(path, bytes, mode);
 }
 
 void write_file_atomic_now(const QString& path, const QByteArray& bytes, int mode)

@@ -31,8 +31,9 @@ private:
 // the target then keeps its old bytes and no temporary file is left. After
 // the rename the folder is flushed too, so the new name survives a power
 // loss. `mode` applies from creation on, so 0600 files are never readable by
-// others. Temporary files are named "<name>.tmp.<pid>.<hex>". Under a
-// WritesLater the write is handed to its line instead (deferred_writes.h).
+// others. Temporary files are named "<name>.tmp.<pid>.<hex>". The write
+// takes its turn in the file's line (deferred_writes.h); under a WritesLater
+// it is handed to the line's own thread instead.
 void write_file_atomic(const QString& path, const QByteArray& bytes, int mode = 0644);
 
 // The write itself, here and now: for the line of deferred writes.

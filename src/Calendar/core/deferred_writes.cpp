@@ -2,11 +2,15 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/exit_deadline.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -15,10 +19,22 @@
 namespace brindle {
 namespace {
 
+// A write in line: one handed over (the writing thread writes it), or one
+// whose asker writes it itself once its turn comes.
 struct QueuedWrite {
     QString path;
     QByteArray bytes;
     int mode = 0644;
+    bool by_asker = false;
+    bool running = false;
+    std::vector<WritesLater::Failed> failed;
+    std::vector<WritesLater::Ended> ended;
+};
+
+// The listeners of a write that ended, and how it ended.
+struct Telling {
+    QString path;
+    std::exception_ptr error;
     std::vector<WritesLater::Failed> failed;
     std::vector<WritesLater::Ended> ended;
 };
@@ -26,9 +42,12 @@ struct QueuedWrite {
 struct Line {
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<QueuedWrite> waiting;
-    QString writing; // the file being written now, if any
-    bool worker = false;
+    // In the order asked; a write leaves once it has ended. A list, so that
+    // a write keeps its place while others leave.
+    std::list<QueuedWrite> writes;
+    std::deque<Telling> to_tell;
+    bool writer = false;
+    bool teller = false;
 };
 
 // Never destroyed: a writing thread may still be leaving it as the process
@@ -41,64 +60,136 @@ Line& line()
 
 thread_local WritesLater* g_current = nullptr;
 
-void tell_each(const QueuedWrite& write, const std::exception_ptr& error)
+using WriteIt = std::list<QueuedWrite>::iterator;
+
+bool first_of_its_file(Line& l, WriteIt write)
 {
-    for (const WritesLater::Failed& failed : write.failed)
-        if (error && failed)
-            failed(error);
-    for (const WritesLater::Ended& ended : write.ended)
-        if (ended)
-            ended(error);
+    return std::none_of(l.writes.begin(), write, [&](const QueuedWrite& w) { return w.path == write->path; });
 }
 
-// The writing thread's whole run: every write in line, then it ends.
+// The first handed-over write whose file has nothing before it in line.
+WriteIt next_for_writer(Line& l)
+{
+    for (auto it = l.writes.begin(); it != l.writes.end(); ++it)
+        if (!it->by_asker && !it->running && first_of_its_file(l, it))
+            return it;
+    return l.writes.end();
+}
+
+bool any_handed_over(const Line& l)
+{
+    return std::any_of(l.writes.begin(), l.writes.end(), [](const QueuedWrite& w) { return !w.by_asker; });
+}
+
+// One listener's fault is logged and never keeps the others from hearing.
+template <class Listener> void tell_one(const Listener& listener, const QString& where, const std::exception_ptr& error)
+{
+    if (!listener)
+        return;
+    try {
+        listener(error);
+    } catch (...) {
+        _log_exc(where);
+    }
+}
+
+void tell_each(const Telling& telling)
+{
+    if (telling.error)
+        for (const WritesLater::Failed& failed : telling.failed)
+            tell_one(failed, QStringLiteral("deferred_write.failed:") + telling.path, telling.error);
+    for (const WritesLater::Ended& ended : telling.ended)
+        tell_one(ended, QStringLiteral("deferred_write.ended:") + telling.path, telling.error);
+}
+
+// The listeners run here, in the order their writes ended, with the line
+// free: one that reads or writes files waits for the writer, never the
+// writer for it.
+void tell_all()
+{
+    Line& l = line();
+    std::unique_lock guard(l.lock);
+    while (!l.to_tell.empty()) {
+        const Telling telling = std::move(l.to_tell.front());
+        l.to_tell.pop_front();
+        guard.unlock();
+        tell_each(telling);
+        guard.lock();
+    }
+    l.teller = false;
+    l.changed.notify_all();
+}
+
+bool start_thread(void (*run)())
+{
+    try {
+        std::thread(run).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// The writing thread's whole run: every handed-over write in line, then it
+// ends.
 void write_all()
 {
     Line& l = line();
     std::unique_lock guard(l.lock);
-    while (!l.waiting.empty()) {
-        QueuedWrite write = std::move(l.waiting.front());
-        l.waiting.pop_front();
-        l.writing = write.path;
+    for (;;) {
+        const WriteIt write = next_for_writer(l);
+        if (write == l.writes.end()) {
+            if (!any_handed_over(l))
+                break;
+            // What is left waits behind a write its asker is doing.
+            l.changed.wait(guard);
+            continue;
+        }
+        write->running = true;
         guard.unlock();
         std::exception_ptr error;
-        try {
-            write_file_atomic_now(write.path, write.bytes, write.mode);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        try {
-            tell_each(write, error);
-        } catch (...) {
-            // The asker may not hear how its write ended; crash.log does, and
-            // the next write goes on.
-            _log_exc(QStringLiteral("deferred_write:") + write.path);
+        {
+            // The process's end lets a write that has begun finish.
+            const ExitSaveHold writing;
+            try {
+                write_file_atomic_now(write->path, write->bytes, write->mode);
+            } catch (...) {
+                error = std::current_exception();
+            }
         }
         guard.lock();
-        l.writing.clear();
+        l.to_tell.push_back(
+            Telling{write->path, error, std::move(write->failed), std::move(write->ended)});
+        l.writes.erase(write);
         l.changed.notify_all();
+        if (!l.teller) {
+            l.teller = true;
+            guard.unlock();
+            const bool started = start_thread(tell_all);
+            guard.lock();
+            // Without a thread of their own, the listeners hear at the end
+            // of this run, once the line is free.
+            if (!started)
+                l.teller = false;
+        }
     }
-    l.worker = false;
+    l.writer = false;
     l.changed.notify_all();
+    if (!l.teller && !l.to_tell.empty()) {
+        l.teller = true;
+        guard.unlock();
+        tell_all();
+    }
 }
 
 bool file_in_line(const Line& l, const QString& path)
 {
-    return l.writing == path
-        || std::any_of(l.waiting.begin(), l.waiting.end(), [&](const QueuedWrite& w) { return w.path == path; });
+    return std::any_of(l.writes.begin(), l.writes.end(), [&](const QueuedWrite& w) { return w.path == path; });
 }
 
-// A thread for each run of writes; the program's close waits for the line
-// (wait_for_all_queued_writes) before the process ends.
-void start_writer()
+bool line_empty(const Line& l)
 {
-    try {
-        std::thread(write_all).detach();
-    } catch (const std::system_error&) {
-        // Without a thread of their own the writes are done here rather than
-        // left in line for ever.
-        write_all();
-    }
+    return l.writes.empty() && !l.writer && l.to_tell.empty() && !l.teller;
 }
 
 } // namespace
@@ -125,21 +216,49 @@ void WritesLater::hand(const QString& path, QByteArray bytes, int mode, Failed f
     bool start = false;
     {
         std::lock_guard guard(l.lock);
-        auto same =
-            std::find_if(l.waiting.begin(), l.waiting.end(), [&](const QueuedWrite& w) { return w.path == path; });
-        if (same == l.waiting.end()) {
-            l.waiting.push_back(QueuedWrite{path, {}, mode, {}, {}});
-            same = std::prev(l.waiting.end());
+        // Only the file's last write may take the newer bytes: one before a
+        // write its asker does would land under that one.
+        auto last = std::find_if(l.writes.rbegin(), l.writes.rend(), [&](const QueuedWrite& w) { return w.path == path; });
+        WriteIt same;
+        if (last != l.writes.rend() && !last->by_asker && !last->running) {
+            same = std::prev(last.base());
+        } else {
+            same = l.writes.insert(l.writes.end(), QueuedWrite{path, {}, mode, false, false, {}, {}});
         }
         same->bytes = std::move(bytes);
         same->mode = mode;
         same->failed.push_back(std::move(failed));
         same->ended.push_back(ended_);
-        start = !l.worker;
-        l.worker = true;
+        start = !l.writer;
+        l.writer = true;
+        l.changed.notify_all();
     }
-    if (start)
-        start_writer();
+    // Without a thread of their own the writes are done here rather than
+    // left in line for ever.
+    if (start && !start_thread(write_all))
+        write_all();
+}
+
+void write_in_its_turn(const QString& path, const QByteArray& bytes, int mode)
+{
+    Line& l = line();
+    std::unique_lock guard(l.lock);
+    const WriteIt mine = l.writes.insert(l.writes.end(), QueuedWrite{path, {}, mode, true, false, {}, {}});
+    l.changed.wait(guard, [&] { return first_of_its_file(l, mine); });
+    mine->running = true;
+    guard.unlock();
+    std::exception_ptr error;
+    try {
+        write_file_atomic_now(path, bytes, mode);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    guard.lock();
+    l.writes.erase(mine);
+    l.changed.notify_all();
+    guard.unlock();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void wait_for_queued_writes(const QString& path)
@@ -153,7 +272,17 @@ bool wait_for_all_queued_writes(int timeout_ms)
 {
     Line& l = line();
     std::unique_lock guard(l.lock);
-    return l.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] { return !l.worker; });
+    return l.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), [&] { return line_empty(l); });
+}
+
+QStringList files_in_line()
+{
+    Line& l = line();
+    std::lock_guard guard(l.lock);
+    QStringList names;
+    for (const QueuedWrite& write : l.writes)
+        names << QFileInfo(write.path).fileName();
+    return names;
 }
 
 } // namespace brindle

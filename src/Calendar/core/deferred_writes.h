@@ -1,14 +1,27 @@
 #pragma once
-// Whole-file writes handed off the thread that asks for them. While a
-// WritesLater lives on a thread, every write_file_atomic of that thread joins
-// one line of writes that a thread of their own does, in the order asked; the
-// asker goes on at once and hears, on the writing thread, how each write
-// ended. A write still waiting in line is replaced by a newer one of the same
-// file (whose bytes hold the older change too), and both hear how the newer
-// one ended. Any other write of a file first waits for that file's writes in
-// line, so an older write never lands over a newer one.
+// Whole-file writes handed off the thread that asks for them, and one line
+// of writes that every write of a file joins. While a WritesLater lives on a
+// thread, every write_file_atomic of that thread is handed to a thread of
+// their own and the asker goes on at once; any other write_file_atomic
+// takes its place in the same line and is written by its asker when its
+// turn comes.
+//
+// What order holds: the writes of one file land in the order asked, whoever
+// asked, so an older write never lands over a newer one. A handed-over write
+// still waiting is replaced by a newer one of the same file (whose bytes
+// hold the older change too), which takes the older one's place: with a1,
+// b1, a2 asked in this order, a.json gets a2 before b.json gets b1. Writes of
+// different files keep no order between them.
+//
+// Each listener hears once per write it handed over, on a thread that tells
+// them in the order the writes ended, after the write has left the line: a
+// listener may read and write files (they wait for the line as any other
+// would). A listener that throws is logged and the others still hear. A
+// listener must not wait for the whole line (wait_for_all_queued_writes):
+// the line counts its own telling.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -19,7 +32,7 @@ class WritesLater {
 public:
     // Called once per write handed over: null when it was written.
     using Ended = std::function<void(std::exception_ptr error)>;
-    // Runs on the writing thread when a write failed, before `Ended`.
+    // Called when a write failed, before any listener hears `Ended`.
     using Failed = std::function<void(const std::exception_ptr& error)>;
 
     explicit WritesLater(Ended ended);
@@ -39,10 +52,18 @@ private:
     int handed_ = 0;
 };
 
+// The write joins the line and is done here once every write of `path`
+// asked before it has ended; throws as write_file_atomic_now does.
+void write_in_its_turn(const QString& path, const QByteArray& bytes, int mode);
+
 // Blocks until no write of `path` waits in line or runs.
 void wait_for_queued_writes(const QString& path);
 
-// Blocks until the line is empty, for at most `timeout_ms`; true when it is.
+// Blocks until the line is empty and its listeners have heard, for at most
+// `timeout_ms`; true when it is.
 bool wait_for_all_queued_writes(int timeout_ms);
+
+// The file name of each write in line (one per write), in the order asked.
+QStringList files_in_line();
 
 } // namespace brindle

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
 #include <cstdio>
@@ -27,11 +28,18 @@ std::atomic<qint64> g_deadline_ms{kUnarmed};
 std::atomic<const char*> g_stage{"close"};
 std::atomic<int> g_armed_bound_ms{0};
 
-// Never destroyed: the watcher may use them while statics are torn down.
-std::mutex& save_lock()
+// The saves being written, on any thread. Never destroyed: the watcher may
+// use them while statics are torn down.
+struct SaveHolds {
+    std::mutex lock;
+    std::condition_variable none_left;
+    int held = 0;
+};
+
+SaveHolds& save_holds()
 {
-    static auto* lock = new std::mutex;
-    return *lock;
+    static auto* holds = new SaveHolds;
+    return *holds;
 }
 
 std::function<void(int)>& end_hook()
@@ -98,7 +106,7 @@ void arm_exit_deadline(int end_ms)
     if (!g_deadline_ms.compare_exchange_strong(expected, now_ms() + qMax(0, end_ms)))
         return;
     g_armed_bound_ms.store(end_ms);
-    save_lock();
+    save_holds();
     log_path() = QFile::encodeName(data_file(QStringLiteral("crash.log")));
     g_running_at_stage.store(_running_live_threads());
     if (!end_hook())
@@ -113,26 +121,54 @@ void _set_exit_stage(const char* stage)
     g_running_at_stage.store(_running_live_threads());
 }
 
+// Once the end has begun, holding its lock, no new save begins.
 ExitSaveHold::ExitSaveHold()
 {
-    save_lock().lock();
+    SaveHolds& holds = save_holds();
+    const std::lock_guard<std::mutex> guard(holds.lock);
+    ++holds.held;
 }
 
 ExitSaveHold::~ExitSaveHold()
 {
-    save_lock().unlock();
+    SaveHolds& holds = save_holds();
+    const std::lock_guard<std::mutex> guard(holds.lock);
+    --holds.held;
+    holds.none_left.notify_all();
 }
 
 bool _poll_exit_deadline()
 {
     if (now_ms() < g_deadline_ms.load())
         return false;
-    // A save being written finishes first; nothing but it holds the lock.
-    std::unique_lock<std::mutex> saving(save_lock(), std::try_to_lock);
-    if (!saving.owns_lock())
+    // A save being written finishes first.
+    SaveHolds& holds = save_holds();
+    std::unique_lock<std::mutex> guard(holds.lock, std::try_to_lock);
+    if (!guard.owns_lock() || holds.held > 0)
         return false;
     end_now();
     return true;
+}
+
+int exit_deadline_left_ms()
+{
+    const qint64 deadline = g_deadline_ms.load();
+    if (deadline == kUnarmed)
+        return -1;
+    return int(std::clamp<qint64>(deadline - now_ms(), 0, std::numeric_limits<int>::max()));
+}
+
+void end_process_after_saves(int code)
+{
+    SaveHolds& holds = save_holds();
+    std::unique_lock<std::mutex> guard(holds.lock);
+    holds.none_left.wait(guard, [&] { return holds.held == 0; });
+    std::fflush(nullptr);
+    if (end_hook()) {
+        end_hook()(code);
+        return;
+    }
+    ::_exit(code);
 }
 
 void _set_exit_deadline_end_hook(std::function<void(int code)> end_process)

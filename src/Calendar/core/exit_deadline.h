@@ -21,7 +21,8 @@ void arm_exit_deadline(int end_ms);
 // as long as the process (a literal).
 void _set_exit_stage(const char* stage);
 
-// Held while the close writes what the user made; the deadline waits for it.
+// Held while what the user made is written, on any thread (several at
+// once); the deadline waits for every one.
 class ExitSaveHold {
 public:
     ExitSaveHold();
@@ -29,6 +30,13 @@ public:
     ExitSaveHold(const ExitSaveHold&) = delete;
     ExitSaveHold& operator=(const ExitSaveHold&) = delete;
 };
+
+// How long until the armed deadline, or -1 when no close has armed one.
+int exit_deadline_left_ms();
+
+// Ends the process with _exit(code) once no save is held; from then on no
+// new save begins. With the end hook below set, the hook ends it instead.
+void end_process_after_saves(int code);
 
 // Test seam. With `end_process` set, arm_exit_deadline starts no watcher:
 // the test calls _poll_exit_deadline itself, which ends the process (through

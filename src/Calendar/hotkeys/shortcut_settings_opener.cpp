@@ -4,7 +4,6 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
-#include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/hotkeys/hotkey_host.h"
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 
@@ -101,26 +100,23 @@ void ShortcutSettingsOpener::_open_shortcut_settings_now()
         return;
     hotkeys_back.suspended_ = false; // the apply below takes them back
 
-    std::optional<QString> not_saved;
-    try {
-        host_.config().set("shortcuts", *result);
-    } catch (const std::exception& e) {
-        // Not stored: the bindings still apply until the program exits.
-        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.save"));
-        not_saved = setting_not_saved_text(QStringLiteral("快捷键"), e);
-    }
+    // A failure is told in a box: the status line is the clock's, rewritten
+    // every second, and would lose it before it was read. Not stored, the
+    // bindings still apply until the program exits.
+    const QPointer<QWidget> window(host_.main_window());
+    HotkeyHost& host = host_;
+    save_setting_or_tell(
+        host_.main_window(), "shortcuts", QStringLiteral("快捷键"), [&] { host_.config().set("shortcuts", *result); },
+        [window, &host](bool saved) {
+            if (!saved || !window)
+                return;
+            try {
+                host.set_status_text(QStringLiteral("快捷键设置已保存"));
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.set_status_text"));
+            }
+        });
     apply_();
-    if (not_saved) {
-        // The status line is the clock's, rewritten every second: a failure
-        // there would be gone before it was read.
-        ZhMessageBox::warning(host_.main_window(), QStringLiteral("设置未保存"), *not_saved);
-        return;
-    }
-    try {
-        host_.set_status_text(QStringLiteral("快捷键设置已保存"));
-    } catch (const std::exception&) {
-        _log_exc(QStringLiteral("ShortcutSettingsOpener._open_shortcut_settings_now.set_status_text"));
-    }
 }
 
 } // namespace brindle

@@ -309,13 +309,14 @@ void NoteEditorWindow::finish_save(bool written, std::optional<qint64> added, bo
 void NoteEditorWindow::_cleanup()
 {
     if (Config* config = feature_.config()) {
-        try {
-            config->set("notepad_edit_size", Json::array({width(), height()}));
-        } catch (const std::exception&) {
-            // Only the editor's size is lost (the next one opens at the
-            // stored or default size); no box while the window closes.
-            _log_exc(QStringLiteral("NoteEditorWindow.edit_size"));
-        }
+        // Only the editor's size is lost on a failure (the next one opens at
+        // the stored or default size); no box while the window closes.
+        const Json size = Json::array({width(), height()});
+        save_setting_later([&] { config->set("notepad_edit_size", size); },
+                           [](std::exception_ptr error) {
+                               if (error)
+                                   _log_exc(QStringLiteral("NoteEditorWindow.edit_size"), error);
+                           });
     }
     feature_.unregister_editor(window_key(), this);
     deleteLater();

@@ -10,11 +10,18 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <cerrno>
+
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/bt_engine_port.h"
 #include "Calendar/backtest/bt_page.h"
+#include "Calendar/core/atomic_file.h"
+#include "Calendar/core/config.h"
+#include "Calendar/core/data_paths.h"
+#include "support/settled_saves.h"
 #include "support/temp_data_dir.h"
+#include "support/writes_on_this_thread.h"
 #include "window_clicks.h"
 
 namespace brindle {
@@ -58,6 +65,38 @@ TEST(BacktestToolPage, WithTheEngineThePageStandsWithItsDefaults)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->widgets().bt_start->date(), QDate(2025, 1, 2));
     EXPECT_EQ(page->widgets().bt_freq->currentText(), QStringLiteral("1分钟线"));
+    w->close();
+}
+
+// The page's settings go through the window's line of writes: the choice
+// holds at once, config.json is written after the click, and a write that
+// failed is told in the page's status line.
+TEST(BacktestToolPage, TheDataSourceIsWrittenAfterTheClickAndAFailureIsToldOnThePage)
+{
+    test::TempDataDir data;
+    auto port = make_bt_engine_port();
+    ASSERT_TRUE(port);
+    auto w = window_with(std::move(port));
+    test::click_tool_tab(*w, 3);
+    auto* page = qobject_cast<BacktestPage*>(w->widgets().tools_stack->widget(3));
+    ASSERT_NE(page, nullptr);
+    QComboBox* source = page->widgets().bt_data_source;
+    {
+        const test::WritesOnThisThread in_the_click;
+        source->setCurrentText(QStringLiteral("本地tickvault数据"));
+        EXPECT_EQ(in_the_click.count(), 0);
+    }
+    EXPECT_EQ(w->config().get("bt_data_source"), "本地tickvault数据");
+    test::settle_saves();
+    EXPECT_EQ(load_json(config_file())["bt_data_source"], "本地tickvault数据");
+
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
+    source->setCurrentText(QStringLiteral("网络数据"));
+    test::settle_saves();
+    _set_atomic_write_fault({});
+    EXPECT_EQ(page->widgets().bt_status->text(),
+              QStringLiteral("⚠ 「数据源」未能保存到 config.json（磁盘空间不足），下次启动将恢复为原来的设置"));
+    EXPECT_EQ(load_json(config_file())["bt_data_source"], "本地tickvault数据");
     w->close();
 }
 

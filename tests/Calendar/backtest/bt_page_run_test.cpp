@@ -136,7 +136,9 @@ protected:
         host_.config_get = [this](const std::string& key, const Json& fallback) {
             return config_.contains(key) ? config_[key] : fallback;
         };
-        host_.config_set = [this](const std::string& key, const Json& value) { config_[key] = value; };
+        host_.config_set = [this](const std::string& key, const Json& value, std::function<void(std::exception_ptr)>) {
+            config_[key] = value;
+        };
         host_.defer = [this](double ms, std::function<void()> fn, const QString& key) {
             deferred_.push_back({ms, key, std::move(fn)});
         };
@@ -534,7 +536,10 @@ TEST_F(BtPageRun, TheSwitchStoresTheChoiceAndSetsTheClientFlags)
 
 TEST_F(BtPageRun, AChoiceThatCannotBeStoredStillSwitchesAndIsToldAndLogged)
 {
-    host_.config_set = [](const std::string&, const Json&) { throw std::runtime_error("config.json is read-only"); };
+    // The file's write fails after the choice was taken.
+    host_.config_set = [](const std::string&, const Json&, std::function<void(std::exception_ptr)> not_saved) {
+        not_saved(std::make_exception_ptr(std::runtime_error("config.json is read-only")));
+    };
     BacktestPage& p = make_page();
     _set_crash_log_clock({});
     w_.bt_data_source->setCurrentText(QStringLiteral("本地tickvault数据"));

@@ -242,7 +242,7 @@ protected:
         host_.config_get = [this](const std::string& key, const Json& fallback) {
             return config_.contains(key) ? config_[key] : fallback;
         };
-        host_.config_set = [this](const std::string& key, const Json& value) {
+        host_.config_set = [this](const std::string& key, const Json& value, std::function<void(std::exception_ptr)>) {
             config_[key] = value;
             ++config_writes_;
         };

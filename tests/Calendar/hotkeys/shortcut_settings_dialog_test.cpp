@@ -10,6 +10,8 @@
 #include "fake_hotkey_host.h"
 #include "support/fake_hotkey_backend.h"
 #include "support/fake_raw_key_feed.h"
+#include "support/settled_saves.h"
+#include "support/writes_on_this_thread.h"
 #include "platform/window_foreground.h"
 
 #include <QKeySequenceEdit>
@@ -207,7 +209,7 @@ protected:
     std::unique_ptr<ShortcutBindings> bindings_;
 };
 
-TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
+TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceIsWrittenAfterTheClickAndSurvivesAReload)
 {
     DialogScript script;
     script.answer_ = [](ShortcutSettingsDialog& d) {
@@ -216,7 +218,13 @@ TEST_F(OpenerTest, SavedBindingTakesEffectAtOnceAndSurvivesAReload)
         d.widgets().btn_ok->click();
     };
     ASSERT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
-    open();
+    {
+        const test::WritesOnThisThread in_the_click;
+        open();
+        EXPECT_EQ(in_the_click.count(), 0);
+    }
+    EXPECT_TRUE(host_->status_.isEmpty()); // told once the file is written
+    test::settle_saves();
     EXPECT_EQ(script.dialogs_, 1);
     EXPECT_FALSE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL, 'L'));
     EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
@@ -250,6 +258,7 @@ TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
     _set_crash_log_clock({});
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EACCES : 0; });
     open();
+    test::settle_saves();
     _set_atomic_write_fault({});
     EXPECT_TRUE(backend_->is_registered(GlobalHotkeys::MOD_CONTROL | GlobalHotkeys::MOD_ALT, 'K'));
     // Told in a box, as the other settings are; the status line is the clock's.
@@ -260,7 +269,7 @@ TEST_F(OpenerTest, FailedSaveIsToldAndLoggedWhileTheBindingStillApplies)
     EXPECT_TRUE(host_->status_.isEmpty());
     EXPECT_TRUE(stored_on_disk().is_null());
     const QByteArray log = test::read_bytes(host_->data_.file(QStringLiteral("crash.log")));
-    EXPECT_TRUE(log.contains("where: ShortcutSettingsOpener._open_shortcut_settings_now.save")) << log.constData();
+    EXPECT_TRUE(log.contains("where: setting:shortcuts")) << log.constData();
     EXPECT_TRUE(log.contains("Permission denied")) << log.constData();
 }
 

@@ -5,6 +5,8 @@
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
 #include "notepad/ui/note_text_search.h"
+#include "support/settled_saves.h"
+#include "support/writes_on_this_thread.h"
 
 #include <QApplication>
 #include <QFile>
@@ -82,6 +84,24 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
     EXPECT_EQ(config_.get("notepad_edit_size"), Json::array({640, 480}));
+}
+
+// The editor's size is kept when it closes, written off this thread: the
+// close never waits for the disk.
+TEST_F(NoteEditorTest, TheSizeIsWrittenAfterTheEditorCloses)
+{
+    ASSERT_TRUE(feature_->notepad_manager().reload());
+    feature_->notepad_edit_dialog();
+    NoteEditorWindow* editor = feature_->editor_window(QStringLiteral("__new__"));
+    ASSERT_TRUE(editor);
+    editor->resize(720, 540);
+    {
+        const test::WritesOnThisThread in_the_close;
+        editor->done(QDialog::Rejected);
+        EXPECT_EQ(in_the_close.count(), 0);
+    }
+    test::settle_saves();
+    EXPECT_EQ(load_json(config_file())["notepad_edit_size"], Json::array({720, 540}));
 }
 
 TEST_F(NoteEditorTest, StoredSizeAndFontSizeRules)

@@ -97,26 +97,12 @@ void post_to_gui(std::function<void()> fn)
 
 } // namespace
 
-bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
-                          const std::function<void()>& save, std::function<void(bool saved)> ended)
+void save_setting_later(const std::function<void()>& save, std::function<void(std::exception_ptr error)> ended)
 {
-    const QPointer<QWidget> box_parent(parent);
     const auto outcome = std::make_shared<SaveOutcome>();
-    outcome->settled = [box_parent, key, what, ended](const SaveOutcome& done) {
-        if (!done.error) {
-            told_keys().erase(key);
-        } else {
-            try {
-                std::rethrow_exception(done.error);
-            } catch (const std::exception& e) {
-                _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
-                tell_not_saved(box_parent, key, what, e);
-            } catch (...) {
-                _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
-            }
-        }
+    outcome->settled = [ended](const SaveOutcome& done) {
         if (ended)
-            ended(!done.error);
+            ended(done.error);
     };
     try {
         // The files are written off this thread: the click that changed the
@@ -131,16 +117,44 @@ bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString
         });
         save();
         outcome->writes_left += later.handed();
-    } catch (const std::exception& e) {
-        _log_exc(QStringLiteral("setting:") + QString::fromStdString(key));
-        tell_not_saved(parent, key, what, e);
+    } catch (...) {
+        // Writes already handed over still end, but this change is settled.
         if (ended)
-            ended(false);
-        return false;
+            ended(std::current_exception());
+        return;
     }
     outcome->all_handed = true;
     outcome->settle_when_done();
-    return true;
+}
+
+bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
+                          const std::function<void()>& save, std::function<void(bool saved)> ended)
+{
+    const QPointer<QWidget> box_parent(parent);
+    // A failure heard while the call still runs failed at once.
+    struct AtOnce {
+        bool asking = true;
+        bool failed = false;
+    };
+    const auto at_once = std::make_shared<AtOnce>();
+    save_setting_later(save, [box_parent, key, what, ended, at_once](std::exception_ptr error) {
+        if (!error) {
+            told_keys().erase(key);
+        } else {
+            at_once->failed = at_once->asking;
+            _log_exc(QStringLiteral("setting:") + QString::fromStdString(key), error);
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                tell_not_saved(box_parent, key, what, e);
+            } catch (...) {
+            }
+        }
+        if (ended)
+            ended(!error);
+    });
+    at_once->asking = false;
+    return !at_once->failed;
 }
 
 bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key, Json value, const QString& what,

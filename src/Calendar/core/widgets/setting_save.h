@@ -30,6 +30,12 @@ bool set_setting_or_tell(QWidget* parent, Config& config, const std::string& key
 bool save_setting_or_tell(QWidget* parent, const std::string& key, const QString& what,
                           const std::function<void()>& save, std::function<void(bool saved)> ended = {});
 
+// The writes of `save` handed off as above, with no box: `ended` hears on the
+// GUI thread null once every file was written, else the first failure (before
+// this returns, when `save` itself throws). For settings whose failure is told
+// elsewhere (a page's own line, crash.log).
+void save_setting_later(const std::function<void()>& save, std::function<void(std::exception_ptr error)> ended);
+
 // The box's text for a setting `what` whose save failed with `error`.
 QString setting_not_saved_text(const QString& what, const std::exception& error);
 
