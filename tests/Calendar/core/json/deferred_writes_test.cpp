@@ -188,7 +188,6 @@ TEST(DeferredWrites, AHandOffAskedAfterADirectWriteLandsAfterIt)
     std::atomic<bool> direct_at_rename{false};
     std::atomic<bool> release_direct{false};
     std::atomic<bool> direct_done{false};
-    std::atomic<bool> line_began{false};
     std::atomic<bool> line_began_under_direct{false};
     thread_local bool t_direct = false;
     _set_atomic_write_fault([&](AtomicWriteStep step) {
@@ -198,7 +197,6 @@ TEST(DeferredWrites, AHandOffAskedAfterADirectWriteLandsAfterIt)
                 QThread::msleep(1);
         } else if (!t_direct && step == AtomicWriteStep::create) {
             line_began_under_direct = !direct_done;
-            line_began = true;
         }
         return 0;
     });
@@ -215,8 +213,8 @@ TEST(DeferredWrites, AHandOffAskedAfterADirectWriteLandsAfterIt)
         WritesLater later([&](std::exception_ptr) { ++heard; });
         write_file_atomic(path, "changed");
     }
-    // Time for a write that would not wait to begin.
-    for (int i = 0; i < 200 && !line_began; ++i)
+    // Time for a write that would not wait to land.
+    for (int i = 0; i < 200 && heard == 0; ++i)
         QThread::msleep(1);
     release_direct = true;
     restore.join();
