@@ -196,7 +196,8 @@ group_xlsx() {
 group_settings() {
   fuzz_group settings_files "Qt6Core Qt6Gui libdw" \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
-    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp src/Calendar/core/data_paths.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp src/Calendar/core/exit_save_hold.cpp \
+    src/Calendar/core/data_paths.cpp \
     src/Calendar/core/crash_log.cpp src/Calendar/core/set_aside_listener.cpp src/Calendar/core/unreadable_file_guard.cpp \
     src/Calendar/core/record_list_file.cpp src/Calendar/core/record_ids.cpp \
     src/Calendar/core/settings_file_read.cpp src/Calendar/core/config.cpp src/Calendar/core/skins.cpp src/Calendar/core/style_values.cpp \

@@ -2,7 +2,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
-#include "Calendar/core/exit_deadline.h"
+#include "Calendar/core/exit_save_hold.h"
 
 #include <QFileInfo>
 

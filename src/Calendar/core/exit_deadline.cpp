@@ -1,6 +1,7 @@
 #include "Calendar/core/exit_deadline.h"
 
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/exit_save_hold.h"
 #include "Calendar/core/live_threads.h"
 
 #include <QDeadlineTimer>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
 #include <cstdio>
@@ -28,20 +28,7 @@ std::atomic<qint64> g_deadline_ms{kUnarmed};
 std::atomic<const char*> g_stage{"close"};
 std::atomic<int> g_armed_bound_ms{0};
 
-// The saves being written, on any thread. Never destroyed: the watcher may
-// use them while statics are torn down.
-struct SaveHolds {
-    std::mutex lock;
-    std::condition_variable none_left;
-    int held = 0;
-};
-
-SaveHolds& save_holds()
-{
-    static auto* holds = new SaveHolds;
-    return *holds;
-}
-
+// Never destroyed: the watcher may use it while statics are torn down.
 std::function<void(int)>& end_hook()
 {
     static auto* hook = new std::function<void(int)>;
@@ -65,9 +52,19 @@ QByteArray& log_path()
 }
 std::atomic<int> g_running_at_stage{0};
 
+void end_with(int code)
+{
+    std::fflush(nullptr);
+    if (end_hook()) {
+        end_hook()(code);
+        return;
+    }
+    ::_exit(code);
+}
+
 // Plain C calls only: this may run while the program's statics and Qt are
 // being torn down.
-void end_now()
+void end_now(int)
 {
     char stamp[32] = "";
     const std::time_t now = std::time(nullptr);
@@ -84,12 +81,7 @@ void end_now()
             std::fputs("crash.log: the exit note could not be written\n", stderr);
         ::close(fd);
     }
-    std::fflush(nullptr);
-    if (end_hook()) {
-        end_hook()(0);
-        return;
-    }
-    ::_exit(0);
+    end_with(0);
 }
 
 void watch_exit_deadline()
@@ -106,7 +98,6 @@ void arm_exit_deadline(int end_ms)
     if (!g_deadline_ms.compare_exchange_strong(expected, now_ms() + qMax(0, end_ms)))
         return;
     g_armed_bound_ms.store(end_ms);
-    save_holds();
     log_path() = QFile::encodeName(data_file(QStringLiteral("crash.log")));
     g_running_at_stage.store(_running_live_threads());
     if (!end_hook())
@@ -121,33 +112,12 @@ void _set_exit_stage(const char* stage)
     g_running_at_stage.store(_running_live_threads());
 }
 
-// Once the end has begun, holding its lock, no new save begins.
-ExitSaveHold::ExitSaveHold()
-{
-    SaveHolds& holds = save_holds();
-    const std::lock_guard<std::mutex> guard(holds.lock);
-    ++holds.held;
-}
-
-ExitSaveHold::~ExitSaveHold()
-{
-    SaveHolds& holds = save_holds();
-    const std::lock_guard<std::mutex> guard(holds.lock);
-    --holds.held;
-    holds.none_left.notify_all();
-}
-
 bool _poll_exit_deadline()
 {
     if (now_ms() < g_deadline_ms.load())
         return false;
     // A save being written finishes first.
-    SaveHolds& holds = save_holds();
-    std::unique_lock<std::mutex> guard(holds.lock, std::try_to_lock);
-    if (!guard.owns_lock() || holds.held > 0)
-        return false;
-    end_now();
-    return true;
+    return end_with_no_save_held(end_now, 0, false);
 }
 
 int exit_deadline_left_ms()
@@ -160,15 +130,7 @@ int exit_deadline_left_ms()
 
 void end_process_after_saves(int code)
 {
-    SaveHolds& holds = save_holds();
-    std::unique_lock<std::mutex> guard(holds.lock);
-    holds.none_left.wait(guard, [&] { return holds.held == 0; });
-    std::fflush(nullptr);
-    if (end_hook()) {
-        end_hook()(code);
-        return;
-    }
-    ::_exit(code);
+    end_with_no_save_held(end_with, code, true);
 }
 
 void _set_exit_deadline_end_hook(std::function<void(int code)> end_process)

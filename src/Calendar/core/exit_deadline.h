@@ -7,6 +7,8 @@
 // though never while a save of the close is being written, and tells
 // crash.log where the close was. Tests that set the end hook below read
 // time on the exit gate's hand-set clock (live_threads.h).
+#include "Calendar/core/exit_save_hold.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -20,16 +22,6 @@ void arm_exit_deadline(int end_ms);
 // Names the step the close is in, for the crash.log line; `stage` must live
 // as long as the process (a literal).
 void _set_exit_stage(const char* stage);
-
-// Held while what the user made is written, on any thread (several at
-// once); the deadline waits for every one.
-class ExitSaveHold {
-public:
-    ExitSaveHold();
-    ~ExitSaveHold();
-    ExitSaveHold(const ExitSaveHold&) = delete;
-    ExitSaveHold& operator=(const ExitSaveHold&) = delete;
-};
 
 // How long until the armed deadline, or -1 when no close has armed one.
 int exit_deadline_left_ms();

@@ -11,6 +11,7 @@
 #include "platform/x11_hotkey_backend.h"
 #include "platform/x11_raw_key_feed.h"
 #include "support/required_tool.h"
+#include "support/settled_saves.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -296,6 +297,7 @@ TEST_F(X11Test, BindingsQueueTheGestureAndADialogChangeTakesEffectAtOnce)
     bindings.show_shortcut_settings();
     host.run_deferred();
     set_dialog_answer_hook({});
+    test::settle_saves();
     EXPECT_EQ(host.status_, QStringLiteral("快捷键设置已保存"));
 
     chord({XK_Control_L, XK_Alt_L, XK_k});
