@@ -158,8 +158,7 @@ void write_all()
             }
         }
         guard.lock();
-        l.to_tell.push_back(
-            Telling{write->path, error, std::move(write->failed), std::move(write->ended)});
+        l.to_tell.push_back(Telling{write->path, error, std::move(write->failed), std::move(write->ended)});
         l.writes.erase(write);
         l.changed.notify_all();
         if (!l.teller) {
@@ -218,7 +217,8 @@ void WritesLater::hand(const QString& path, QByteArray bytes, int mode, Failed f
         std::lock_guard guard(l.lock);
         // Only the file's last write may take the newer bytes: one before a
         // write its asker does would land under that one.
-        auto last = std::find_if(l.writes.rbegin(), l.writes.rend(), [&](const QueuedWrite& w) { return w.path == path; });
+        auto last =
+            std::find_if(l.writes.rbegin(), l.writes.rend(), [&](const QueuedWrite& w) { return w.path == path; });
         WriteIt same;
         if (last != l.writes.rend() && !last->by_asker && !last->running) {
             same = std::prev(last.base());

@@ -176,7 +176,6 @@ TEST(DeferredWrites, AFailedWriteIsHeardWithItsCauseAndLeavesTheFileAsItWas)
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp.*")}, QDir::Files).isEmpty());
 }
 
-
 // A direct write already under way when a setting of its file changes is
 // never renamed over the change.
 TEST(DeferredWrites, AHandOffAskedAfterADirectWriteLandsAfterIt)
@@ -375,7 +374,8 @@ TEST(DeferredWritesAtExit, TheDeadlineLetsAWriteFinishAndTheEndNamesWhatIsLeft)
     arm_exit_deadline(1850);
     clock.now_ms_ += 1800;
     EXPECT_FALSE(wait_for_queued_writes_at_exit(1500)); // 50 ms left: no time to wait
-    EXPECT_TRUE(crash_log_text().contains(QStringLiteral("not finished: config.json"))) << crash_log_text().toStdString();
+    EXPECT_TRUE(crash_log_text().contains(QStringLiteral("not finished: config.json")))
+        << crash_log_text().toStdString();
     clock.now_ms_ += 100;
     bool ended_while_writing = true;
     std::thread watcher([&] { ended_while_writing = _poll_exit_deadline(); });
