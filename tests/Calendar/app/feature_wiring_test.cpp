@@ -11,6 +11,7 @@
 #include "Calendar/core/live_threads.h"
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 #include "Calendar/reminders/reminder_checker.h"
+#include "support/settled_saves.h"
 #include "support/temp_data_dir.h"
 
 #include <QAction>
@@ -146,6 +147,7 @@ TEST_F(FeatureWiringTest, AShortcutSaveFailureIsToldInABoxAndTheWindowKeepsItsWi
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EACCES : 0; });
     EXPECT_EQ(open_through([&] { window_->widgets().shortcuts_settings_action->trigger(); }),
               QStringLiteral("快捷键设置"));
+    test::settle_saves(); // the box comes once the write has failed
     _set_atomic_write_fault({});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("设置未保存|「快捷键」的更改未能保存到 config.json：")))
