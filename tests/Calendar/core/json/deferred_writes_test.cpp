@@ -1,9 +1,9 @@
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/exit_deadline.h"
-#include "Calendar/core/live_threads.h"
 #include "Calendar/core/qt_helpers/crash_log_reader.h"
 #include "Calendar/core/queued_writes_at_exit.h"
+#include "support/hand_clock_deadline.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
@@ -21,6 +21,7 @@
 
 using namespace brindle;
 using brindle::test::crash_log_text;
+using brindle::test::HandClockDeadline;
 using brindle::test::read_bytes;
 using brindle::test::TempDataDir;
 using brindle::test::write_bytes;
@@ -336,27 +337,6 @@ TEST(DeferredWrites, AListenerReadsAndWritesFilesWithoutStoppingTheLine)
     EXPECT_EQ(read_bytes(other), "from the listener");
 }
 
-// The close's deadline, on the gate's hand-set clock, ending the process
-// through a hook that records the end.
-struct HandClockDeadline {
-    qint64 now_ms_ = 10'000;
-    std::atomic<int> ends_{0};
-
-    HandClockDeadline()
-    {
-        _set_live_thread_gate_hooks({[this] { return now_ms_; }, {}});
-        _set_exit_deadline_end_hook([this](int) { ++ends_; });
-    }
-    ~HandClockDeadline()
-    {
-        _disarm_exit_deadline();
-        _set_exit_deadline_end_hook({});
-        _set_live_thread_gate_hooks({});
-    }
-    HandClockDeadline(const HandClockDeadline&) = delete;
-    HandClockDeadline& operator=(const HandClockDeadline&) = delete;
-};
-
 // A setting being written when the close's deadline comes is finished before
 // the process ends; the end waits for the line only within the deadline and
 // names in crash.log the files it could not finish.
@@ -381,12 +361,12 @@ TEST(DeferredWritesAtExit, TheDeadlineLetsAWriteFinishAndTheEndNamesWhatIsLeft)
     std::thread watcher([&] { ended_while_writing = _poll_exit_deadline(); });
     watcher.join();
     EXPECT_FALSE(ended_while_writing);
-    EXPECT_EQ(clock.ends_, 0);
+    EXPECT_TRUE(clock.ends_.empty());
     disk.held = false;
     ASSERT_TRUE(wait_for_all_queued_writes(10000));
     EXPECT_EQ(read_bytes(path), "changed");
     EXPECT_TRUE(_poll_exit_deadline());
-    EXPECT_EQ(clock.ends_, 1);
+    EXPECT_EQ(clock.ends_, std::vector<int>{0});
     _disarm_exit_deadline();
     EXPECT_TRUE(wait_for_queued_writes_at_exit(1500)); // an empty line: nothing to wait for
 }

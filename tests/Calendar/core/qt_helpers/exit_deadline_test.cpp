@@ -1,6 +1,6 @@
 #include "Calendar/core/exit_deadline.h"
-#include "Calendar/core/live_threads.h"
 #include "crash_log_reader.h"
+#include "support/hand_clock_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -9,32 +9,8 @@
 
 using namespace brindle;
 using brindle::test::crash_log_text;
+using brindle::test::HandClockDeadline;
 using brindle::test::TempDataDir;
-
-namespace {
-
-// The deadline on the gate's hand-set clock, ending the process through a
-// hook that records the end instead.
-struct HandClockDeadline {
-    qint64 now_ms_ = 10'000;
-    std::vector<int> ends_;
-
-    HandClockDeadline()
-    {
-        _set_live_thread_gate_hooks({[this] { return now_ms_; }, {}});
-        _set_exit_deadline_end_hook([this](int code) { ends_.push_back(code); });
-    }
-    ~HandClockDeadline()
-    {
-        _disarm_exit_deadline();
-        _set_exit_deadline_end_hook({});
-        _set_live_thread_gate_hooks({});
-    }
-    HandClockDeadline(const HandClockDeadline&) = delete;
-    HandClockDeadline& operator=(const HandClockDeadline&) = delete;
-};
-
-} // namespace
 
 // Whatever the program is doing once the bound has passed (a destructor, Qt's
 // teardown), the process ends, and crash.log says in which step it was.
