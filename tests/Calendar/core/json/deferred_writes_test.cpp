@@ -154,6 +154,8 @@ TEST(DeferredWrites, AWriteOutsideTheLineWaitsForTheFilesWritesInLine)
     ASSERT_TRUE(direct->wait(10000));
     delete direct;
     EXPECT_EQ(read_bytes(path), "direct");
+    // The held write's listener hears on the telling thread, after its turn.
+    ASSERT_TRUE(wait_for_all_queued_writes(10000));
     EXPECT_EQ(disk.ended_so_far(), std::vector<int>{0});
 }
 
