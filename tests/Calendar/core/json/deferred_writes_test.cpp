@@ -186,10 +186,9 @@ TEST(DeferredWrites, AHandOffAskedAfterADirectWriteLandsAfterIt)
     TempDataDir dir;
     const QString path = dir.file(QStringLiteral("config.json"));
     // The direct write is held at its rename; the line's write records
-    // whether the direct one was still under way when it began.
+    // whether the direct one was still held there when it began.
     std::atomic<bool> direct_at_rename{false};
     std::atomic<bool> release_direct{false};
-    std::atomic<bool> direct_done{false};
     std::atomic<bool> line_began_under_direct{false};
     thread_local bool t_direct = false;
     _set_atomic_write_fault([&](AtomicWriteStep step) {
@@ -198,7 +197,7 @@ TEST(DeferredWrites, AHandOffAskedAfterADirectWriteLandsAfterIt)
             while (!release_direct)
                 QThread::msleep(1);
         } else if (!t_direct && step == AtomicWriteStep::create) {
-            line_began_under_direct = !direct_done;
+            line_began_under_direct = !release_direct;
         }
         return 0;
     });
@@ -206,7 +205,6 @@ TEST(DeferredWrites, AHandOffAskedAfterADirectWriteLandsAfterIt)
     std::thread restore([&] {
         t_direct = true;
         write_file_atomic(path, "restored");
-        direct_done = true;
     });
     ASSERT_TRUE(wait_until([&] { return direct_at_rename.load(); }));
     // ...while the user changes a setting of it.
