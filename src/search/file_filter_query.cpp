@@ -126,7 +126,7 @@ void FileFilterQuery::start()
         return;
     }
     ensure_name_index(*conn_);
-    limit_ = keywords_.isEmpty() ? DEFAULT_RESULT_ROWS : FILTER_SCAN_CAP;
+    limit_ = row_limit(keywords_);
     // With keywords "+" keeps SQLite off the (root_id, kind) index: such a scan
     // reads every row anyway, and a plain table scan does it at half the cost.
     QStringList conditions{keywords_.isEmpty() ? QStringLiteral("f.root_id=?") : QStringLiteral("+f.root_id=?")};
@@ -142,12 +142,21 @@ void FileFilterQuery::start()
     conditions_ = conditions.join(QStringLiteral(" AND "));
     if (cancel_)
         conn_->set_progress_handler(file_filter_query_detail::kProgressSteps, cancel_);
-    const QString select = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind ");
+    const QString select = QStringLiteral("SELECT f.name, d.path, f.size, f.mtime, f.kind, f.rowid, f.dir ");
     if (keywords_.isEmpty()) {
         from_ = QStringLiteral("FROM files f JOIN dirs d ON f.dir=d.id ");
         columns_ = select + from_;
+        // The order the indexes give anyway, named so that a live change can
+        // be placed among the rows; a root being built has no indexes, and
+        // its rows come in table order.
+        const bool folder_index =
+            conn_->scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'"))
+                .has_value();
+        order_ = in_folder_order(keywords_, kind_) && folder_index ? QStringLiteral(" ORDER BY f.dir, f.name")
+                                                                   : QStringLiteral(" ORDER BY f.rowid");
         return;
     }
+    order_ = QStringLiteral(" ORDER BY f.rowid");
     // Keyword rows in rowid order (files outside, dirs looked up), so the
     // narrowed read and the full scan agree on which rows the limit keeps.
     from_ = QStringLiteral("FROM files f CROSS JOIN dirs d ON f.dir=d.id ");
@@ -184,6 +193,8 @@ FileResultRow FileFilterQuery::row_of(sqlite3_stmt* stmt) const
     row.mtime = sqlite3_column_type(stmt, 3) == SQLITE_NULL ? 0.0 : double(sqlite3_column_int64(stmt, 3)) / 1000.0;
     row.is_dir = sqlite3_column_int64(stmt, 4) == KIND_FOLDER;
     row.full = PathPolicy::current().join_dir_name(row.dirname, row.name);
+    row.rowid = sqlite3_column_int64(stmt, 5);
+    row.dir_id = sqlite3_column_int64(stmt, 6);
     return row;
 }
 
@@ -208,10 +219,7 @@ std::optional<FileResultRow> FileFilterQuery::step_scan()
         QString sql = columns_ + QStringLiteral("WHERE ");
         if (by_rowid_)
             sql += QStringLiteral("f.rowid>? AND ");
-        sql += conditions_;
-        if (!keywords_.isEmpty())
-            sql += QStringLiteral(" ORDER BY f.rowid");
-        sql += QStringLiteral(" LIMIT ?");
+        sql += conditions_ + order_ + QStringLiteral(" LIMIT ?");
         scan_ = std::make_unique<Statement>(conn_->handle(), sql);
         int at = 1;
         if (by_rowid_)
@@ -222,6 +230,41 @@ std::optional<FileResultRow> FileFilterQuery::step_scan()
     if (scan_->step())
         return row_of(scan_->stmt_);
     return std::nullopt;
+}
+
+int FileFilterQuery::row_limit(const QStringList& keywords)
+{
+    return keywords.isEmpty() ? DEFAULT_RESULT_ROWS : FILTER_SCAN_CAP;
+}
+
+bool FileFilterQuery::in_folder_order(const QStringList& keywords, std::optional<int> kind)
+{
+    return keywords.isEmpty() && !kind;
+}
+
+bool FileFilterQuery::comes_before(const Place& a, const Place& b, bool folder_order)
+{
+    if (!folder_order)
+        return a.rowid < b.rowid;
+    // SQLite's BINARY collation: the UTF-8 bytes.
+    return a.dir_id != b.dir_id ? a.dir_id < b.dir_id : a.name_utf8 < b.name_utf8;
+}
+
+bool FileFilterQuery::takes(const QString& name, int kind, const QStringList& keywords, std::optional<int> kind_filter)
+{
+    if (kind_filter && *kind_filter != kind)
+        return false;
+    const auto ascii_folded = [](QString text) {
+        for (QChar& c : text)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + ('a' - 'A'));
+        return text;
+    };
+    const QString folded = ascii_folded(name);
+    for (const QString& k : keywords)
+        if (!folded.contains(ascii_folded(k.toLower()), Qt::CaseSensitive))
+            return false;
+    return true;
 }
 
 std::optional<qint64> FileFilterQuery::count_all()

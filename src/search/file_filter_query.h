@@ -7,7 +7,8 @@
 // SQLite stops a scan within milliseconds and ends the query quietly. Used
 // by one thread.
 //
-// Keyword rows come in rowid order. Where the partition's name index can
+// Rows come in rowid order, but for an empty query of every kind in a built
+// root: by folder id, then name (the order its unique index gives). Where the partition's name index can
 // narrow the keywords, the rows it names are read one by one and the rows
 // past it scanned; otherwise every name is scanned. Both test each row with
 // the same LIKE conditions, so both give the same rows, limit included.
@@ -44,6 +45,21 @@ public:
     std::optional<qint64> count_all();
 
     static QString like_pattern(const QString& keyword);
+    // How many rows next() gives at most.
+    static int row_limit(const QStringList& keywords);
+    // Whether the rows of a built root come by folder and name, not rowid.
+    static bool in_folder_order(const QStringList& keywords, std::optional<int> kind);
+    // Where an entry stands in that order.
+    struct Place {
+        qint64 rowid = 0;
+        qint64 dir_id = 0;
+        QByteArray name_utf8;
+    };
+    static bool comes_before(const Place& a, const Place& b, bool folder_order);
+    // The test the query makes on one entry, for the filter worker's
+    // keywords (lowered as it lowers them): SQLite's LIKE folds ASCII
+    // letters alone.
+    static bool takes(const QString& name, int kind, const QStringList& keywords, std::optional<int> kind_filter);
     // Off: keyword queries always scan every name (the reference the name
     // index is held to).
     void set_use_name_index(bool on) { use_name_index_ = on; }
@@ -68,6 +84,7 @@ private:
     QString columns_;    // the select list and join
     QString from_;       // the join alone
     QString conditions_; // root, kind and keyword tests
+    QString order_;
     std::vector<QVariant> params_;
     qint64 limit_ = 0;
     qint64 returned_ = 0;

@@ -80,6 +80,18 @@ public:
     // it made again in the background.
     bool cache_valid(const QString& root, bool show_all);
 
+    // Any thread: tickets of the monitors' change commits. Each commit takes
+    // the next ticket as it begins and counts as ended once it is on disk or
+    // failed. change_commits() gives (ended, begun), read in that order:
+    // equal, no commit was under way, and every ticket up to them had ended.
+    qint64 change_commit_begins() { return ++changes_begun_; }
+    void change_commit_ends() { ++changes_ended_; }
+    std::pair<qint64, qint64> change_commits() const
+    {
+        const qint64 ended = changes_ended_.load();
+        return {ended, changes_begun_.load()};
+    }
+
     // Failures. Any thread: a write of the root's records failed with
     // `error`; its stored readiness is dropped on `conn`, as far as the disk
     // still takes that, and a damaged database is noted to be set aside.
@@ -266,6 +278,8 @@ private:
     std::mutex threads_mutex_;
     std::vector<StoreThread> threads_;
     QThread* owner_thread_; // the thread that made the store
+    std::atomic<qint64> changes_begun_{0};
+    std::atomic<qint64> changes_ended_{0};
 };
 
 } // namespace brindle

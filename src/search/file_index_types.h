@@ -9,6 +9,8 @@
 namespace brindle {
 
 // One result row or build record: (name, dirname, size, mtime s, is_dir, full path).
+// A row a filter query gave also carries where it stands in the index: its
+// rowid and its folder's id (0 for rows made elsewhere).
 struct FileResultRow {
     QString name;
     QString dirname;
@@ -16,6 +18,8 @@ struct FileResultRow {
     double mtime = 0.0;
     bool is_dir = false;
     QString full;
+    qint64 rowid = 0;
+    qint64 dir_id = 0;
 };
 
 // One entry of a directory listing.

@@ -164,7 +164,8 @@ void FsUsnMonitorThread::flush_check()
     if (batch_.empty())
         return;
     if (batch_size() >= BULK_THRESHOLD) {
-        _write_batch(take_batch());
+        UsnChangeBatch bulk = take_batch();
+        _write_batch(bulk);
         emit usn_bulk();
         since_emit_.restart();
     } else if (batch_size() >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
@@ -184,7 +185,7 @@ void FsUsnMonitorThread::drain()
         _write_batch(out);
         emit usn_bulk();
     } else {
-        _apply_and_emit(out);
+        _apply_and_emit(std::move(out));
     }
     upkeep_.drop();
 }
@@ -280,7 +281,7 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
     return true;
 }
 
-void FsUsnMonitorThread::_apply_and_emit(const UsnChangeBatch& batch)
+void FsUsnMonitorThread::_apply_and_emit(UsnChangeBatch batch)
 {
     const QSet<QString> failed = _write_batch(batch);
     if (failed.isEmpty()) {
@@ -331,13 +332,13 @@ void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection*
     emit write_failed(root_key, index_failure_cause(error));
 }
 
-QSet<QString> FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
+QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch)
 {
     QSet<QString> failed;
     const PathPolicy& policy = PathPolicy::current();
     QStringList order;
-    QHash<QString, std::vector<const UsnChangeRecord*>> groups;
-    for (const UsnChangeRecord& rec : batch) {
+    QHash<QString, std::vector<UsnChangeRecord*>> groups;
+    for (UsnChangeRecord& rec : batch) {
         const auto root = _root_for(rec.full);
         if (!root)
             continue;
@@ -351,7 +352,7 @@ QSet<QString> FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
             conn = &upkeep_.get(root);
             UpkeepRowWriter rows(*conn, root, store_->show_all_of(root));
             const qint64 rid = rows.root_id();
-            for (const UsnChangeRecord* rec : groups.value(root)) {
+            for (UsnChangeRecord* rec : groups.value(root)) {
                 const QString dir = policy.parent_of(rec->full);
                 const QString name = rec->full.mid(policy.join_dir_name(dir, QString()).size());
                 rows.touch(dir);
@@ -361,20 +362,30 @@ QSet<QString> FsUsnMonitorThread::_write_batch(const UsnChangeBatch& batch)
                     const double mtime = lstat_any_length(fs_encode(rec->full), &st)
                         ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
                         : 0.0;
-                    rows.put(dir, name, 0, qint64(_ms(mtime)), KIND_FOLDER);
+                    rows.put(dir, name, 0, qint64(_ms(mtime)), KIND_FOLDER, *rec);
                     _rescan_subtree(*conn, rid, rec->full);
                     rows.folders_changed();
                 } else if (rec->kind == QLatin1String("add")) {
-                    rows.put(dir, name, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir));
+                    rows.put(dir, name, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir), *rec);
                 } else if (rec->is_dir) {
                     FileIndexStore::delete_subtree(*conn, rid, rec->full);
                     rows.folders_changed();
+                    rec->edit = UsnChangeRecord::IndexEdit::subtree_removed;
                 } else {
-                    rows.remove_file(dir, name);
+                    rows.remove_file(dir, name, *rec);
                 }
             }
             rows.finish();
-            conn->commit();
+            const qint64 ticket = store_->change_commit_begins();
+            try {
+                conn->commit();
+            } catch (...) {
+                store_->change_commit_ends();
+                throw;
+            }
+            store_->change_commit_ends();
+            for (UsnChangeRecord* rec : groups.value(root))
+                rec->stamp = ticket;
         } catch (...) {
             _log_exc(QStringLiteral("FsUsnMonitor._write_batch"));
             note_failure(root, conn);

@@ -66,10 +66,11 @@ public:
     std::pair<QString, std::optional<QString>> _classify(std::uint32_t reason, std::uint64_t file_ref,
                                                          std::uint64_t parent_ref, const QString& name, VolumeDevice& h,
                                                          UsnDirCache& cache, const QString& dl);
-    void _apply_and_emit(const UsnChangeBatch& batch);
-    // Writes the batch into the index without announcing it row by row;
-    // returns the keys of the roots whose write failed.
-    QSet<QString> _write_batch(const UsnChangeBatch& batch);
+    void _apply_and_emit(UsnChangeBatch batch);
+    // Writes the batch into the index without announcing it row by row,
+    // telling in each record what its write did; returns the keys of the
+    // roots whose write failed.
+    QSet<QString> _write_batch(UsnChangeBatch& batch);
     // Walks the roots on this drive again and brings the index in line:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();

@@ -32,24 +32,46 @@ std::optional<qint64> UpkeepRowWriter::dir_id(const QString& dir, bool make)
     return id;
 }
 
-void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, qint64 mtime_ms, int kind)
+void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, qint64 mtime_ms, int kind,
+                          UsnChangeRecord& rec)
 {
+    using Edit = UsnChangeRecord::IndexEdit;
     const qint64 did = *dir_id(dir, true);
-    const std::optional<QVariant> same = conn_.scalar(
-        QStringLiteral("SELECT size IS ? AND mtime IS ? AND kind IS ? FROM files WHERE root_id=? AND dir=? AND name=?"),
-        {size, mtime_ms, kind, rid_, did, name});
-    if (!same)
+    rec.dir_id = did;
+    std::optional<bool> same; // no value: no row yet
+    {
+        SqliteQuery row = conn_.query(QStringLiteral("SELECT rowid, size IS ? AND mtime IS ? AND kind IS ? FROM files "
+                                                     "WHERE root_id=? AND dir=? AND name=?"),
+                                      {size, mtime_ms, kind, rid_, did, name});
+        if (row.next()) {
+            rec.rowid = row.integer(0);
+            same = row.integer(1) != 0;
+        }
+    }
+    if (!same) {
         conn_.execute(QStringLiteral("INSERT INTO files(dir,name,root_id,size,mtime,kind) VALUES(?,?,?,?,?,?)"),
                       {did, name, rid_, size, mtime_ms, kind});
-    else if (same->toLongLong() == 0)
-        conn_.execute(QStringLiteral("UPDATE files SET size=?, mtime=?, kind=? WHERE root_id=? AND dir=? AND name=?"),
-                      {size, mtime_ms, kind, rid_, did, name});
+        rec.edit = Edit::inserted;
+        rec.rowid = conn_.last_insert_rowid();
+        return;
+    }
+    if (*same) {
+        rec.edit = Edit::none;
+        return;
+    }
+    conn_.execute(QStringLiteral("UPDATE files SET size=?, mtime=?, kind=? WHERE root_id=? AND dir=? AND name=?"),
+                  {size, mtime_ms, kind, rid_, did, name});
+    rec.edit = Edit::updated;
 }
 
-void UpkeepRowWriter::remove_file(const QString& dir, const QString& name)
+void UpkeepRowWriter::remove_file(const QString& dir, const QString& name, UsnChangeRecord& rec)
 {
-    if (const std::optional<qint64> did = dir_id(dir, false))
+    rec.edit = UsnChangeRecord::IndexEdit::none;
+    if (const std::optional<qint64> did = dir_id(dir, false)) {
         conn_.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"), {rid_, *did, name});
+        if (conn_.changes() > 0)
+            rec.edit = UsnChangeRecord::IndexEdit::removed;
+    }
 }
 
 void UpkeepRowWriter::finish()

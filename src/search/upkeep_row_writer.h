@@ -3,6 +3,8 @@
 // caller's transaction. A changed file keeps its row (and so its place in
 // every index): only what changed in it is written, and a record that
 // changes nothing writes nothing. Folder ids are looked up once a batch.
+#include "search/usn_change_record.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -19,8 +21,10 @@ public:
 
     qint64 root_id() const { return rid_; }
     // The file's row as given, made when missing. `dir` as the disk spells it.
-    void put(const QString& dir, const QString& name, qint64 size, qint64 mtime_ms, int kind);
-    void remove_file(const QString& dir, const QString& name);
+    // Tells what the write did in `rec` (edit, and the row's rowid and folder id).
+    void put(const QString& dir, const QString& name, qint64 size, qint64 mtime_ms, int kind, UsnChangeRecord& rec);
+    // Tells in `rec` whether a row went.
+    void remove_file(const QString& dir, const QString& name, UsnChangeRecord& rec);
     // Folders were removed or listed again: their ids are looked up anew.
     void folders_changed() { dir_ids_.clear(); }
     // The folder's listing changed: its signature goes at finish().

@@ -339,4 +339,9 @@ qint64 SqliteConnection::changes() const
     return sqlite3_changes64(db_);
 }
 
+qint64 SqliteConnection::last_insert_rowid() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
 } // namespace brindle

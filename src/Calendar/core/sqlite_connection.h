@@ -92,6 +92,7 @@ public:
 
     sqlite3* handle() const { return db_; }
     qint64 changes() const;
+    qint64 last_insert_rowid() const;
 
 private:
     explicit SqliteConnection(sqlite3* db) : db_(db) { }

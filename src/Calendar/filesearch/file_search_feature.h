@@ -12,6 +12,7 @@
 // shown result current: one change monitor per drive edits rows in place,
 // a directory watcher serves drives whose monitor failed, and a periodic
 // verification catches what both miss.
+#include "Calendar/filesearch/live_row_plan.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_filter_thread.h"
@@ -335,16 +336,16 @@ private:
     void _save_file_table_columns();
 
     // --- live upkeep ---
-    // The row edits of one change pass, in order, with the same outcome as
-    // one _fs_add_row / _fs_remove_row per record but one scan of the table:
-    // true when rows were added or removed.
-    bool _fs_apply_row_records(const std::vector<UsnChangeRecord>& records);
-    // True when the rows show fewer entries than match and a record may add
-    // or remove one of those not shown: only a new filter pass can count it.
-    bool _fs_records_change_unshown_count(const std::vector<UsnChangeRecord>& records) const;
+    // One change pass over the rows from the changes alone; no value when
+    // only the query can tell (file_search_rows.cpp).
+    std::optional<LiveRowPlan::Edits> _fs_plan_live_rows(const std::vector<UsnChangeRecord>& records) const;
+    // Applies the plan to the rows and the count: true when rows came or went.
+    bool _fs_apply_live_edits(const std::vector<UsnChangeRecord>& records, const LiveRowPlan::Edits& edits);
     void _fs_refresh_row_cells(int row, qint64 size, double mtime);
-    // Adds a row for a matching path no row shows yet (limit checked).
-    bool _fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime);
+    // Adds a row for a matching path no row shows yet (limit checked), with
+    // its place in the index when known.
+    bool _fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime, qint64 rowid = 0,
+                        qint64 dir_id = 0);
     void _on_usn_failed(const QString& msg, const std::optional<QString>& dl, QObject* sender = nullptr);
     // Hands the current query roots to the monitors' threads.
     void _publish_query_roots();
@@ -381,6 +382,12 @@ private:
     QSet<QString> fs_checked_paths_; // path keys
     QStringList pending_roots_;
     QStringList query_roots_;
+    QStringList filter_roots_; // the roots of the last filter job, in its order
+    // The monitors' change commits as the last job was handed over (ended,
+    // begun) and as its end was handled (begun): a change whose ticket
+    // falls between may or may not be in its rows.
+    std::pair<qint64, qint64> filter_commits_before_{0, 0};
+    qint64 filter_commits_after_ = 0;
     bool fs_parked_ = false;
     QStringList query_keywords_;
     std::optional<int> query_kind_;

@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace brindle {
@@ -69,6 +70,9 @@ void FileSearchFeature::submit_filter(const QStringList& roots, const QString& m
     FileFilterThread* worker = _get_filter_worker();
     filter_thread_ = worker;
     filter_unhandled_seq_ = active_filter_seq_;
+    filter_roots_ = roots;
+    filter_commits_before_ = file_index_->change_commits();
+    filter_commits_after_ = std::numeric_limits<qint64>::max();
     worker->submit(file_index_.get(), roots, query_keywords_, query_kind_, active_filter_seq_, mode);
 }
 
@@ -144,6 +148,8 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
         filter_unhandled_seq_ = 0;
     const std::optional<std::pair<qint64, QString>> failure = std::exchange(filter_failure_, std::nullopt);
     const bool current = seq == active_filter_seq_ && seq > superseded_filter_seq_;
+    if (seq == active_filter_seq_ && file_index_)
+        filter_commits_after_ = file_index_->change_commits().second;
     if (current && (seq == edit_dropped_filter_seq_ || _fs_editing_name())) {
         _fs_end_pass_held_for_edit(mode);
         return;

@@ -11,6 +11,8 @@
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/search_roots.h"
 #include "Calendar/search_support/size_time_text.h"
+#include "search/file_filter_query.h"
+#include "search/file_index_store.h"
 
 #include <QSet>
 
@@ -33,11 +35,7 @@ using namespace file_search_rows_detail;
 
 bool FileSearchFeature::_fs_row_matches(const QString& name, int kind) const
 {
-    const QString lower = name.toLower();
-    for (const QString& k : query_keywords_)
-        if (!lower.contains(k.toLower()))
-            return false;
-    return !query_kind_ || *query_kind_ == kind;
+    return FileFilterQuery::takes(name, kind, query_keywords_, query_kind_);
 }
 
 int FileSearchFeature::_fs_row_of(const QString& full) const
@@ -69,7 +67,8 @@ bool FileSearchFeature::_fs_add_row(const QString& full, bool is_dir, qint64 siz
     return _fs_append_row(full, is_dir, size, mtime);
 }
 
-bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime)
+bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 size, double mtime, qint64 rowid,
+                                       qint64 dir_id)
 {
     ResultTable* table = ui_.file_result_table;
     const QString name = rows_last_component(full);
@@ -106,7 +105,7 @@ bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 
     table->setItem(row, 3, time_item);
     if (!outer_frozen)
         table->setUpdatesEnabled(true);
-    search_results_.push_back(FileResultRow{name, dirname, size, mtime, is_dir, full});
+    search_results_.push_back(FileResultRow{name, dirname, size, mtime, is_dir, full, rowid, dir_id});
     ++display_count_;
     ++search_total_;
     return true;
@@ -159,144 +158,112 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
     return removed;
 }
 
-bool FileSearchFeature::_fs_records_change_unshown_count(const std::vector<UsnChangeRecord>& records) const
+std::optional<LiveRowPlan::Edits>
+FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& records) const
 {
-    if (search_total_ <= display_count_ || !ui_.file_result_table)
-        return false;
-    QSet<QString> shown;
-    for (int r = 0; r < ui_.file_result_table->rowCount(); ++r)
-        if (const QTableWidgetItem* it = ui_.file_result_table->item(r, 0)) {
-            const QString p = it->data(Qt::UserRole).toString();
-            if (!p.isEmpty())
-                shown.insert(_fs_path_key(p));
-        }
+    // The roots in the order the last query read them.
+    const QStringList& roots = filter_roots_.isEmpty() ? query_roots_ : filter_roots_;
+    const PathPolicy& policy = PathPolicy::current();
+    QStringList bases;
+    std::vector<char> built;
+    for (const QString& r : roots) {
+        const std::optional<QString> path = file_index_ ? file_index_->root_path(r) : std::nullopt;
+        QString base = _fs_path_key(path && !path->isEmpty() ? *path : r);
+        while (base.endsWith(policy.separator()) && base.size() > 1)
+            base.chop(1);
+        bases.append(base);
+        built.push_back(file_index_ && file_index_->is_ready(r));
+    }
+    const auto root_of = [&](const QString& key) {
+        for (int i = 0; i < bases.size(); ++i)
+            if (key == bases[i] || _path_under_nc(key, bases[i]))
+                return i;
+        return -1;
+    };
+    const bool folder_order = FileFilterQuery::in_folder_order(query_keywords_, query_kind_);
+    const auto place_of = [&](qint64 rowid, qint64 dir_id, const QString& name) -> std::optional<LiveRowPlan::Place> {
+        if (rowid <= 0)
+            return std::nullopt;
+        return LiveRowPlan::Place{rowid, dir_id, folder_order ? name.toUtf8() : QByteArray()};
+    };
+
+    std::vector<LiveRowPlan::Shown> shown;
+    shown.reserve(search_results_.size());
+    for (const FileResultRow& r : search_results_) {
+        const QString key = _fs_path_key(r.full);
+        const int root = root_of(key);
+        if (root < 0)
+            return std::nullopt;
+        shown.push_back({key, root, place_of(r.rowid, r.dir_id, r.name)});
+    }
+    std::vector<LiveRowPlan::Change> changes;
+    changes.reserve(records.size());
     for (const UsnChangeRecord& rec : records) {
         const QString name = rows_last_component(rec.full);
-        const bool matches = _fs_row_matches(name, _classify_kind(name, rec.is_dir));
-        if (rec.kind == QLatin1String("add") && matches && !shown.contains(_fs_path_key(rec.full)))
-            return true;
-        if (rec.kind == QLatin1String("remove") && (rec.is_dir || (matches && !shown.contains(_fs_path_key(rec.full)))))
-            return true;
+        const QString key = _fs_path_key(rec.full);
+        const int root = root_of(key);
+        const bool placeable = root >= 0 && built[std::size_t(root)];
+        changes.push_back({key, root, _fs_row_matches(name, _classify_kind(name, rec.is_dir)),
+                           rec.kind == QLatin1String("add"), rec.is_dir, rec.edit,
+                           placeable ? place_of(rec.rowid, rec.dir_id, name) : std::nullopt});
     }
-    return false;
+    const LiveRowPlan::Bounds bounds{int(roots.size()), FileFilterQuery::row_limit(query_keywords_), display_limit(),
+                                     folder_order, search_total_};
+    return LiveRowPlan::plan(shown, changes, bounds,
+                             [](const QString& key, const QString& folder) { return _path_under_nc(key, folder); });
 }
 
-bool FileSearchFeature::_fs_apply_row_records(const std::vector<UsnChangeRecord>& records)
+bool FileSearchFeature::_fs_apply_live_edits(const std::vector<UsnChangeRecord>& records,
+                                             const LiveRowPlan::Edits& edits)
 {
     ResultTable* table = ui_.file_result_table;
     if (!table)
         return false;
-    // Keys of the rows and records, computed once; gone ones are marked and
-    // dropped together at the end, rows bottom-up.
-    std::vector<QString> row_keys;
-    QMultiHash<QString, int> rows_by_key;
+    bool changed = !edits.added.empty() || !edits.dropped.isEmpty();
+    if (!edits.dropped.isEmpty()) {
+        FileResultBatch kept;
+        kept.reserve(search_results_.size());
+        for (FileResultRow& r : search_results_)
+            if (!edits.dropped.contains(_fs_path_key(r.full)))
+                kept.push_back(std::move(r));
+        search_results_ = std::move(kept);
+    }
+    QHash<QString, int> row_of;
+    std::vector<int> gone_rows;
     for (int r = 0; r < table->rowCount(); ++r) {
         const QTableWidgetItem* it = table->item(r, 0);
         const QString p = it ? it->data(Qt::UserRole).toString() : QString();
-        row_keys.push_back(p.isEmpty() ? QString() : _fs_path_key(p));
-        if (!row_keys.back().isEmpty())
-            rows_by_key.insert(row_keys.back(), r);
-    }
-    std::vector<QString> result_keys;
-    QMultiHash<QString, int> results_by_key;
-    for (const FileResultRow& r : search_results_) {
-        result_keys.push_back(r.full.isEmpty() ? QString() : _fs_path_key(r.full));
-        if (!result_keys.back().isEmpty())
-            results_by_key.insert(result_keys.back(), int(result_keys.size()) - 1);
-    }
-    std::vector<char> row_gone(row_keys.size(), 0);
-    std::vector<char> result_gone(result_keys.size(), 0);
-    bool changed = false;
-
-    // Marks the entries at or (for a folder) under `key`; returns how many were new.
-    auto mark = [&](const QString& key, bool subtree, const std::vector<QString>& keys,
-                    QMultiHash<QString, int>& by_key, std::vector<char>& gone) {
-        int n = 0;
-        if (!subtree) {
-            for (int i : by_key.values(key))
-                if (!gone[std::size_t(i)]) {
-                    gone[std::size_t(i)] = 1;
-                    ++n;
-                }
-            by_key.remove(key);
-            return n;
-        }
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (!gone[i] && !keys[i].isEmpty() && (keys[i] == key || _path_under_nc(keys[i], key))) {
-                gone[i] = 1;
-                by_key.remove(keys[i], int(i));
-                ++n;
-            }
-        return n;
-    };
-
-    for (const UsnChangeRecord& rec : records) {
-        const QString key = _fs_path_key(rec.full);
-        if (key.isEmpty())
+        if (p.isEmpty())
             continue;
-        if (rec.kind == QLatin1String("add")) {
-            const QString name = rows_last_component(rec.full);
-            if (!_fs_row_matches(name, _classify_kind(name, rec.is_dir)))
-                continue;
-            const QList<int> live = rows_by_key.values(key);
-            if (!live.isEmpty()) {
-                const int row = *std::min_element(live.begin(), live.end());
-                _fs_refresh_row_cells(row, rec.size, rec.mtime);
-                if (!results_by_key.contains(key)) {
-                    // A row renamed in place already shows the new path; the
-                    // old one's removal took it out of the results and the count.
-                    search_results_.push_back(FileResultRow{rows_last_component(rec.full),
-                                                            PathPolicy::current().parent_of(rec.full), rec.size,
-                                                            rec.mtime, rec.is_dir, rec.full});
-                    result_keys.push_back(key);
-                    result_gone.push_back(0);
-                    results_by_key.insert(key, int(result_keys.size()) - 1);
-                    ++display_count_;
-                    ++search_total_;
-                }
-                continue;
-            }
-            const int row = table->rowCount();
-            if (!_fs_append_row(rec.full, rec.is_dir, rec.size, rec.mtime)) {
-                ++search_total_; // a new match beyond the rows shown
-                continue;
-            }
-            changed = true;
-            row_keys.push_back(key);
-            row_gone.push_back(0);
-            rows_by_key.insert(key, row);
-            result_keys.push_back(key);
-            result_gone.push_back(0);
-            results_by_key.insert(key, int(result_keys.size()) - 1);
-        } else if (rec.kind == QLatin1String("remove")) {
-            const int removed = mark(key, rec.is_dir, result_keys, results_by_key, result_gone);
-            const int rows = mark(key, rec.is_dir, row_keys, rows_by_key, row_gone);
-            if (removed > 0) {
-                display_count_ = std::max(0, display_count_ - removed);
-                search_total_ = std::max<qint64>(0, search_total_ - removed);
-            }
-            changed = changed || removed > 0 || rows > 0;
-        }
+        const QString key = _fs_path_key(p);
+        if (edits.dropped.contains(key))
+            gone_rows.push_back(r);
+        else if (!row_of.contains(key))
+            row_of.insert(key, r);
     }
-
-    FileResultBatch kept;
-    kept.reserve(search_results_.size());
-    for (std::size_t i = 0; i < search_results_.size(); ++i)
-        if (!result_gone[i])
-            kept.push_back(std::move(search_results_[i]));
-    search_results_ = std::move(kept);
+    for (int i : edits.refreshed) {
+        const UsnChangeRecord& rec = records[std::size_t(i)];
+        const auto hit = row_of.constFind(_fs_path_key(rec.full));
+        if (hit != row_of.cend())
+            _fs_refresh_row_cells(*hit, rec.size, rec.mtime);
+    }
     const bool outer_frozen = table->updates_frozen();
     if (!outer_frozen)
         table->setUpdatesEnabled(false);
-    for (int r = int(row_gone.size()) - 1; r >= 0; --r) {
-        if (!row_gone[std::size_t(r)])
-            continue;
+    for (auto r = gone_rows.rbegin(); r != gone_rows.rend(); ++r) {
         for (int c = 0; c < table->columnCount(); ++c)
-            delete table->takeItem(r, c);
-        table->removeRow(r);
+            delete table->takeItem(*r, c);
+        table->removeRow(*r);
     }
     if (!outer_frozen)
         table->setUpdatesEnabled(true);
+    display_count_ = int(search_results_.size());
+    for (int i : edits.added) {
+        const UsnChangeRecord& rec = records[std::size_t(i)];
+        _fs_append_row(rec.full, rec.is_dir, rec.size, rec.mtime, rec.rowid, rec.dir_id);
+    }
+    display_count_ = int(search_results_.size());
+    search_total_ = edits.total;
     return changed;
 }
 

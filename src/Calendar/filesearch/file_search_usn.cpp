@@ -176,16 +176,29 @@ void FileSearchFeature::_fs_apply_usn_partial()
     UsnChangeBatch queue;
     queue.swap(fs_pending_usn_);
 
-    // The last record of a path wins, applied where the path first appeared.
+    // The last record of a path wins, applied where the path first appeared,
+    // with what all of them did to the index.
     QHash<QString, UsnChangeRecord> latest;
     QStringList order;
+    const auto [ended_before, begun_before] = filter_commits_before_;
     for (UsnChangeRecord& r : queue) {
         if (r.full.isEmpty())
             continue;
+        if (r.stamp != 0 && r.stamp <= begun_before && ended_before == begun_before)
+            continue; // on disk before the last query read: its rows hold it
+        // Committed while the query read: its rows may or may not hold it.
+        if (r.stamp != 0 && r.stamp <= filter_commits_after_) {
+            _post_fs_refresh();
+            return;
+        }
         const QString key = _fs_path_key(r.full);
-        if (!latest.contains(key))
+        const auto seen = latest.find(key);
+        if (seen == latest.end()) {
             order.append(key);
-        latest.insert(key, std::move(r));
+            latest.insert(key, std::move(r));
+        } else {
+            *seen = LiveRowPlan::merged(*seen, r);
+        }
     }
 
     std::vector<UsnChangeRecord> records;
@@ -193,7 +206,8 @@ void FileSearchFeature::_fs_apply_usn_partial()
     for (const QString& key : order)
         records.push_back(latest.take(key));
     // The monitor wrote the changes into the index before it reported them.
-    if (_fs_records_change_unshown_count(records)) {
+    const std::optional<LiveRowPlan::Edits> edits = _fs_plan_live_rows(records);
+    if (!edits) {
         _post_fs_refresh();
         return;
     }
@@ -204,11 +218,11 @@ void FileSearchFeature::_fs_apply_usn_partial()
         _fs_table_freeze();
     }
     try {
-        const bool changed = _fs_apply_row_records(records);
+        const bool changed = _fs_apply_live_edits(records, *edits);
         int sort_col = 0;
         if (table)
             sort_col = table->horizontalHeader()->sortIndicatorSection();
-        if (changed || sort_col == 2 || sort_col == 3)
+        if (changed || (!edits->refreshed.empty() && (sort_col == 2 || sort_col == 3)))
             _apply_result_sort();
     } catch (...) {
         if (froze)

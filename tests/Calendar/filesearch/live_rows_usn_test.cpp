@@ -296,5 +296,109 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     EXPECT_STATUS_COUNTS_AS_FIND("file_1");
 }
 
+// Changes to rows the capped list does not show are applied from the
+// changes themselves, through the real monitor: the list and its count stay
+// those of a new query, and no query runs. Only a shown row that goes while
+// more match than are shown runs it (what fills its place is not known).
+TEST_F(LiveRows, ChangesBesideTheShownRowsKeepTheRowsAndCountOfANewQueryWithoutRunningIt)
+{
+    for (int i = 0; i < 20; ++i)
+        touch(QStringLiteral("dir2/other_%1.txt").arg(i));
+    initialized_ = false; // no verification pass runs the query meanwhile
+    make_page();
+    FileSearchFeature& f = *feature_;
+    f.stage({.max_display_rows = 10});
+    // What a new query of `text` shows (its first 10 rows, sorted) and counts.
+    const auto fresh = [&](const QString& text) {
+        FileFilterQuery q =
+            f.file_index()->iter_filter(root_, text.isEmpty() ? QStringList() : QStringList{text.toLower()});
+        QStringList first;
+        int total = 0;
+        while (std::optional<FileResultRow> row = q.next())
+            if (++total <= 10)
+                first.append(row->name);
+        first.sort();
+        return std::make_pair(first, total);
+    };
+    const auto shown = [&] {
+        QStringList n = names();
+        n.sort();
+        return n;
+    };
+    // A file of `stem` on disk that no row shows.
+    const auto unshown = [&](const QString& stem) {
+        for (const QString& n : names_on_disk(stem))
+            if (!names().contains(n) && n.endsWith(QStringLiteral(".txt")))
+                for (int d = 0; d < 5; ++d)
+                    if (QFileInfo::exists(root_ + QStringLiteral("/dir%1/").arg(d) + n))
+                        return QStringLiteral("dir%1/").arg(d) + n;
+        return QString();
+    };
+    int serial = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"create matching", [&] { touch(QStringLiteral("dir4/file_new_%1.txt").arg(serial)); }},
+        {"create not matching", [&] { touch(QStringLiteral("dir4/other_new_%1.txt").arg(serial)); }},
+        {"create in the first shown folder",
+         [&] {
+             const QString dir = f.widgets().file_result_table->item(0, 1)->text();
+             QFile file(dir + QStringLiteral("/file_0_%1.txt").arg(serial));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }},
+        {"modify not shown", [&] { touch(unshown(QStringLiteral("file_")), QByteArray(5000, 'y')); }},
+        {"delete not shown", [&] { ASSERT_TRUE(QFile::remove(root_ + "/" + unshown(QStringLiteral("file_")))); }},
+        {"rename into the filter",
+         [&] {
+             const QString from = unshown(QStringLiteral("other_"));
+             ASSERT_TRUE(
+                 QFile::rename(root_ + "/" + from, root_ + QStringLiteral("/dir2/file_was_other_%1.txt").arg(serial)));
+         }},
+        {"rename out of the filter",
+         [&] {
+             ASSERT_TRUE(QFile::rename(root_ + "/" + unshown(QStringLiteral("file_")),
+                                       root_ + QStringLiteral("/dir3/other_was_file_%1.txt").arg(serial)));
+         }},
+    };
+    for (const QString& text : {QString(), QStringLiteral("file_")}) {
+        SCOPED_TRACE(text.isEmpty() ? "box empty" : "file_");
+        search_settled(text);
+        ASSERT_TRUE(monitor_follows());
+        search_settled(text);
+        ASSERT_EQ(f.widgets().file_result_table->rowCount(), 10);
+        const qint64 queries = f.snapshot().active_filter_seq;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            ++serial;
+            step.change();
+            // A file made after the change is indexed after it.
+            const QString mark = QStringLiteral("file_mark_%1.txt").arg(serial);
+            touch(QStringLiteral("dir1/") + mark);
+            ASSERT_TRUE(wait_for([&] { return !indexed_names(mark).isEmpty(); }, 5000));
+            const std::pair<QStringList, int> now = fresh(text);
+            const QStringList rows = now.first;
+            const int total = now.second;
+            EXPECT_TRUE(wait_for([&] { return status_total() == total && shown() == rows; }, 5000))
+                << "list: " << shown().join(',').toStdString() << " | query: " << rows.join(',').toStdString()
+                << " | status: " << status().toStdString() << " | query count " << total;
+            EXPECT_EQ(f.snapshot().active_filter_seq, queries) << "the query ran again";
+        }
+        const ResultTable* table = f.widgets().file_result_table;
+        QString gone;
+        for (int r = 0; r < table->rowCount() && gone.isEmpty(); ++r)
+            if (table->item(r, 0)->text().endsWith(QStringLiteral(".txt")))
+                gone = table->item(r, 0)->data(Qt::UserRole).toString();
+        ASSERT_TRUE(QFile::remove(gone));
+        const auto [rows, total] = [&] {
+            wait_for([&] { return f.snapshot().active_filter_seq != queries && !f._filter_in_flight(); }, 5000);
+            return fresh(text);
+        }();
+        EXPECT_EQ(shown(), rows);
+        EXPECT_EQ(status_total(), total) << status().toStdString();
+    }
+}
+
 } // namespace
 } // namespace brindle
