@@ -4,13 +4,17 @@
 // watcher pass over 400 changed folders against listing those folders;
 // and the GUI thread's longest stall during watcher passes while a build
 // and a verification write the same index, with the bounded lock wait
-// (250 ms) against the connection's full 15 s wait.
+// (250 ms) against the connection's full 15 s wait. With BENCH_LIVE_TREE
+// set to a large tree (a million files), instead: the CPU of the program
+// and of its filter worker under one new file a second with the search box
+// empty, against the same churn with the page parked (the monitor alone).
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_build_thread.h"
+#include "search/file_filter_thread.h"
 #include "search/file_index_store.h"
 #include "search/index_verify_thread.h"
 #include "support/keyed_single_shots.h"
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +32,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 using namespace brindle;
 
@@ -81,6 +88,124 @@ struct StallMeter {
     }
 };
 
+// CPU seconds of this process, and of its threads named `name` (Qt names a
+// thread after its class; the kernel keeps 15 characters).
+double process_cpu_s()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+double threads_cpu_s(const QByteArray& name)
+{
+    double sum = 0;
+    const long tick = sysconf(_SC_CLK_TCK);
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15))
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() > 12)
+            sum += double(f[11].toLongLong() + f[12].toLongLong()) / double(tick);
+    }
+    return sum;
+}
+
+// A shown page over the settings in `data`; `verify`: its verification passes run.
+FileSearchHost bench_host(brindle::test::KeyedSingleShots& deferred, const QString& data, bool verify)
+{
+    FileSearchHost host;
+    host.defer = deferred.as_defer();
+    host.page_shown = [] { return true; };
+    host.window_shown = [] { return true; };
+    host.search_initialized = [verify] { return verify; };
+    host.settings_file = data + QStringLiteral("/file_search_settings.json");
+    return host;
+}
+
+// Runs the event loop for `ms` without spinning: the CPU measured is the page's.
+void idle_for(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One new file a second in `tree` with the box empty, the page shown and
+// then parked; returns false when the page did not settle.
+bool churn_on_large_index(const QString& tree, int seconds)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it is measured
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    set_data_dir_override(data);
+    SearchSettings settings;
+    settings.root_dirs = {tree};
+    _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
+    brindle::test::KeyedSingleShots deferred;
+    FileSearchFeature feature(bench_host(deferred, data, false)); // no verification pass meanwhile
+    std::unique_ptr<QWidget> page(feature._create_file_search_page());
+    page->resize(1200, 800);
+    page->show();
+    QElapsedTimer clock;
+    clock.start();
+    feature.widgets().search_edit->setText(QString());
+    feature.widgets().search_timer->stop();
+    feature.start_file_search();
+    const auto settled = [&] {
+        return feature.widgets().search_status_label->text().startsWith(QStringLiteral("搜索完成"))
+            && !feature._filter_in_flight();
+    };
+    if (!wait_until(settled, 3600 * 1000)
+        || !wait_until([&] { return feature.snapshot().usn_monitors_watching > 0; }, 600 * 1000))
+        return false;
+    std::printf("large index: %lld entries, %d rows shown, ready after %.0f s\n",
+                static_cast<long long>(feature.snapshot().search_total),
+                feature.widgets().file_result_table->rowCount(), clock.nsecsElapsed() / 1e9);
+    // The folder is made first: a new folder is listed by a new query.
+    QDir().mkpath(tree + QStringLiteral("/churn"));
+    // The index's own work after the build (its name index, checkpoints)
+    // ends before anything is measured.
+    for (int window = 0; window < 300; ++window) {
+        const double cpu = process_cpu_s();
+        idle_for(3000);
+        if (process_cpu_s() - cpu < 0.06)
+            break;
+    }
+    const QByteArray worker_name = FileFilterThread::staticMetaObject.className();
+    int made = 0;
+    for (const bool parked : {false, true}) {
+        if (parked)
+            feature._fs_park();
+        idle_for(3000);
+        const qint64 queries0 = feature.snapshot().active_filter_seq;
+        const double cpu0 = process_cpu_s();
+        const double worker0 = threads_cpu_s(worker_name);
+        clock.restart();
+        for (int i = 0; i < seconds; ++i) {
+            QFile f(QStringLiteral("%1/churn/new_%2.txt").arg(tree).arg(made++));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("x");
+            f.close();
+            idle_for(1000);
+        }
+        const double wall = clock.nsecsElapsed() / 1e9;
+        std::printf("1 new file/s for %d s, box empty, page %s: program %.2f %% of a core, filter worker %.2f %%, "
+                    "%lld full queries\n",
+                    seconds, parked ? "parked (reference: the monitor alone)" : "shown",
+                    100 * (process_cpu_s() - cpu0) / wall, 100 * (threads_cpu_s(worker_name) - worker0) / wall,
+                    static_cast<long long>(feature.snapshot().active_filter_seq - queries0));
+    }
+    QDir(tree + QStringLiteral("/churn")).removeRecursively();
+    return true;
+}
+
 double plain_fill_ms(int rows)
 {
     QTableWidget table(0, 4);
@@ -100,6 +225,12 @@ double plain_fill_ms(int rows)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("BENCH_LIVE_TREE")) {
+        if (churn_on_large_index(qEnvironmentVariable("BENCH_LIVE_TREE"), 30))
+            return 0;
+        std::fprintf(stderr, "the large index did not settle\n");
+        return 1;
+    }
     QTemporaryDir tmp;
     const QString tree = tmp.filePath(QStringLiteral("tree"));
     const QString big = tmp.filePath(QStringLiteral("big"));
@@ -113,13 +244,7 @@ int main(int argc, char** argv)
     _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
 
     brindle::test::KeyedSingleShots deferred;
-    FileSearchHost host;
-    host.defer = deferred.as_defer();
-    host.page_shown = [] { return true; };
-    host.window_shown = [] { return true; };
-    host.search_initialized = [] { return true; };
-    host.settings_file = data + QStringLiteral("/file_search_settings.json");
-    FileSearchFeature feature(std::move(host));
+    FileSearchFeature feature(bench_host(deferred, data, true));
     std::unique_ptr<QWidget> page(feature._create_file_search_page());
     page->resize(1200, 800);
     page->show();
