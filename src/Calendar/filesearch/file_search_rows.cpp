@@ -165,15 +165,19 @@ FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& record
     const QStringList& roots = filter_roots_.isEmpty() ? query_roots_ : filter_roots_;
     const PathPolicy& policy = PathPolicy::current();
     QStringList bases;
-    std::vector<char> built;
+    // A build drops the indexes of its whole database, and the rows of the
+    // roots beside it then come in table order: places count only when
+    // every root is built.
+    bool built = true;
     for (const QString& r : roots) {
         const std::optional<QString> path = file_index_ ? file_index_->root_path(r) : std::nullopt;
         QString base = _fs_path_key(path && !path->isEmpty() ? *path : r);
         while (base.endsWith(policy.separator()) && base.size() > 1)
             base.chop(1);
         bases.append(base);
-        built.push_back(file_index_ && file_index_->is_ready(r));
     }
+    for (const QString& r : query_roots_)
+        built = built && file_index_ && file_index_->is_ready(r);
     const auto root_of = [&](const QString& key) {
         for (int i = 0; i < bases.size(); ++i)
             if (key == bases[i] || _path_under_nc(key, bases[i]))
@@ -202,10 +206,9 @@ FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& record
         const QString name = rows_last_component(rec.full);
         const QString key = _fs_path_key(rec.full);
         const int root = root_of(key);
-        const bool placeable = root >= 0 && built[std::size_t(root)];
         changes.push_back({key, root, _fs_row_matches(name, _classify_kind(name, rec.is_dir)),
                            rec.kind == QLatin1String("add"), rec.is_dir, rec.edit,
-                           placeable ? place_of(rec.rowid, rec.dir_id, name) : std::nullopt});
+                           built ? place_of(rec.rowid, rec.dir_id, name) : std::nullopt});
     }
     const LiveRowPlan::Bounds bounds{int(roots.size()), FileFilterQuery::row_limit(query_keywords_), display_limit(),
                                      folder_order, search_total_};
