@@ -73,6 +73,8 @@ public:
     FileIndexStore* file_index() const override { return nullptr; }
     void refresh_preview() override { }
     void search_again() override { }
+    // No index here: nothing to fail.
+    QString index_edit_failed(const QStringList&, const std::exception_ptr&) override { return {}; }
 
 private:
     ResultTable* table_;

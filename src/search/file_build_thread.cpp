@@ -176,6 +176,8 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         normal_roots.append(index_normal_path(root));
         use_mft = use_mft || FileIndexStore::_key(root) == drive_key;
     }
+    for (const QString& root : group_roots)
+        store_->begin_afresh(root, group_roots);
     try {
         for (const QString& root : group_roots) {
             RootBuilder b;
@@ -261,7 +263,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         }
         cancelled_.store(true);
         for (const QString& root : group_roots)
-            store_->note_damage(root, error);
+            store_->note_build_failure(root, error);
         emit build_failed(index_failure_cause(error));
         return;
     }
@@ -301,7 +303,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             failure = step_failure;
         if (failure) {
             // Never announced as finished: the next search builds it again.
-            store_->note_damage(b.root, failure);
+            store_->note_build_failure(b.root, failure);
             emit build_failed(index_failure_cause(failure));
             continue;
         }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <future>
 #include <sqlite3.h>
 
@@ -27,6 +28,8 @@ namespace file_index_store_detail {
 // Stopped work ends at its next statement; the bound only matters for a
 // thread held outside SQLite, and it keeps the exit within its budget.
 constexpr int kStoreThreadExitBoundMs = 500;
+// How long a writer waits for the connections of a removed index file to go.
+constexpr int kRemovedFileLetGoMs = 3000;
 
 double now_seconds()
 {
@@ -74,6 +77,32 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
     }
     if (clearing.valid())
         clearing.wait();
+    if (!QFileInfo::exists(path)) {
+        // A reader never makes an empty file in place of the index.
+        if (!write)
+            throw SqliteError(SQLITE_CANTOPEN, "the index file does not exist");
+        // The log of a file removed under the program would be read as the
+        // new file's: it goes first, once no connection of the old one is left.
+        const QStringList leftovers{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+        if (std::any_of(leftovers.cbegin(), leftovers.cend(), [](const QString& f) { return QFileInfo::exists(f); })) {
+            // Connections of the removed file let go of it at their next
+            // turn (a change monitor's within its poll); the GUI thread's
+            // own went when a search found the file gone, and it never waits.
+            const QDeadlineTimer until(
+                QThread::currentThread() == owner_thread_ ? 0 : file_index_store_detail::kRemovedFileLetGoMs);
+            while (is_held(path) && !until.hasExpired())
+                QThread::msleep(10);
+            if (is_held(path))
+                throw SqliteError(SQLITE_CANTOPEN, "the index file was removed while still open");
+            for (const QString& f : leftovers)
+                QFile::remove(f);
+        }
+        // The roots the file held are not in the one made here.
+        std::lock_guard guard(lock_);
+        for (RootMeta& m : meta_)
+            if (_db_path(m.partition) == path)
+                m.ready = false;
+    }
     std::unique_ptr<SqliteConnection> raw = SqliteConnection::open(path, 15.0);
     raw->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
     raw->execute(QStringLiteral("PRAGMA cache_size=-2000"));
@@ -97,23 +126,13 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
             if (!e.constraint_failed())
                 throw;
         }
-        try {
-            ensure_name_index(*raw);
-        } catch (const SqliteError&) {
-            // Queries then find names without this index, slower but whole;
-            // every query and the next writer try to make it again.
-            _log_exc_once(QStringLiteral("FileIndexStore._connect.name_index"));
-        }
-        try {
-            // Stamped once: a stamp on every open would be a write, and a wait
-            // behind any other writer.
-            if (raw->scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != SCHEMA_VERSION)
-                raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
-        } catch (const SqliteError&) {
-            // An index without its version stamp is rebuilt at the next
-            // start: it costs a scan, no data of the user's.
-            _log_exc_once(QStringLiteral("FileIndexStore._connect.user_version"));
-        }
+        // Both are writes the index may refuse like any other (a full disk):
+        // the writer then fails with the cause, and its caller tells it.
+        ensure_name_index(*raw);
+        // Stamped once: a stamp on every open would be a write, and a wait
+        // behind any other writer.
+        if (raw->scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != SCHEMA_VERSION)
+            raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
     }
     std::shared_ptr<OpenFiles> files = open_files_;
     {
@@ -139,11 +158,23 @@ bool FileIndexStore::held_in(OpenFiles& files, const QString& db_path)
     return files.counts.value(db_path) > 0;
 }
 
+bool FileIndexStore::file_removed(SqliteConnection& conn)
+{
+    int moved = 0;
+    return sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 SqliteConnection& FileIndexStore::_mt_conn(const QString& partition)
 {
     auto it = mt_conns_.constFind(partition);
-    if (it != mt_conns_.cend())
+    if (it != mt_conns_.cend()) {
+        // Writes through a connection to a removed file would be lost.
+        if (file_removed(**it)) {
+            mt_conns_.remove(partition);
+            throw SqliteError(SQLITE_CANTOPEN, "the index file was removed while open");
+        }
         return **it;
+    }
     IndexConn conn = _connect(_db_path(partition), true);
     mt_conns_.insert(partition, conn);
     return *conn;
@@ -249,13 +280,14 @@ qint64 FileIndexStore::_ensure_root(SqliteConnection& conn, const QString& root,
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
 }
 
-bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint64> count)
+bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint64> count, WriteRefused refused)
 {
     const quint64 build = build_of(root);
     try {
-        start_store_thread(QStringLiteral("fs_ready_%1").arg(_partition(root)), [this, root, count, build] {
+        start_store_thread(QStringLiteral("fs_ready_%1").arg(_partition(root)), [this, root, count, build, refused] {
+            IndexConn conn;
             try {
-                IndexConn conn = write_conn(root);
+                conn = write_conn(root);
                 const qint64 rid = _ensure_root(*conn, root);
                 // The write lock is held from here: a later build's start
                 // either came before, and this record is dropped, or waits.
@@ -280,6 +312,21 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                 }
             } catch (...) {
                 _log_exc(QStringLiteral("persist_ready_async"));
+                const std::exception_ptr error = std::current_exception();
+                if (conn) {
+                    try {
+                        conn->rollback();
+                    } catch (...) {
+                        _log_exc(QStringLiteral("persist_ready_async.rollback"));
+                    }
+                }
+                // A later build of the root has its own say.
+                if (build_of(root) != build)
+                    return;
+                note_write_failure(root, error, conn.get());
+                mark_stale(root);
+                if (refused)
+                    refused(_key(root), index_failure_cause(error));
             }
         });
         return true;
@@ -301,14 +348,27 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
             return false;
         }
         damaged = damaged_partitions_.contains(partition);
+        if (!damaged && afresh_partitions_.contains(partition)) {
+            // Its build starts the file anew, which this thread's connection would hold.
+            mt_conns_.remove(partition);
+            return false;
+        }
     }
     if (damaged) {
         set_aside_damaged(partition, QStringLiteral("noted damaged"));
         return false;
     }
     const QString db = _db_path(partition);
-    if (!QFileInfo::exists(db))
+    if (!QFileInfo::exists(db)) {
+        // Removed while the program ran: every root it held is built anew,
+        // and the GUI thread lets go of the file that went.
+        _release_mt_conn(partition);
+        std::lock_guard guard(lock_);
+        for (RootMeta& m : meta_)
+            if (m.partition == partition)
+                m.ready = false;
         return false;
+    }
     try {
         IndexConn conn = read_conn(root);
         qint64 id = 0;

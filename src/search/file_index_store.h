@@ -55,9 +55,16 @@ public:
     static QString _partition(const QString& root);
     static QString _db_path(const QString& partition);
 
-    // Connections. write: WAL, schema, version stamp.
+    // Connections. write: WAL, schema, version stamp; a write among those
+    // that the index refuses throws, as any other write does.
     IndexConn _connect(const QString& path, bool write = true);
+    // A read of an index file that does not exist fails (SQLITE_CANTOPEN);
+    // a writer makes it anew, without the log of a file removed under it.
     SqliteConnection& _mt_conn(const QString& partition); // GUI thread only
+    // The connection's file was removed or replaced since it was opened:
+    // what it writes would be lost. A cached one that was then throws
+    // SqliteError (SQLITE_CANTOPEN).
+    static bool file_removed(SqliteConnection& conn);
     IndexConn write_conn(const QString& root);
     IndexConn read_conn(const QString& root);
 
@@ -71,8 +78,12 @@ public:
     void mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count = std::nullopt);
     std::optional<RootMeta> meta_of(const QString& root) const;
     // Writes readiness on a thread of its own; false when it cannot start.
-    // Nothing is written once a later build of the root has begun.
-    bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt);
+    // Nothing is written once a later build of the root has begun. A write
+    // the index refuses is noted as note_write_failure does, and `refused`
+    // then hears the root's key and the cause on that thread.
+    using WriteRefused = std::function<void(const QString& root_key, const QString& cause)>;
+    bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt,
+                             WriteRefused refused = {});
     static qint64 _ensure_root(SqliteConnection& conn, const QString& root,
                                std::optional<bool> show_all = std::nullopt);
     // A database that proves damaged here is set aside, so the build that
@@ -99,6 +110,19 @@ public:
     // Any thread: notes the root's database to be set aside when `error`
     // says it is damaged; true when it does.
     bool note_damage(const QString& root, const std::exception_ptr& error);
+    // Any thread: a build of the root ended on `error`. A damaged database
+    // is noted as note_damage does; after a full disk the file is started
+    // anew before the next build of it (begin_afresh).
+    void note_build_failure(const QString& root, const std::exception_ptr& error);
+    // Any thread, before a build of `root` among `building` opens its
+    // connections, once a build in its file ended on a full disk: the log
+    // that build left could not be folded back, and a build in place would
+    // need room for it and the new rows. When the file holds other ready
+    // roots the log is folded back, keeping their rows, if the disk now has
+    // room for that; otherwise the file goes, as a rebuild of the whole
+    // index drops it, and every root it held is built anew. A file a
+    // connection still holds stays noted, and the build goes in place.
+    void begin_afresh(const QString& root, const QStringList& building);
     // The root's rows may no longer match the disk: it is not ready, and its
     // stored readiness is not adopted until a build of it begins.
     void mark_stale(const QString& root);
@@ -222,7 +246,9 @@ public:
     void interrupt_running_work();
     bool has_running_threads();
 
-    // Edits after the user's own file operations (GUI thread).
+    // Edits after the user's own file operations (GUI thread). A write the
+    // index refuses throws SqliteError, rolled back; the removal first does
+    // what the other partitions take.
     int remove_files_by_paths(const QStringList& paths);
     bool rename_path(const QString& old_path, const QString& new_path);
     bool rename_subtree_path(const QString& old_full, const QString& new_full);
@@ -268,6 +294,7 @@ private:
     quint64 builds_begun_ = 0;         // numbers the builds, under lock_
     QSet<QString> compactions_asked_;  // partitions given back by a VACUUM, under lock_
     QSet<QString> damaged_partitions_; // noted damaged, not yet set aside; under lock_
+    QSet<QString> afresh_partitions_;  // a build there ended on a full disk; under lock_
     QHash<QString, IndexConn> mt_conns_;
     std::shared_ptr<OpenFiles> open_files_;
     std::shared_ptr<StoreBackground> background_;

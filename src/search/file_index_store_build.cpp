@@ -1,15 +1,19 @@
 #include "search/file_index_store.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/sqlite_checkpoint.h"
 #include "Calendar/search_support/path_policy.h"
 #include "search/build_dir_totals.h"
 #include "search/file_row_feed.h"
+#include "search/index_failure_text.h"
 #include "search/index_schema.h"
 #include "search/name_gram_gatherer.h"
 #include "search/name_gram_index.h"
 #include "search/prepared_file_batch.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -148,6 +152,56 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
+}
+
+void FileIndexStore::note_build_failure(const QString& root, const std::exception_ptr& error)
+{
+    note_damage(root, error);
+    if (!index_failure_is_full_disk(error))
+        return;
+    std::lock_guard guard(lock_);
+    afresh_partitions_.insert(_partition(root));
+}
+
+void FileIndexStore::begin_afresh(const QString& root, const QStringList& building)
+{
+    const QString partition = _partition(root);
+    {
+        std::lock_guard guard(lock_);
+        if (!afresh_partitions_.contains(partition))
+            return;
+    }
+    const QString db = _db_path(partition);
+    QSet<QString> built;
+    for (const QString& r : building)
+        built.insert(_key(r));
+    bool others_ready = false;
+    try {
+        IndexConn conn = read_conn(root);
+        SqliteQuery q = conn->query(QStringLiteral("SELECT root FROM roots WHERE ready=1"));
+        while (q.next())
+            others_ready = others_ready || !built.contains(_key(q.text(0)));
+    } catch (const SqliteError&) {
+        // Gone or unreadable: no rows to keep.
+    }
+    if (others_ready && _sqlite_checkpoint_truncate(db, true)) {
+        _log_note(QStringLiteral("FileIndexStore: %1 folded back after a full disk, its other roots kept").arg(db));
+        std::lock_guard guard(lock_);
+        afresh_partitions_.remove(partition);
+        return;
+    }
+    std::lock_guard guard(lock_);
+    if (is_held(db)) {
+        _log_note(QStringLiteral("FileIndexStore: %1 still open after a full disk, built in place").arg(db));
+        return;
+    }
+    for (const char* tail : {"", "-wal", "-shm"})
+        QFile::remove(db + QLatin1String(tail));
+    for (RootMeta& m : meta_)
+        if (m.partition == partition)
+            m.ready = false;
+    afresh_partitions_.remove(partition);
+    _log_note(QStringLiteral("FileIndexStore: %1 started anew after a full disk").arg(db));
 }
 
 void FileIndexStore::set_finishing_step_hook(std::function<void(const char* step)> hook)

@@ -169,15 +169,23 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
         groups[part].append(normal);
     }
     int total = 0;
+    std::exception_ptr first_failure;
+    // The first refusal is thrown once every partition had its turn.
+    const auto failed = [&](const char* where) {
+        _log_exc(QString::fromLatin1(where));
+        if (!first_failure)
+            first_failure = std::current_exception();
+    };
     for (const QString& part : order) {
         IndexConn conn;
         try {
             conn = _connect(_db_path(part), true);
             conn->execute(QStringLiteral("PRAGMA busy_timeout=30000"));
         } catch (...) {
-            _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths.connect"));
+            failed("FileIndexStore.remove_files_by_paths.connect");
             continue;
         }
+        QStringList refused_roots; // whose removal was rolled back
         int counted = 0;
         try {
             // The write lock is taken before the first read: a transaction
@@ -225,7 +233,8 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
                         conn->execute(QStringLiteral("RELEASE ") + savepoint);
                         counted += n;
                     } catch (...) {
-                        _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths.per_path"));
+                        failed("FileIndexStore.remove_files_by_paths.per_path");
+                        refused_roots.append(rk);
                         try {
                             conn->execute(QStringLiteral("ROLLBACK TO ") + savepoint);
                             conn->execute(QStringLiteral("RELEASE ") + savepoint);
@@ -237,9 +246,11 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
             }
             conn->commit();
             total += counted;
+            for (const QString& rk : std::as_const(refused_roots))
+                note_write_failure(rk, first_failure, conn.get());
         } catch (...) {
             rollback_quietly(*conn);
-            _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths"));
+            failed("FileIndexStore.remove_files_by_paths");
         }
         conn.reset();
         if (total != 0) {
@@ -251,6 +262,8 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
             }
         }
     }
+    if (first_failure)
+        std::rethrow_exception(first_failure);
     return total;
 }
 
@@ -292,7 +305,7 @@ bool FileIndexStore::rename_path(const QString& old_path, const QString& new_pat
         if (conn)
             rollback_quietly(*conn);
         _log_exc(QStringLiteral("FileIndexStore.rename_path"));
-        return false;
+        throw;
     }
 }
 
@@ -334,7 +347,7 @@ bool FileIndexStore::rename_subtree_path(const QString& old_full, const QString&
         if (conn)
             rollback_quietly(*conn);
         _log_exc(QStringLiteral("FileIndexStore.rename_subtree_path"));
-        return false;
+        throw;
     }
 }
 

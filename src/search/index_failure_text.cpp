@@ -7,15 +7,18 @@
 namespace brindle {
 namespace {
 
+bool full_disk(const SqliteError& error)
+{
+    // The shared-memory file beside a log that cannot grow: a full disk too.
+    return (error.code() & 0xff) == SQLITE_FULL || error.code() == SQLITE_IOERR_SHMSIZE;
+}
+
 QString sqlite_cause(const SqliteError& error, IndexAccess access)
 {
     const bool reading = access == IndexAccess::read;
-    // The shared-memory file beside a log that cannot grow: a full disk.
-    if (error.code() == SQLITE_IOERR_SHMSIZE)
+    if (full_disk(error))
         return QStringLiteral("磁盘空间不足");
     switch (error.code() & 0xff) {
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘空间不足");
     case SQLITE_READONLY:
         return QStringLiteral("索引文件只读，无法写入");
     case SQLITE_PERM:
@@ -59,6 +62,17 @@ bool index_failure_is_damage(const std::exception_ptr& error)
     } catch (const SqliteError& e) {
         const int primary = e.code() & 0xff;
         return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool index_failure_is_full_disk(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqliteError& e) {
+        return full_disk(e);
     } catch (...) {
         return false;
     }

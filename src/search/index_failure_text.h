@@ -17,4 +17,7 @@ QString index_failure_cause(const std::exception_ptr& error, IndexAccess access 
 // aside and built anew.
 bool index_failure_is_damage(const std::exception_ptr& error);
 
+// Whether `error` says the disk under the index is full.
+bool index_failure_is_full_disk(const std::exception_ptr& error);
+
 } // namespace brindle

@@ -2,11 +2,18 @@
 
 #include "Calendar/core/crash_log.h"
 
+#include <sqlite3.h>
+
 namespace brindle {
 
 SqliteConnection& UpkeepConnection::get(const QString& root)
 {
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    if (conn_ && db == db_ && FileIndexStore::file_removed(*conn_)) {
+        // What it wrote since the file went is lost: the batch fails.
+        conn_.reset();
+        throw SqliteError(SQLITE_CANTOPEN, "the index file was removed while open");
+    }
     if (!conn_ || db != db_) {
         conn_.reset();
         conn_ = store_->write_conn(root);
@@ -19,7 +26,14 @@ SqliteConnection& UpkeepConnection::get(const QString& root)
 
 void UpkeepConnection::close_if_idle()
 {
-    if (!conn_ || last_use_.elapsed() <= IDLE_CLOSE_MS)
+    if (!conn_)
+        return;
+    // A file removed meanwhile is let go of at once, so that a new one can be made.
+    if (FileIndexStore::file_removed(*conn_)) {
+        conn_.reset();
+        return;
+    }
+    if (last_use_.elapsed() <= IDLE_CLOSE_MS)
         return;
     try {
         store_->give_back_free_pages(*conn_, root_);

@@ -121,6 +121,69 @@ TEST_F(IndexWriteFailures, AFinishingStepOnAFullDiskFailsTheRootsBuild)
     }
 }
 
+// A build the full disk ended leaves a log that could not be folded back:
+// once there is room again, the next build of the root needs no more room
+// than a build of the whole index anew, which starts from no file.
+TEST_F(IndexWriteFailures, TheBuildAfterAFullDiskNeedsNoMoreRoomThanARebuild)
+{
+    for (int i = 0; i < 3000; ++i)
+        write_file(QStringLiteral("bulk%1/entry_with_a_longer_name_%2.dat").arg(i % 40).arg(i));
+    const QString root = tree_path();
+    store_->stop_background_work(); // no compaction after a build: only the builds take room
+    FullDisk::bound(index_folder(), -1);
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    const long long rebuild_peak = FullDisk::peak();
+    FullDisk::free();
+    store_->clear();
+    while (store_->has_running_threads())
+        QThread::msleep(5);
+
+    FileIndexStore::set_finishing_step_hook([this](const char* at) {
+        if (qstrcmp(at, "finalize_root_build.ix_files_kind") == 0)
+            FullDisk::fill(index_folder());
+    });
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).failures, QStringList{QStringLiteral("磁盘空间不足")});
+    FileIndexStore::set_finishing_step_hook({});
+    FullDisk::free();
+
+    FullDisk::bound(index_folder(), rebuild_peak + rebuild_peak / 10);
+    EXPECT_FALSE(store_->cache_valid(root, true));
+    store_->create_pending(root);
+    const BuildEnd next = run_build({root});
+    EXPECT_EQ(next.finished, QStringList{root});
+    EXPECT_TRUE(next.failures.isEmpty()) << next.failures.join(',').toStdString();
+}
+
+// After a full disk ended a build beside another root's rows, those rows
+// stay when the log can be folded back with the room there is again.
+TEST_F(IndexWriteFailures, ARootBesideABuildTheFullDiskEndedKeepsItsRows)
+{
+    const QString kept = tree_path(QStringLiteral("d1"));
+    const QString failed = tree_path(QStringLiteral("d2"));
+    store_->stop_background_work();
+    store_->create_pending(kept);
+    ASSERT_EQ(run_build({kept}).finished, QStringList{kept});
+    store_->mark_ready_mem(kept, true);
+    FileIndexStore::set_finishing_step_hook([this](const char* at) {
+        if (qstrcmp(at, "finalize_root_build.ix_files_kind") == 0)
+            FullDisk::fill(index_folder());
+    });
+    store_->create_pending(failed);
+    ASSERT_EQ(run_build({failed}).failures, QStringList{QStringLiteral("磁盘空间不足")});
+    FileIndexStore::set_finishing_step_hook({});
+    FullDisk::free();
+
+    EXPECT_FALSE(store_->cache_valid(failed, true));
+    store_->create_pending(failed);
+    EXPECT_EQ(run_build({failed}).finished, QStringList{failed});
+    EXPECT_TRUE(store_->is_ready(kept));
+    EXPECT_TRUE(store_->cache_valid(kept, true));
+    auto q = store_->iter_filter(kept, {QStringLiteral("file_1.txt")});
+    EXPECT_TRUE(q.next().has_value());
+}
+
 // The finishing steps on their own: a failed one is reported, and the root
 // is not marked ready by the steps after it.
 TEST_F(IndexWriteFailures, AFailedFinishingStepIsReportedAndLeavesTheRootNotReady)
@@ -136,6 +199,33 @@ TEST_F(IndexWriteFailures, AFailedFinishingStepIsReportedAndLeavesTheRootNotRead
     ASSERT_TRUE(failure);
     EXPECT_EQ(index_failure_cause(failure), QStringLiteral("磁盘空间不足"));
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT ready FROM roots WHERE id=?"), {rid})->toInt(), 0);
+}
+
+// A writer's connection stamps the index and makes its name index when
+// either is missing: a disk that refuses those fails the writer with the
+// cause, and no writer goes on as if they had been made.
+TEST_F(IndexWriteFailures, AWriterWhoseStampOrNameIndexTheDiskRefusesFails)
+{
+    const QString root = tree_path();
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    settle(root);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    for (const char* undo : {"PRAGMA user_version=0", "DROP INDEX ix_files_name"}) {
+        SCOPED_TRACE(undo);
+        {
+            auto raw = SqliteConnection::open(db);
+            raw->execute(QString::fromLatin1(undo));
+            raw->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        FullDiskScope full(index_folder());
+        try {
+            store_->write_conn(root);
+            ADD_FAILURE() << "the writer opened";
+        } catch (const SqliteError&) {
+            EXPECT_EQ(index_failure_cause(std::current_exception()), QStringLiteral("磁盘空间不足"));
+        }
+    }
 }
 
 // A monitor whose write the disk refuses rolls it back, tells the cause for

@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
@@ -11,7 +13,36 @@ namespace brindle::test {
 namespace {
 
 std::mutex full_mutex;
-std::string full_prefix; // "" while the disk has room
+std::string full_prefix;    // "" while the disk has room
+std::string bounded_prefix; // the folder of a disk of a given size, "" for none
+long long bound_bytes = -1; // that size; below 0 only measured
+long long peak_bytes = 0;   // the largest the folder was together
+
+// The folder's files together; `path` counts as `path_size` long.
+long long folder_bytes(const std::string& folder, const std::string& path, long long path_size)
+{
+    long long total = path_size;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().string() == path || !entry.is_regular_file(error))
+            continue;
+        total += static_cast<long long>(entry.file_size(error));
+    }
+    return total;
+}
+
+// Whether the disk of a given size takes `path` growing to `end` bytes.
+bool bounded_disk_takes(const std::string& path, long long end)
+{
+    std::lock_guard guard(full_mutex);
+    if (bounded_prefix.empty() || path.compare(0, bounded_prefix.size(), bounded_prefix) != 0)
+        return true;
+    const long long total = folder_bytes(bounded_prefix, path, end);
+    if (bound_bytes >= 0 && total > bound_bytes)
+        return false;
+    peak_bytes = std::max(peak_bytes, total);
+    return true;
+}
 
 sqlite3_vfs* base_vfs = nullptr;
 
@@ -48,11 +79,14 @@ int shim_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off)
 int shim_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off)
 {
     sqlite3_file* real = real_of(f);
-    if (disk_full_for(reinterpret_cast<ShimFile*>(f)->path)) {
-        sqlite3_int64 size = 0;
-        if (real->pMethods->xFileSize(real, &size) != SQLITE_OK || off + amt > size)
-            return SQLITE_FULL;
-    }
+    const std::string& path = reinterpret_cast<ShimFile*>(f)->path;
+    sqlite3_int64 size = 0;
+    const bool sized = real->pMethods->xFileSize(real, &size) == SQLITE_OK;
+    const bool grows = !sized || off + amt > size;
+    if (grows && disk_full_for(path))
+        return SQLITE_FULL;
+    if (grows && !path.empty() && !bounded_disk_takes(path, off + amt))
+        return SQLITE_FULL;
     return real->pMethods->xWrite(real, buf, amt, off);
 }
 
@@ -250,6 +284,23 @@ void FullDisk::free()
 {
     std::lock_guard guard(full_mutex);
     full_prefix.clear();
+    bounded_prefix.clear();
+    bound_bytes = -1;
+}
+
+void FullDisk::bound(const QString& folder, long long bytes)
+{
+    register_shim();
+    std::lock_guard guard(full_mutex);
+    bounded_prefix = QDir(folder).absolutePath().toStdString() + "/";
+    bound_bytes = bytes;
+    peak_bytes = folder_bytes(bounded_prefix, std::string(), 0);
+}
+
+long long FullDisk::peak()
+{
+    std::lock_guard guard(full_mutex);
+    return peak_bytes;
 }
 
 } // namespace brindle::test

@@ -2,7 +2,8 @@
 // A disk that fills, for SQLite's files in one folder: once filled, any
 // write that would make a file there longer fails with SQLITE_FULL, as on
 // a full file system, while writes within a file's length still go
-// through. It works as SQLite's default file layer (forwarding everything
+// through. A disk of a given size refuses a write that would make the
+// folder's files together longer than that size. It works as SQLite's default file layer (forwarding everything
 // to the one it replaces), so a connection opened after install() sees the
 // disk fill whenever that happens.
 #include <QString>
@@ -17,6 +18,12 @@ public:
     static void fill(const QString& folder);
     // Space is back.
     static void free();
+    // A disk of `bytes` for the folder: a write that would make its files
+    // together longer fails with SQLITE_FULL; below 0 there is no bound, and
+    // the sizes are only measured.
+    static void bound(const QString& folder, long long bytes);
+    // The largest the folder's files were together since bound().
+    static long long peak();
 };
 
 // Frees the disk when the scope ends.

@@ -1,6 +1,7 @@
 // What the page does when the index refuses a write or proves damaged:
 // the roots touched wait for a build at the next search, the rows they list
 // stay until then, and the status line says why.
+#include "Calendar/core/safe_slot.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/search_status_texts.h"
 #include "search/file_index_store.h"
@@ -38,6 +39,41 @@ void FileSearchFeature::_fs_watch_write_failed(const QString& root)
     const std::exception_ptr error = std::current_exception();
     file_index_->note_write_failure(root, error);
     _on_index_write_failed(FileIndexStore::_key(root), index_failure_cause(error));
+}
+
+QString FileSearchFeature::index_edit_failed(const QStringList& paths, const std::exception_ptr& error)
+{
+    const QString cause = index_failure_cause(error);
+    if (!file_index_)
+        return _update_failed_note(cause);
+    QStringList roots;
+    for (const QString& path : paths)
+        if (const std::optional<QString> root = _root_of_path(path); root && !roots.contains(*root))
+            roots.append(*root);
+    for (const QString& root : std::as_const(roots)) {
+        file_index_->note_write_failure(root, error);
+        _on_index_write_failed(FileIndexStore::_key(root), cause);
+    }
+    return _update_failed_note(cause);
+}
+
+void FileSearchFeature::_fs_persist_ready(const QString& root, std::optional<qint64> count)
+{
+    // Heard on a thread of the store's, which the store waits for before
+    // the page goes (unless a hung build left the store behind).
+    const QPointer<FileSearchFeature> page(this);
+    file_index_->persist_ready_async(root, count, [page](const QString& root_key, const QString& cause) {
+        QObject* target = page.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(target,
+                                  safe_slot(QStringLiteral("FileSearchFeature._fs_persist_ready"),
+                                            [page, root_key, cause] {
+                                                if (page)
+                                                    page->_on_index_write_failed(root_key, cause);
+                                            }),
+                                  Qt::QueuedConnection);
+    });
 }
 
 QString FileSearchFeature::_fs_failure_text(int shown) const

@@ -258,6 +258,7 @@ private:
     QSet<QString>& checked_paths() override { return fs_checked_paths_; }
     void refresh_preview() override;
     void search_again() override { start_file_search(); }
+    QString index_edit_failed(const QStringList& paths, const std::exception_ptr& error) override;
 
     void set_status(const QString& text);
     int display_limit() const;
@@ -284,6 +285,9 @@ private:
     QString _fs_failure_text(int shown) const;
     // In a handler of a write the watcher's refresh of `root` could not make.
     void _fs_watch_write_failed(const QString& root);
+    // Stores the root's readiness; a refusal of that write is told as a
+    // failed change of the root.
+    void _fs_persist_ready(const QString& root, std::optional<qint64> count = std::nullopt);
     // A database found damaged is set aside and the search runs again,
     // building it anew; true when that began.
     bool _fs_rebuild_damaged();

@@ -158,9 +158,13 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
         _fs_refresh_done(total, seq);
     else
         _on_filter_done(total, seq);
-    // A broken query must not read as "no more results".
-    if (current && failure && failure->first == seq && !_fs_rebuild_damaged())
-        set_status(_filter_failed_text(failure->second, display_count_));
+    // A broken query must not read as "no more results", and the next
+    // search checks its roots again (a removed index file is built anew).
+    if (current && failure && failure->first == seq) {
+        search_roots_key_.reset();
+        if (!_fs_rebuild_damaged())
+            set_status(_filter_failed_text(failure->second, display_count_));
+    }
 }
 
 void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)

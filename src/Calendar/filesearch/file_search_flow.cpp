@@ -86,7 +86,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
                 pending_roots_.append(root);
             } else if (file_index_->cache_valid(root, settings_.show_all_files)) {
                 file_index_->mark_ready_mem(root, settings_.show_all_files);
-                file_index_->persist_ready_async(root);
+                _fs_persist_ready(root);
                 if (!_fs_start_usn_monitor_for(root))
                     watch_roots.append(root);
             } else if (!file_index_->is_ready(root)) {
@@ -195,7 +195,7 @@ void FileSearchFeature::_on_index_root_finished(const QString& root, qint64 coun
         return;
     fs_partial_roots_.remove(root);
     file_index_->mark_ready_mem(root, settings_.show_all_files, count);
-    file_index_->persist_ready_async(root, count);
+    _fs_persist_ready(root, count);
     if (!_fs_start_usn_monitor_for(root))
         _schedule_watch_register({root});
     _fs_checkpoint(root, 2);
@@ -277,7 +277,7 @@ void FileSearchFeature::_fs_watchdog_tick()
         for (const QString& root : stuck) {
             try {
                 file_index_->mark_ready_mem(root, settings_.show_all_files);
-                file_index_->persist_ready_async(root);
+                _fs_persist_ready(root);
             } catch (const std::exception&) {
                 _log_exc(QStringLiteral("FileSearchFeature._fs_watchdog_tick"));
             }

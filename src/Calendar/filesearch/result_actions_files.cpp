@@ -115,11 +115,13 @@ void ResultActions::_delete_selected()
             }
         }
         if (!gone.isEmpty()) {
+            QString index_note; // the items are in the trash; the index may still hold them
             try {
                 if (FileIndexStore* index = page_.file_index())
                     index->remove_files_by_paths(gone);
             } catch (...) {
                 _log_exc(QStringLiteral("_delete_selected.remove_index"));
+                index_note = page_.index_edit_failed(gone, std::current_exception());
             }
             const int removed_rows = _fs_drop_deleted_rows(gone);
             try {
@@ -143,8 +145,12 @@ void ResultActions::_delete_selected()
             // The rows went with signals blocked: the preview must not keep
             // showing what is now in the trash.
             page_.refresh_preview();
-            page_.search_again();
-            set_status(QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows));
+            // A search now would list again what the index could not drop;
+            // the line says the next one builds the index anew.
+            if (index_note.isEmpty())
+                page_.search_again();
+            set_status(QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows)
+                       + index_note);
         }
         if (first_error != 0) {
             const int failed = int(paths.size() - gone.size());

@@ -4,6 +4,9 @@
 // preview and a new search after files changed.
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <exception>
 
 class QWidget;
 
@@ -24,6 +27,10 @@ public:
     // Shows the preview of the rows now selected.
     virtual void refresh_preview() = 0;
     virtual void search_again() = 0;
+    // The index refused to record the user's change of `paths` (renamed or
+    // deleted on disk all the same): their roots are built again at the next
+    // search. Returns what the action's line adds to say so.
+    virtual QString index_edit_failed(const QStringList& paths, const std::exception_ptr& error) = 0;
 
 protected:
     ~ResultActionsPage() = default;

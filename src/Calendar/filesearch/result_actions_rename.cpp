@@ -130,6 +130,7 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         throw;
     }
     renaming_guard_ = false;
+    QString index_note; // the file is renamed; the index may not have taken it
     try {
         if (FileIndexStore* index = page_.file_index()) {
             index->rename_path(old_path, new_path);
@@ -138,8 +139,9 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         }
     } catch (...) {
         _log_exc(QStringLiteral("_on_result_cell_changed.rename_index"));
+        index_note = page_.index_edit_failed({old_path}, std::current_exception());
     }
-    set_status(QStringLiteral("已重命名：") + new_name);
+    set_status(QStringLiteral("已重命名：") + new_name + index_note);
     // The cell changed without a selection change: the preview still shows
     // the old path.
     page_.refresh_preview();

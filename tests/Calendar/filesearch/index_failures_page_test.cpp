@@ -3,8 +3,13 @@
 // and the next search (or, for a damaged file, the page by itself) builds
 // the index again so that it lists what the disk holds.
 #include "Calendar/core/sqlite_connection.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/filesearch/live_upkeep_fixture.h"
+#include "Calendar/filesearch/result_actions.h"
 #include "support/full_disk.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
 
 using brindle::test::FullDisk;
 
@@ -22,6 +27,12 @@ protected:
     {
         FullDisk::free();
         LivePage::TearDown();
+    }
+    // The row listing `name`, or -1.
+    int row_of(const QString& name) const
+    {
+        const QStringList listed = names();
+        return int(listed.indexOf(name));
     }
     QString db_path() const { return FileIndexStore::_db_path(FileIndexStore::_partition(root_)); }
     // The store's checkpoint after the build is done: the log is empty, so
@@ -57,6 +68,98 @@ TEST_F(IndexFailuresPage, ChangesAFullDiskRefusedAreToldAndTheNextSearchListsThe
     EXPECT_FALSE(feature_->file_index()->is_ready(root_));
 
     FullDisk::free();
+    search_settled(QStringLiteral("file_"));
+    QStringList listed = names();
+    listed.sort();
+    EXPECT_EQ(listed, names_on_disk(QStringLiteral("file_")));
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+}
+
+// Each search stores again the readiness of a root it finds built: the full
+// disk refusing that write is told, and the root is built at the next search.
+TEST_F(IndexFailuresPage, AReadinessWriteTheDiskRefusesIsTold)
+{
+    hold_ = true; // no verification writes meanwhile
+    make_page(false);
+    search_settled(QStringLiteral("file_"));
+    ASSERT_TRUE(log_folded());
+    feature_.reset();
+    page_.reset();
+
+    make_page(false);
+    FullDisk::fill(file_index_dir());
+    search_now(QStringLiteral("file_"));
+    ASSERT_TRUE(wait_for([&] { return status().startsWith(QStringLiteral("更新索引失败：磁盘空间不足。")); }))
+        << status().toStdString();
+    EXPECT_FALSE(feature_->file_index()->is_ready(root_));
+
+    FullDisk::free();
+    search_settled(QStringLiteral("file_"));
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+}
+
+// The user's rename and delete from the list happen on disk though the full
+// disk refuses to record them in the index: the line says both, the root is
+// no longer taken as ready, and the next search with room lists the disk.
+TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    ASSERT_TRUE(log_folded());
+    ResultTable* table = feature_->widgets().file_result_table;
+    ResultActions& actions = *feature_->widgets().result_actions;
+    actions.set_prepare_trash([] { return QString(); });
+    actions.set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
+    set_dialog_answer_hook([](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        box.button(box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+    });
+    FullDisk::fill(file_index_dir());
+
+    const int renamed_row = row_of(QStringLiteral("file_0.txt"));
+    ASSERT_GE(renamed_row, 0);
+    table->item(renamed_row, 0)->setText(QStringLiteral("renamed_0.txt"));
+    EXPECT_TRUE(QFile::exists(root_ + "/dir0/renamed_0.txt"));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("已重命名：renamed_0.txt（更新索引失败：磁盘空间不足，")))
+        << status().toStdString();
+    EXPECT_FALSE(feature_->file_index()->is_ready(root_));
+
+    const int deleted_row = row_of(QStringLiteral("file_101.txt"));
+    ASSERT_GE(deleted_row, 0);
+    table->setCurrentCell(deleted_row, 1);
+    table->selectRow(deleted_row);
+    actions._delete_selected();
+    set_dialog_answer_hook({});
+    EXPECT_FALSE(QFile::exists(root_ + "/dir1/file_101.txt"));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项")));
+    EXPECT_TRUE(status().contains(QStringLiteral("（更新索引失败：磁盘空间不足，"))) << status().toStdString();
+    EXPECT_EQ(row_of(QStringLiteral("file_101.txt")), -1);
+
+    FullDisk::free();
+    search_settled(QStringLiteral("file_"));
+    QStringList listed = names();
+    listed.sort();
+    EXPECT_EQ(listed, names_on_disk(QStringLiteral("file_")));
+    EXPECT_EQ(indexed_names(QStringLiteral("renamed_")), QStringList{QStringLiteral("renamed_0.txt")});
+}
+
+// An index file removed while the program runs: the search says the index
+// cannot be opened or is gone, and the next one builds it again.
+TEST_F(IndexFailuresPage, ARemovedIndexFileIsToldAsGoneAndBuiltAgain)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    ASSERT_TRUE(monitor_follows());
+    ASSERT_TRUE(log_folded());
+    ASSERT_TRUE(QFile::remove(db_path()));
+
+    search_now(QStringLiteral("file_"));
+    ASSERT_TRUE(wait_for([&] {
+        return !feature_->_filter_in_flight() && !feature_->build_thread()
+            && !status().startsWith(QStringLiteral("正在"));
+    }));
+    EXPECT_TRUE(status().contains(QStringLiteral("（索引文件无法打开或已不存在）"))) << status().toStdString();
+
     search_settled(QStringLiteral("file_"));
     QStringList listed = names();
     listed.sort();

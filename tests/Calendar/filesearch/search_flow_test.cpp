@@ -448,6 +448,7 @@ TEST_F(SearchFlow, WatchdogFreesTheRootsOfABuildThatDied)
 {
     make_page();
     const QString second = root_ + "/dir1";
+    feature_->file_index()->write_conn(root_); // the build made its file before it died
     feature_->stage({.query_roots = QStringList{root_, second}, .pending_build = QSet<QString>{root_, second}});
     feature_->_fs_arm_build_watchdog();
     ASSERT_TRUE(feature_->widgets().fs_watchdog_timer->isActive());
