@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -50,12 +51,27 @@ bool vacuum_database(const QString& db, StoreBackground* background)
         run_before_long_work_hook();
         if (entry.stopped())
             return false;
+        // VACUUM writes the whole file again into the log: on a disk without
+        // room for that it fails, and the log it grew leaves the disk full
+        // for the index's own writes.
+        const QStorageInfo disk(QFileInfo(db).absolutePath());
+        const qint64 size = QFileInfo(db).size();
+        if (disk.isValid() && disk.bytesAvailable() < size + size / 4) {
+            _log_note(QStringLiteral("FileIndexStore: no room to compact %1, left as it is").arg(db));
+            return false;
+        }
         try {
             // A file made before the index gave space back learns it here;
             // VACUUM is one transaction, so a cut-short one leaves the file as it was.
             conn->execute(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"));
             conn->execute(QStringLiteral("VACUUM"));
         } catch (const SqliteError&) {
+            // What it wrote of the log goes back to the disk.
+            try {
+                conn->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } catch (const SqliteError&) {
+                _log_exc_once(QStringLiteral("FileIndexStore.vacuum.truncate"));
+            }
             return false;
         }
         bool same = !indexed;
