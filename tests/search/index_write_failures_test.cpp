@@ -82,6 +82,21 @@ protected:
                 FullDisk::free();
         });
     }
+    // A build of `root` during which the disk fills, after its rows and
+    // for good, as another program's file would fill it; then room again.
+    // The failures it told.
+    QStringList build_until_the_disk_fills(const QString& root)
+    {
+        FileIndexStore::set_finishing_step_hook([this](const char* at) {
+            if (qstrcmp(at, "finalize_root_build.ix_files_kind") == 0)
+                FullDisk::fill(index_folder());
+        });
+        store_->create_pending(root);
+        const BuildEnd end = run_build({root});
+        FileIndexStore::set_finishing_step_hook({});
+        FullDisk::free();
+        return end.failures;
+    }
     // Lets the store's own work after a build end and folds the log back
     // into the database: from here every write makes a file longer.
     void settle(const QString& root)
@@ -139,14 +154,7 @@ TEST_F(IndexWriteFailures, TheBuildAfterAFullDiskNeedsNoMoreRoomThanARebuild)
     while (store_->has_running_threads())
         QThread::msleep(5);
 
-    FileIndexStore::set_finishing_step_hook([this](const char* at) {
-        if (qstrcmp(at, "finalize_root_build.ix_files_kind") == 0)
-            FullDisk::fill(index_folder());
-    });
-    store_->create_pending(root);
-    ASSERT_EQ(run_build({root}).failures, QStringList{QStringLiteral("磁盘空间不足")});
-    FileIndexStore::set_finishing_step_hook({});
-    FullDisk::free();
+    ASSERT_EQ(build_until_the_disk_fills(root), QStringList{QStringLiteral("磁盘空间不足")});
 
     FullDisk::bound(index_folder(), rebuild_peak + rebuild_peak / 10);
     EXPECT_FALSE(store_->cache_valid(root, true));
@@ -166,14 +174,7 @@ TEST_F(IndexWriteFailures, ARootBesideABuildTheFullDiskEndedKeepsItsRows)
     store_->create_pending(kept);
     ASSERT_EQ(run_build({kept}).finished, QStringList{kept});
     store_->mark_ready_mem(kept, true);
-    FileIndexStore::set_finishing_step_hook([this](const char* at) {
-        if (qstrcmp(at, "finalize_root_build.ix_files_kind") == 0)
-            FullDisk::fill(index_folder());
-    });
-    store_->create_pending(failed);
-    ASSERT_EQ(run_build({failed}).failures, QStringList{QStringLiteral("磁盘空间不足")});
-    FileIndexStore::set_finishing_step_hook({});
-    FullDisk::free();
+    ASSERT_EQ(build_until_the_disk_fills(failed), QStringList{QStringLiteral("磁盘空间不足")});
 
     EXPECT_FALSE(store_->cache_valid(failed, true));
     store_->create_pending(failed);
