@@ -4,14 +4,19 @@
 # sees it. The program starts on a fresh data folder unless one is given.
 #
 # Usage: gui_stretch_run.sh program probe steps-file [data-dir]
-#   steps-file lines: "label x y settle-seconds" (a left click at x,y), or
-#   "label key keysym settle-seconds"; "#" starts a comment.
+#   steps-file lines: "label x y settle-seconds" (a left click at x,y),
+#   "label key keysym settle-seconds", or "label drag x1,y1,x2,y2
+#   settle-seconds" (the left button held from x1,y1 to x2,y2 in small
+#   moves, as a hand drags a slider); "#" starts a comment.
+# STRETCH_THRESHOLD_MS (default 50) is the shortest stretch told: below 50
+# each click's longest stretch is named even when it stays under the bound.
 # Needs DISPLAY (for example an Xvfb server 1600x1000) and xdotool.
 set -euo pipefail
 program="$1"
 probe="$2"
 steps="$3"
 data_dir="${4:-$(mktemp -d)}"
+threshold="${STRETCH_THRESHOLD_MS:-50}"
 log=$(mktemp)
 clicks=$(mktemp)
 
@@ -37,7 +42,7 @@ while read -r label a b settle; do
   total=$(awk -v t="$total" -v s="$settle" 'BEGIN { print t + s }')
 done <"$steps"
 
-"$probe" "$window" "$total" 50 >"$log.probe" &
+"$probe" "$window" "$total" "$threshold" >"$log.probe" &
 probe_pid=$!
 sleep 1
 while read -r label a b settle; do
@@ -45,6 +50,14 @@ while read -r label a b settle; do
   printf '%s %s\n' "$(date +%s.%N)" "$label" >>"$clicks"
   if [ "$a" = "key" ]; then
     xdotool key "$b"
+  elif [ "$a" = "drag" ]; then
+    IFS=, read -r x1 y1 x2 y2 <<<"$b"
+    xdotool mousemove "$x1" "$y1" mousedown 1
+    for i in $(seq 1 10); do
+      xdotool mousemove $((x1 + (x2 - x1) * i / 10)) $((y1 + (y2 - y1) * i / 10))
+      sleep 0.03
+    done
+    xdotool mouseup 1
   else
     xdotool mousemove "$a" "$b" click 1
   fi
@@ -54,13 +67,13 @@ wait "$probe_pid" || true
 
 # Each stretch goes to the last click before it (a ping sent just before the
 # click may wait behind it, hence the slack).
-awk -v clicks="$clicks" '
+awk -v clicks="$clicks" -v threshold="$threshold" '
   BEGIN { n = 0; while ((getline line < clicks) > 0) { split(line, f, " "); t[n] = f[1]; l[n] = substr(line, length(f[1]) + 2); n++ } }
   /^stretch/ { ms = $2; at = $5; who = "(before the first click)";
                for (i = 0; i < n; i++) if (t[i] <= at + 0.01) who = l[i];
                if (ms > worst[who]) worst[who] = ms; count[who]++ }
   /^pings/ { print }
-  END { for (i = 0; i < n; i++) printf "%-28s longest stretch %s ms (%d over 50 ms)\n", l[i], (l[i] in worst) ? worst[l[i]] : "<50", count[l[i]] }
+  END { for (i = 0; i < n; i++) printf "%-28s longest stretch %s ms (%d over %s ms)\n", l[i], (l[i] in worst) ? worst[l[i]] : "<" threshold, count[l[i]], threshold }
 ' "$log.probe"
 grep "^stretch" "$log.probe" || true
 [ -n "${STRETCH_SHOT:-}" ] && import -window root "$STRETCH_SHOT"

@@ -235,9 +235,20 @@ void NotepadFeature::_open_notepad_manager_now()
     if (!require_login())
         return;
     const QPointer<NotepadFeature> guard(this);
+    // The turn that takes in a large notebook does nothing else: the window
+    // is built on the next turn and shown on the one after, so none of the
+    // three holds the window for long.
     auto show = [guard](bool ok) {
-        if (guard)
-            guard->show_manager_after_load(ok);
+        if (!guard)
+            return;
+        guard->manager_opening_ = true;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, ok] {
+                if (guard)
+                    guard->show_manager_after_load(ok);
+            },
+            Qt::QueuedConnection);
     };
     // Asked again while the notebook is being read: the read under way serves.
     if (notepad_manager_.loading()) {
@@ -246,12 +257,16 @@ void NotepadFeature::_open_notepad_manager_now()
             load_busy_->raise();
         return;
     }
+    // Asked again while the window it read for is being built: that window serves.
+    if (manager_opening_)
+        return;
     load_notes(std::move(show));
 }
 
 void NotepadFeature::show_manager_after_load(bool ok)
 {
     if (!ok) {
+        manager_opening_ = false;
         // The question opens with "cannot be decrypted"; what follows is why,
         // as far as the files tell, rather than the load error's same opening.
         const QString cause = unreadable_cause_;
@@ -278,7 +293,10 @@ void NotepadFeature::show_manager_after_load(bool ok)
                     .arg(QDir::toNativeSeparators(cleared.kept_copy)));
         }
     }
-    if (notepad_win_ && notepad_win_->isVisible()) {
+    // A window built and not yet shown is shown here, ahead of its turn.
+    if (notepad_win_) {
+        manager_opening_ = false;
+        notepad_win_->show();
         notepad_win_->raise();
         notepad_win_->activateWindow();
         return;
@@ -287,7 +305,13 @@ void NotepadFeature::show_manager_after_load(bool ok)
     notepad_win_ = window;
     connect(window, &QDialog::finished, this, &NotepadFeature::_clear_notepad_win_ref);
     window->refresh_table();
-    window->show();
+    QMetaObject::invokeMethod(
+        window,
+        [this, window] {
+            manager_opening_ = false;
+            window->show();
+        },
+        Qt::QueuedConnection);
 }
 
 void NotepadFeature::_clear_notepad_win_ref()

@@ -88,6 +88,8 @@ public:
     // Asked for while a save is being written, the read starts once it is in.
     void load_notes(std::function<void(bool ok)> then);
     bool notes_loading() const { return notepad_manager_.loading(); }
+    // The manager window asked for is being built or shown, its list read.
+    bool manager_opening() const { return manager_opening_; }
     QWidget* load_busy_box() const;
 
     // --- the workbook export, off the GUI thread (notepad_feature_export.cpp) ---
@@ -154,7 +156,7 @@ private:
     void on_save_written(const NotepadManager::SaveEnd& end, std::optional<NotepadWriteFailure> failed);
     void on_notes_loaded(quint64 generation, NotepadLoaded loaded, const QString& cause);
     // The manager window once the load ended: the decrypt question when it
-    // failed, then the window shown or raised.
+    // failed, then the window raised, or built and shown on a later turn.
     void show_manager_after_load(bool ok);
     // Saves the settings of a one-time migration, through the host when it defers writes.
     void save_migrated_settings(Config& config);
@@ -172,6 +174,7 @@ private:
     QPointer<QPushButton> notepad_btn_;
     quint64 load_generation_ = 0;
     bool load_deferred_ = false;
+    bool manager_opening_ = false;
     std::vector<std::function<void(bool)>> load_waiters_;
     QPointer<NotesBusyBox> load_busy_;
     bool exporting_ = false;

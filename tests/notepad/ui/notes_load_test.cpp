@@ -74,7 +74,7 @@ protected:
     }
     bool settle()
     {
-        return QTest::qWaitFor([this] { return !feature_->notes_loading(); }, 5000);
+        return QTest::qWaitFor([this] { return !feature_->notes_loading() && !feature_->manager_opening(); }, 5000);
     }
     static QStringList titles(const NotesManagerWindow* window)
     {
@@ -125,6 +125,39 @@ TEST_F(NotesLoadTest, WhileTheReadIsHeldTheWindowAnswersAndSavesWriteNothing)
     EXPECT_EQ(titles(window), (QStringList{"甲", "乙"}));
     EXPECT_FALSE(feature_->load_busy_box() && feature_->load_busy_box()->isVisible());
     EXPECT_TRUE(store.add_note(QStringLiteral("新"), QStringLiteral("内容")));
+}
+
+TEST_F(NotesLoadTest, ALargeNotebookIsTakenInShownOnLaterTurnsWholeAndInOrder)
+{
+    std::string list = "[";
+    QStringList expected;
+    for (int i = 1; i <= 3000; ++i) {
+        list += (i > 1 ? "," : "") + std::string(R"({"id": )") + std::to_string(i) + R"(, "title": "记事)"
+            + std::to_string(i) + R"(", "content": "内容"})";
+        expected << QStringLiteral("记事%1").arg(i);
+    }
+    list += "]";
+    hold({list.c_str()});
+    feature_->open_notepad_manager();
+    ASSERT_TRUE(wait_started(1));
+    reads_->release(0);
+    // Only the result's own delivery runs: the turn that takes the list in
+    // shows no window yet.
+    QObject* app = QCoreApplication::instance();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+            return !feature_->notes_loading();
+        },
+        5000));
+    EXPECT_EQ(feature_->notepad_manager().notes().size(), 3000u);
+    EXPECT_FALSE(feature_->notepad_window() && feature_->notepad_window()->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return feature_->notepad_window() && feature_->notepad_window()->isVisible(); }, 5000));
+    NotesManagerWindow* window = feature_->notepad_window();
+    EXPECT_EQ(titles(window), expected);
+    EXPECT_EQ(window->widgets().table->currentIndex().row(), 0);
 }
 
 TEST_F(NotesLoadTest, AStaleResultIsDroppedAndTheNewestListShows)

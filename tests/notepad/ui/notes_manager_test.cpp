@@ -45,7 +45,8 @@ protected:
     }
     void settle_load()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !feature_->notes_loading(); }, 20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return !feature_->notes_loading() && !feature_->manager_opening(); }, 20000));
     }
     static int rows(QTableView* t) { return t->model()->rowCount(); }
     static QStringList column(QTableView* t, int c)

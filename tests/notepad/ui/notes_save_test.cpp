@@ -90,7 +90,8 @@ protected:
         feature_ = std::make_unique<NotepadFeature>(NotepadHost{&main_window_, &config_, {}}, std::move(fake),
                                                     NotepadManager::DiskRead{}, writes_.write());
         feature_->open_notepad_manager();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->notes_loading(); }, 20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !feature_->notes_loading() && !feature_->manager_opening(); }, 20000));
         ASSERT_TRUE(feature_->notepad_window());
     }
     void TearDown() override
