@@ -46,14 +46,25 @@ lint: lint-format configure
 # at normal priority (reniced where the user may, else stopped and finished by
 # a second ninja): on a machine busy with other work the lowest priority gets
 # almost nothing. A failed test, or make stopped, stops the compiles.
-test: lint build configure-sanitize
+# The lint's layout check runs first; its parse checks, which need nothing but
+# the moc step and the precompiled headers, run beside the sanitizer build's
+# tests in the same way (what is left of them afterwards at normal priority,
+# reniced or stopped and finished by a second run, which keeps what the first
+# one checked), and their findings fail make test as they fail make lint.
+test: lint-format build configure-sanitize
 	@nice -n 19 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
 	trap 'kill $$compiles 2>/dev/null' EXIT INT TERM; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600) || exit 1; \
 	bash scripts/unnice-build.sh $$compiles; \
 	wait $$compiles; trap - EXIT INT TERM
 	@ninja -C $(SANITIZE_DIR) -j $(JOBS) >>$(SANITIZE_DIR)/build.log 2>&1 || { tail -n 40 $(SANITIZE_DIR)/build.log; echo "the sanitizer build failed, see $(SANITIZE_DIR)/build.log"; exit 1; }
-	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target brindle_lint_prepare
+	@nice -n 19 bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS) >$(BUILD_DIR)/lint.log 2>&1 & checks=$$!; \
+	trap 'kill $$checks 2>/dev/null' EXIT INT TERM; \
+	(cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200) || exit 1; \
+	bash scripts/unnice-build.sh $$checks; \
+	wait $$checks; status=$$?; trap - EXIT INT TERM; \
+	if [ $$status -gt 128 ]; then bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS); else cat $(BUILD_DIR)/lint.log; exit $$status; fi
 
 test-sanitize: build-sanitize
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200

@@ -40,6 +40,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -368,6 +369,23 @@ def ninja_file(sources, hosts, matchers):
     return "\n".join(lines) + "\n", outputs
 
 
+def run_checks():
+    """Runs the ninja file. Stopped (make test stops the checks it runs beside
+    its tests when it may not raise their priority), it stops ninja, which
+    stops its edges and keeps what they finished for the next run."""
+    checks = subprocess.Popen(["ninja", "--quiet", "-C", LINT, "-j", str(JOBS)], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+
+    def stop(signum, _frame):
+        checks.terminate()
+        checks.wait()
+        sys.exit(128 + signum)
+
+    signal.signal(signal.SIGTERM, stop)
+    output = checks.communicate()[0]
+    return checks.returncode, output
+
+
 def main():
     if not (CLANG and CLANG_TIDY):
         sys.exit("lint: clang++ and clang-tidy are needed on the path (scripts/setup.sh installs them)")
@@ -380,9 +398,9 @@ def main():
     for out in outputs:
         os.makedirs(os.path.dirname(out), exist_ok=True)
     write_if_changed(os.path.join(LINT, "build.ninja"), text)
-    ran = subprocess.run(["ninja", "--quiet", "-C", LINT, "-j", str(JOBS)], capture_output=True, text=True)
-    if ran.returncode != 0:
-        sys.exit(f"lint: the parsing checks did not run:\n{(ran.stdout + ran.stderr)[-3000:]}")
+    returncode, output = run_checks()
+    if returncode != 0:
+        sys.exit(f"lint: the parsing checks did not run:\n{output[-3000:]}")
     findings = set()
     for out in outputs:
         with open(out) as f:
