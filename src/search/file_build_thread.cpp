@@ -4,6 +4,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/volume_error.h"
 #include "search/build_dir_totals.h"
+#include "search/build_follow.h"
 #include "search/walk_row_batches.h"
 #include "search/file_index_store.h"
 #include "search/index_failure_text.h"
@@ -141,8 +142,31 @@ void FileBuildThread::drop_abandoned(std::vector<RootBuilder>& builders)
     }
 }
 
+std::shared_ptr<BuildFollow> FileBuildThread::follow_of(const QString& root) const
+{
+    return follow_.value(index_root_key(root));
+}
+
+void FileBuildThread::follow_committed(const QString& root)
+{
+    if (const std::shared_ptr<BuildFollow> follow = follow_of(root)) {
+        follow->committed(index_root_key(root), [this] { return abandoned_.load() || cancelled_.load(); });
+        committed_.insert(index_root_key(root));
+    }
+}
+
 void FileBuildThread::work()
 {
+    // A root not committed, however the run ends, keeps no changes waiting.
+    struct DropUncommitted {
+        FileBuildThread& build;
+        ~DropUncommitted()
+        {
+            for (auto it = build.follow_.cbegin(); it != build.follow_.cend(); ++it)
+                if (!build.committed_.contains(it.key()))
+                    it.value()->dropped(it.key());
+        }
+    } drop_uncommitted{*this};
     std::vector<std::pair<QString, QStringList>> groups;
     for (const QString& root : roots_) {
         if (cancelled_.load())
@@ -224,9 +248,13 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         if (walked_needed) {
             for (RootBuilder& b : builders) {
                 // Rows come ready in full batches: this thread only writes.
+                WalkFeed::FolderProbe watch;
+                if (const std::shared_ptr<BuildFollow> follow = follow_of(b.root))
+                    watch = [follow](const QString& folder) { follow->watch_folder(folder); };
                 WalkRowBatches walk(
                     b.root, filter_, &cancelled_, std::size_t(FileIndexStore::BUILD_BATCH),
-                    [this](const WalkEntry& e) { return accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs); });
+                    [this](const WalkEntry& e) { return accept_entry(e.full, e.dir, e.name, e.is_dir, e.attrs); },
+                    std::move(watch));
                 WalkRowBatches::Batch batch;
                 while (!cancelled_.load() && walk.next(batch)) {
                     if (b.batch.empty() && int(batch.rows.size()) == FileIndexStore::BUILD_BATCH) {
@@ -307,6 +335,7 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             emit build_failed(index_failure_cause(failure));
             continue;
         }
+        follow_committed(b.root);
         emit root_finished(b.root, count, clock.nsecsElapsed() / 1e9);
         store_->vacuum_partition_async(b.root);
     }

@@ -13,11 +13,15 @@
 // goes on with the next root. abandon() ends the run at its next
 // statement without that finalising: the roots stay not ready, and the next
 // writer of the partition makes its indexes again. Signals are emitted on
-// this thread.
+// this thread. A root followed by its drive's change monitor (set_follow)
+// has each folder watched before the walk lists it, and is announced once
+// the changes made during its build are in the index too.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/mft_volume_iterator.h"
 #include "search/path_filter.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -26,6 +30,7 @@
 
 namespace brindle {
 
+class BuildFollow;
 class FileIndexStore;
 
 class FileBuildThread : public GuardedThread {
@@ -50,6 +55,9 @@ public:
     using MftSource = std::function<MftPull(const QString& drive, const QStringList& roots)>;
     // Replaces the table reader (tests); the default is _iter_mft_volume.
     void set_mft_source(MftSource source) { mft_source_ = std::move(source); }
+    // By root key (index_root_key): the monitors following the roots, each
+    // told begin() before the build starts.
+    void set_follow(QHash<QString, std::shared_ptr<BuildFollow>> follow) { follow_ = std::move(follow); }
 
 signals:
     void root_finished(const QString& root, qint64 count, double seconds);
@@ -67,6 +75,9 @@ private:
     // Closes the builders' connections, leaving their work undone.
     void drop_abandoned(std::vector<RootBuilder>& builders);
     void build_group(const QString& drive, const QStringList& group_roots);
+    // The root's rows are in: its monitor writes what it kept meanwhile.
+    void follow_committed(const QString& root);
+    std::shared_ptr<BuildFollow> follow_of(const QString& root) const;
     void flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime, bool is_dir);
     // Inserts and commits b.batch, which it leaves as it was.
     void write_batch(RootBuilder& b);
@@ -84,6 +95,8 @@ private:
     bool show_all_;
     bool rebuild_;
     MftSource mft_source_;
+    QHash<QString, std::shared_ptr<BuildFollow>> follow_;
+    QSet<QString> committed_; // keys of the roots whose monitor has their changes
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> abandoned_{false};
     qint64 counter_ = 0;

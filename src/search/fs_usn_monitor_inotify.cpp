@@ -21,92 +21,15 @@
 
 namespace brindle {
 
-namespace fs_usn_monitor_inotify_detail {
-
-constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY
-    | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
-
-int watch_budget()
-{
-    QFile f(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 4096;
-    return std::max(1, f.readAll().trimmed().toInt() / 2);
-}
-
-// The watch table of one monitor run: watch descriptor <-> folder path.
-class WatchTable {
-public:
-    WatchTable(int fd, int budget) : fd_(fd), budget_(budget) { }
-
-    bool add(const QString& path)
-    {
-        if (by_path_.contains(path) || int(by_path_.size()) >= budget_)
-            return false;
-        const int wd = add_watch(fs_encode(path));
-        if (wd < 0)
-            return false;
-        by_wd_.insert(wd, path);
-        by_path_.insert(path, wd);
-        return true;
-    }
-    QString path_of(int wd) const { return by_wd_.value(wd); }
-    void forget(int wd)
-    {
-        by_path_.remove(by_wd_.value(wd));
-        by_wd_.remove(wd);
-    }
-    // Stops watching `path` and everything below it (moved out or gone).
-    void drop_under(const QString& path)
-    {
-        const PathPolicy& policy = PathPolicy::current();
-        for (auto it = by_path_.begin(); it != by_path_.end();) {
-            if (policy.path_under_nc(it.key(), path)) {
-                inotify_rm_watch(fd_, it.value());
-                by_wd_.remove(it.value());
-                it = by_path_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    bool has(const QString& path) const { return by_path_.contains(path); }
-
-private:
-    // A folder whose path the kernel would refuse is watched through a
-    // descriptor of it: the watch follows the folder, not its path.
-    int add_watch(const QByteArray& path) const
-    {
-        if (path.size() < PATH_MAX)
-            return inotify_add_watch(fd_, path.constData(), kMask);
-        const int dir = open_dir_any_length(path);
-        if (dir < 0)
-            return -1;
-        const int wd = inotify_add_watch(fd_, QByteArray("/proc/self/fd/" + QByteArray::number(dir)).constData(),
-                                         kMask & ~IN_DONT_FOLLOW);
-        ::close(dir);
-        return wd;
-    }
-
-    int fd_;
-    int budget_;
-    QHash<int, QString> by_wd_;
-    QHash<QString, int> by_path_;
-};
-
-} // namespace fs_usn_monitor_inotify_detail
-
-using namespace fs_usn_monitor_inotify_detail;
-
 bool FsUsnMonitorThread::run_inotify(QString* error)
 {
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int fd = watches_->fd();
     if (fd < 0) {
-        *error = QStringLiteral("inotify_init1 failed: %1").arg(errno);
+        *error = QStringLiteral("inotify_init1 failed: %1").arg(watches_->init_error());
         return false;
     }
     const PathPolicy& policy = PathPolicy::current();
-    WatchTable watches(fd, watch_budget());
+    InotifyWatchTable& watches = *watches_;
     const auto own = _fs_self_dirs_cached();
     auto is_own = [&](const QString& p) {
         for (const QString& o : *own)
@@ -114,14 +37,17 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 return true;
         return false;
     };
-    // Watches the indexed folders of roots on this drive not yet covered, shallowest first.
+    // Watches the indexed folders of roots on this drive not yet covered,
+    // shallowest first. A root being built is watched by its walk and
+    // covered here once its rows are in.
     QSet<QString> covered;
     // `catch_up`: a folder watched only now is listed again as well, for
     // what changed in it between the index learning of it and its watch.
     auto cover_roots = [&](bool catch_up) {
         for (const QString& root : get_roots_()) {
             const QString normal = index_normal_path(root);
-            if (covered.contains(normal) || policy.drive_of(normal) != drive_)
+            if (covered.contains(normal) || policy.drive_of(normal) != drive_
+                || follow_state(index_root_key(root)) != BuildFollow::State::followed)
                 continue;
             covered.insert(normal);
             QStringList dirs{normal};
@@ -155,9 +81,15 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     std::vector<char> buf(64 * 1024);
     QElapsedTimer roots_clock;
     roots_clock.start();
+    // A read this much short of the buffer took every event queued.
+    const ssize_t drained_below = ssize_t(buf.size() - sizeof(inotify_event) - NAME_MAX - 1);
     while (!cancelled_.load()) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
+        pollfd p[2] = {{fd, POLLIN, 0}, {follow_->wake_fd(), POLLIN, 0}};
+        ::poll(p, follow_->wake_fd() >= 0 ? 2 : 1, 50);
+        follow_->drain();
+        // Builds that asked before this read: every change they made is
+        // read once the queue is empty.
+        const QStringList asked = follow_->committed_keys();
         refresh_roots();
         const bool recover = recover_.exchange(false);
         if (recover)
@@ -166,13 +98,12 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             cover_roots(recover); // roots added to the query later
             roots_clock.restart();
         }
-        if (ready <= 0) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n <= 0) {
             flush_check();
+            release_committed(asked);
             continue;
         }
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n <= 0)
-            continue;
         bool overflow = false;
         for (ssize_t off = 0; off + ssize_t(sizeof(inotify_event)) <= n;) {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf.data() + off);
@@ -218,9 +149,10 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             continue;
         }
         flush_check();
+        if (n < drained_below)
+            release_committed(asked);
     }
     drain();
-    ::close(fd);
     return true;
 }
 

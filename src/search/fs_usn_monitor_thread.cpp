@@ -67,7 +67,8 @@ FsUsnMonitorThread::FsUsnMonitorThread(const QString& drive, FileIndexStore* sto
                                        std::function<QStringList()> get_roots, const QStringList& excluded,
                                        const QStringList& includes, bool show_all, QObject* parent)
     : GuardedThread(parent), drive_(monitor_drive(drive)), store_(store), get_roots_(std::move(get_roots)),
-      filter_(with_own_folders(excluded), includes), show_all_(show_all), upkeep_(store)
+      filter_(with_own_folders(excluded), includes), show_all_(show_all), upkeep_(store),
+      watches_(std::make_shared<InotifyWatchTable>()), follow_(std::make_shared<BuildFollow>(watches_))
 {
     qRegisterMetaType<brindle::UsnChangeBatch>();
 }
@@ -158,39 +159,122 @@ UsnChangeBatch FsUsnMonitorThread::take_batch()
     return out;
 }
 
+BuildFollow::State FsUsnMonitorThread::follow_state(const QString& root_key)
+{
+    const BuildFollow::State state = follow_->state_of(root_key);
+    if (state != BuildFollow::State::dropped || !store_->is_ready(root_key))
+        return state;
+    follow_->follow_again(root_key);
+    return BuildFollow::State::followed;
+}
+
+UsnChangeBatch FsUsnMonitorThread::hold_building(UsnChangeBatch batch)
+{
+    UsnChangeBatch now;
+    now.reserve(batch.size());
+    QHash<QString, BuildFollow::State> states;
+    for (UsnChangeRecord& rec : batch) {
+        const std::optional<QString> root = _root_for(rec.full);
+        if (!root) {
+            now.push_back(std::move(rec));
+            continue;
+        }
+        auto state = states.constFind(*root);
+        if (state == states.cend())
+            state = states.insert(*root, follow_state(*root));
+        if (*state == BuildFollow::State::followed) {
+            now.push_back(std::move(rec));
+            continue;
+        }
+        // A failed build's changes go: the next build walks the root anew.
+        if (*state == BuildFollow::State::dropped || resync_at_release_.contains(*root))
+            continue;
+        if (held_count_ >= HELD_CAP) {
+            held_count_ -= int(held_.take(*root).size());
+            resync_at_release_.insert(*root);
+            continue;
+        }
+        held_[*root].push_back(std::move(rec));
+        ++held_count_;
+    }
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (follow_->state_of(it.key()) == BuildFollow::State::dropped) {
+            held_count_ -= int(it.value().size());
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return now;
+}
+
+void FsUsnMonitorThread::release_committed(const QStringList& keys)
+{
+    if (keys.isEmpty())
+        return;
+    // The batch's records came before the build asked: they go in first.
+    write_out(hold_building(take_batch()));
+    since_emit_.restart();
+    for (const QString& key : keys) {
+        if (resync_at_release_.remove(key)) {
+            refresh_roots();
+            for (const QString& root : std::as_const(roots_seen_))
+                if (index_root_key(root) == key)
+                    _resync_root(root);
+        } else {
+            UsnChangeBatch kept = held_.take(key);
+            held_count_ -= int(kept.size());
+            if (!kept.empty())
+                _write_batch(kept);
+        }
+        follow_->released(key);
+    }
+}
+
+void FsUsnMonitorThread::write_out(UsnChangeBatch batch)
+{
+    if (int(batch.size()) >= BULK_THRESHOLD) {
+        _write_batch(batch);
+        emit usn_bulk();
+    } else if (!batch.empty()) {
+        _apply_and_emit(std::move(batch));
+    }
+}
+
 void FsUsnMonitorThread::flush_check()
 {
     upkeep_.close_if_idle();
     if (batch_.empty())
         return;
-    if (batch_size() >= BULK_THRESHOLD) {
-        UsnChangeBatch bulk = take_batch();
-        _write_batch(bulk);
-        emit usn_bulk();
-        since_emit_.restart();
-    } else if (batch_size() >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
-        _apply_and_emit(take_batch());
+    if (batch_size() >= BULK_THRESHOLD || batch_size() >= FLUSH_RECORDS
+        || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
+        write_out(hold_building(take_batch()));
         since_emit_.restart();
     }
 }
 
 void FsUsnMonitorThread::drain()
 {
-    if (batch_.empty()) {
-        upkeep_.drop();
-        return;
-    }
-    UsnChangeBatch out = take_batch();
-    if (int(out.size()) >= BULK_THRESHOLD) {
-        _write_batch(out);
-        emit usn_bulk();
-    } else {
-        _apply_and_emit(std::move(out));
-    }
+    if (!batch_.empty())
+        write_out(hold_building(take_batch()));
     upkeep_.drop();
 }
 
 void FsUsnMonitorThread::work()
+{
+    // However it ends, no build waits on it and nothing is watched any longer.
+    struct EndFollow {
+        FsUsnMonitorThread& monitor;
+        ~EndFollow()
+        {
+            monitor.follow_->end();
+            monitor.watches_->close();
+        }
+    } end_follow{*this};
+    run_monitor();
+}
+
+void FsUsnMonitorThread::run_monitor()
 {
     std::unique_ptr<VolumeDevice> h;
     std::uint64_t journal_id = 0;
@@ -228,6 +312,7 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
     bool first_read = true;
     while (!cancelled_.load()) {
         refresh_roots();
+        const QStringList asked = follow_->committed_keys();
         std::pair<std::uint64_t, std::uint32_t> got;
         try {
             got = _usn_read_journal(h, journal_id, start_usn, buf);
@@ -240,6 +325,7 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
         first_read = false;
         start_usn = std::int64_t(got.first);
         if (got.second <= 8) {
+            release_committed(asked); // the journal is read to its end
             upkeep_.close_if_idle();
             QThread::msleep(50);
             continue;
@@ -305,16 +391,31 @@ void FsUsnMonitorThread::_resync_roots()
         const QString normal = index_normal_path(root);
         if (!_under_root(normal) || PathPolicy::current().drive_of(normal) != drive_)
             continue;
-        try {
-            IndexConn conn = store_->write_conn(root);
-            const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
-            _rescan_subtree(*conn, rid, normal);
-            FileIndexStore::refresh_root_count(*conn, rid);
-            conn->commit();
-        } catch (...) {
-            _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
-            note_failure(index_root_key(root), nullptr);
+        const QString key = index_root_key(root);
+        const BuildFollow::State state = follow_state(key);
+        if (state == BuildFollow::State::dropped)
+            continue;
+        if (state != BuildFollow::State::followed) {
+            // Being built: walked again once its rows are committed.
+            held_count_ -= int(held_.take(key).size());
+            resync_at_release_.insert(key);
+            continue;
         }
+        _resync_root(root);
+    }
+}
+
+void FsUsnMonitorThread::_resync_root(const QString& root)
+{
+    try {
+        IndexConn conn = store_->write_conn(root);
+        const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
+        _rescan_subtree(*conn, rid, index_normal_path(root));
+        FileIndexStore::refresh_root_count(*conn, rid);
+        conn->commit();
+    } catch (...) {
+        _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
+        note_failure(index_root_key(root), nullptr);
     }
 }
 

@@ -11,12 +11,17 @@
 // with usn_results; a batch of 3,000 is written and announced as one
 // usn_bulk, and after an inotify queue overflow the roots are walked again
 // before usn_bulk, so the index never misses what the monitor saw or lost.
+// A root being built is followed from the start of its walk (BuildFollow):
+// its changes wait in memory, at most HELD_CAP, and go into the index once
+// its rows are committed; past the cap the root is walked again instead.
 // It keeps feeding the index while the page is parked. usn_failed when
 // neither the journal nor inotify can be read. A write the index refuses is
 // rolled back: its root's changes are not announced, write_failed names the
 // root (its key) and the cause instead.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/usn_path_resolver.h"
+#include "search/build_follow.h"
+#include "search/inotify_watch_table.h"
 #include "search/path_filter.h"
 #include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
@@ -42,6 +47,7 @@ public:
     static constexpr int BULK_THRESHOLD = 3000;
     static constexpr int FLUSH_RECORDS = 800;
     static constexpr double FLUSH_SECONDS = 0.3;
+    static constexpr int HELD_CAP = 100000;
 
     FsUsnMonitorThread(const QString& drive, FileIndexStore* store, std::function<QStringList()> get_roots,
                        const QStringList& excluded, const QStringList& includes, bool show_all,
@@ -57,6 +63,8 @@ public:
     // True once inotify watches the folders the roots held at the start:
     // a change made from then on is seen.
     bool watching() const { return watching_.load(); }
+    // What a build of a root on this drive tells the monitor.
+    std::shared_ptr<BuildFollow> build_follow() const { return follow_; }
 
     // The key of the query root holding `full`, as the roots stood at the
     // last refresh_roots().
@@ -74,6 +82,7 @@ public:
     // Walks the roots on this drive again and brings the index in line:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();
+    void _resync_root(const QString& root);
     void _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path);
 
 signals:
@@ -96,8 +105,18 @@ private:
     // The batch so far, without the records later ones replaced; empties it.
     UsnChangeBatch take_batch();
     int batch_size() const { return int(batch_.size()) - replaced_; }
+    // The records of roots being built are kept; the rest are returned.
+    UsnChangeBatch hold_building(UsnChangeBatch batch);
+    // The root's build state, a dropped root that is ready again followed anew.
+    BuildFollow::State follow_state(const QString& root_key);
+    // Writes what was kept for the committed roots `keys`, after what the
+    // batch holds; called once every change read before they asked is in.
+    void release_committed(const QStringList& keys);
+    // Written and announced as one usn_bulk from BULK_THRESHOLD records, else one by one.
+    void write_out(UsnChangeBatch batch);
     void flush_check();
     void drain();
+    void run_monitor();
     // False when the journal turned out not active before anything was read.
     bool run_journal(VolumeDevice& h, std::uint64_t journal_id, std::int64_t start_usn);
     bool run_inotify(QString* error);
@@ -119,6 +138,11 @@ private:
     int replaced_ = 0;
     QElapsedTimer since_emit_;
     UpkeepConnection upkeep_;
+    std::shared_ptr<InotifyWatchTable> watches_;
+    std::shared_ptr<BuildFollow> follow_;
+    QHash<QString, UsnChangeBatch> held_; // by root key
+    int held_count_ = 0;
+    QSet<QString> resync_at_release_;
 };
 
 } // namespace brindle

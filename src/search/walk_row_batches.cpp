@@ -8,9 +8,9 @@
 namespace brindle {
 
 WalkRowBatches::WalkRowBatches(const QString& root, const PathFilter& filter, const std::atomic<bool>* cancelled,
-                               std::size_t batch_rows, Accept accept)
-    : feed_(root, filter, cancelled), cancelled_(cancelled), batch_rows_(std::max<std::size_t>(1, batch_rows)),
-      accept_(std::move(accept))
+                               std::size_t batch_rows, Accept accept, WalkFeed::FolderProbe probe)
+    : feed_(root, filter, cancelled, WalkFeed::default_workers(), std::move(probe)), cancelled_(cancelled),
+      batch_rows_(std::max<std::size_t>(1, batch_rows)), accept_(std::move(accept))
 {
     thread_ = GuardedThread::create([this] { form(); });
     thread_->setObjectName(QStringLiteral("fs_walk_rows"));

@@ -25,8 +25,9 @@ public:
         PreparedFileBatch prepared;
     };
 
+    // `probe` runs on a walk worker before it lists each folder.
     WalkRowBatches(const QString& root, const PathFilter& filter, const std::atomic<bool>* cancelled,
-                   std::size_t batch_rows, Accept accept);
+                   std::size_t batch_rows, Accept accept, WalkFeed::FolderProbe probe = {});
     ~WalkRowBatches();
     WalkRowBatches(const WalkRowBatches&) = delete;
     WalkRowBatches& operator=(const WalkRowBatches&) = delete;

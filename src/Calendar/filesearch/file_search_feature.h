@@ -223,6 +223,9 @@ public:
     void _fs_restore_selection();
 
     bool _fs_start_usn_monitor_for(const QString& root);
+    // The roots' changes are followed from the start of `build`'s walk by
+    // their drives' monitors, which start now.
+    void _fs_follow_from_walk(FileBuildThread* build, const QStringList& roots);
     void _fs_stop_usn_monitors();
     void _fs_apply_usn_partial();
     void _on_usn_results(const UsnChangeBatch& batch);

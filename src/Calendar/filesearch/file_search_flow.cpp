@@ -169,6 +169,7 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QPointer<FileBuildThread> guard(thread);
     connect(thread, &QThread::finished, this, [this, guard, seq] { _build_thread_done(guard.data(), seq); });
+    _fs_follow_from_walk(thread, roots);
     start_thread(thread);
 }
 

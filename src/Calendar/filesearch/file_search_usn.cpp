@@ -13,7 +13,9 @@
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
 #include "Calendar/search_support/path_policy.h"
+#include "search/file_build_thread.h"
 #include "search/fs_usn_monitor_thread.h"
+#include "search/index_paths.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +73,25 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
         _log_exc(QStringLiteral("fs_start_usn_monitor"));
         return false;
     }
+}
+
+void FileSearchFeature::_fs_follow_from_walk(FileBuildThread* build, const QStringList& roots)
+{
+    // Without inotify the folder watcher follows the roots from the build's end.
+    if (!fs_inotify_allowed_)
+        return;
+    QHash<QString, std::shared_ptr<BuildFollow>> follow;
+    for (const QString& root : roots) {
+        if (!_fs_start_usn_monitor_for(root))
+            continue;
+        const QPointer<FsUsnMonitorThread> monitor = fs_usn_monitors_.value(_fs_drive_of(root));
+        if (!_qt_alive(monitor))
+            continue;
+        const QString key = index_root_key(root);
+        monitor->build_follow()->begin(key);
+        follow.insert(key, monitor->build_follow());
+    }
+    build->set_follow(std::move(follow));
 }
 
 void FileSearchFeature::_fs_stop_usn_monitors()

@@ -194,6 +194,34 @@ TEST_F(LiveRows, CreatesRenamesAndDeletesDeepInTheTreeReachTheRowsThroughTheMoni
     ASSERT_TRUE(wait_for([&] { return names().contains("live_three.txt"); }, 5000));
 }
 
+// Files made, removed and renamed, and a folder made and filled, while a
+// rebuild finishes the rows its walk listed are listed as the disk holds
+// them when it says it is done: no later change or check has to find them.
+TEST_F(LiveRows, ChangesMadeWhileARebuildEndsAreListedWhenItIsDone)
+{
+    touch(QStringLiteral("dir2/late_gone.txt"));
+    touch(QStringLiteral("dir3/late_old.txt"));
+    make_page();
+    search_settled(QStringLiteral("late_"));
+    ASSERT_EQ(names().size(), 2);
+    std::atomic<bool> changed{false};
+    FileIndexStore::set_finishing_step_hook([&](const char*) {
+        if (changed.exchange(true))
+            return;
+        touch(QStringLiteral("dir1/late_new.txt"));
+        QFile::remove(root_ + "/dir2/late_gone.txt");
+        QFile::rename(root_ + "/dir3/late_old.txt", root_ + "/dir3/late_renamed.txt");
+        touch(QStringLiteral("late_folder/inner/late_inside.txt"));
+    });
+    feature_->start_file_search(true);
+    ASSERT_TRUE(wait_for([&] { return changed.load() && settled(); })) << status().toStdString();
+    FileIndexStore::set_finishing_step_hook({});
+    QStringList listed = names();
+    listed.sort();
+    EXPECT_EQ(listed, names_on_disk(QStringLiteral("late_")));
+    EXPECT_EQ(indexed_names(QStringLiteral("late_")), names_on_disk(QStringLiteral("late_")));
+}
+
 TEST_F(LiveRows, AFailedMonitorLogsTheFallbackAndTheWatcherCarriesTheChanges)
 {
     make_page(false);

@@ -1,0 +1,117 @@
+#include "search/inotify_watch_table.h"
+
+#include "Calendar/search_support/path_policy.h"
+#include "platform/fs_name_codec.h"
+#include "platform/long_path_dir.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace brindle {
+
+namespace inotify_watch_table_detail {
+
+constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY
+    | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+int watch_budget()
+{
+    QFile f(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 4096;
+    return std::max(1, f.readAll().trimmed().toInt() / 2);
+}
+
+} // namespace inotify_watch_table_detail
+
+using namespace inotify_watch_table_detail;
+
+InotifyWatchTable::InotifyWatchTable() : budget_(watch_budget())
+{
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0)
+        init_error_ = errno;
+}
+
+InotifyWatchTable::~InotifyWatchTable()
+{
+    close();
+}
+
+bool InotifyWatchTable::add(const QString& path)
+{
+    std::lock_guard guard(mutex_);
+    if (fd_ < 0 || by_path_.contains(path) || int(by_path_.size()) >= budget_)
+        return false;
+    const int wd = add_watch(fs_encode(path));
+    if (wd < 0)
+        return false;
+    by_wd_.insert(wd, path);
+    by_path_.insert(path, wd);
+    return true;
+}
+
+QString InotifyWatchTable::path_of(int wd) const
+{
+    std::lock_guard guard(mutex_);
+    return by_wd_.value(wd);
+}
+
+void InotifyWatchTable::forget(int wd)
+{
+    std::lock_guard guard(mutex_);
+    by_path_.remove(by_wd_.value(wd));
+    by_wd_.remove(wd);
+}
+
+void InotifyWatchTable::drop_under(const QString& path)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    std::lock_guard guard(mutex_);
+    for (auto it = by_path_.begin(); it != by_path_.end();) {
+        if (policy.path_under_nc(it.key(), path)) {
+            inotify_rm_watch(fd_, it.value());
+            by_wd_.remove(it.value());
+            it = by_path_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool InotifyWatchTable::has(const QString& path) const
+{
+    std::lock_guard guard(mutex_);
+    return by_path_.contains(path);
+}
+
+void InotifyWatchTable::close()
+{
+    std::lock_guard guard(mutex_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    by_wd_.clear();
+    by_path_.clear();
+}
+
+int InotifyWatchTable::add_watch(const QByteArray& path) const
+{
+    // A folder whose path the kernel would refuse is watched through a
+    // descriptor of it: the watch follows the folder, not its path.
+    if (path.size() < PATH_MAX)
+        return inotify_add_watch(fd_, path.constData(), kMask);
+    const int dir = open_dir_any_length(path);
+    if (dir < 0)
+        return -1;
+    const int wd = inotify_add_watch(fd_, QByteArray("/proc/self/fd/" + QByteArray::number(dir)).constData(),
+                                     kMask & ~IN_DONT_FOLLOW);
+    ::close(dir);
+    return wd;
+}
+
+} // namespace brindle

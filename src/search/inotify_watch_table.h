@@ -1,0 +1,46 @@
+#pragma once
+// One change monitor's inotify descriptor and its watches (watch descriptor
+// <-> folder path), made with the monitor and shared with the builds it
+// follows: a build's walk watches a folder before it lists it, so nothing
+// changed there after the listing goes unseen. Any thread. A watch is
+// added and recorded under one lock, which a lookup waits for, so an event
+// read for a watch just added always finds its folder.
+#include <QHash>
+#include <QString>
+#include <mutex>
+
+namespace brindle {
+
+class InotifyWatchTable {
+public:
+    // Half the user's watch limit: the rest is left to other programs.
+    InotifyWatchTable();
+    ~InotifyWatchTable();
+    InotifyWatchTable(const InotifyWatchTable&) = delete;
+    InotifyWatchTable& operator=(const InotifyWatchTable&) = delete;
+
+    // -1 when the kernel gave no descriptor; init_error() then says why.
+    int fd() const { return fd_; }
+    int init_error() const { return init_error_; }
+    // False when already watched, past the budget, refused, or closed.
+    bool add(const QString& path);
+    QString path_of(int wd) const;
+    void forget(int wd);
+    // Stops watching `path` and everything below it (moved out or gone).
+    void drop_under(const QString& path);
+    bool has(const QString& path) const;
+    // The monitor ended: the descriptor closes and nothing is watched again.
+    void close();
+
+private:
+    int add_watch(const QByteArray& path) const;
+
+    mutable std::mutex mutex_;
+    int fd_ = -1;
+    int init_error_ = 0;
+    int budget_;
+    QHash<int, QString> by_wd_;
+    QHash<QString, int> by_path_;
+};
+
+} // namespace brindle
