@@ -189,7 +189,7 @@ UsnChangeBatch FsUsnMonitorThread::hold_building(UsnChangeBatch batch)
         // A failed build's changes go: the next build walks the root anew.
         if (*state == BuildFollow::State::dropped || resync_at_release_.contains(*root))
             continue;
-        if (held_count_ >= HELD_CAP) {
+        if (held_count_ >= held_cap_) {
             held_count_ -= int(held_.take(*root).size());
             resync_at_release_.insert(*root);
             continue;

@@ -65,6 +65,8 @@ public:
     bool watching() const { return watching_.load(); }
     // What a build of a root on this drive tells the monitor.
     std::shared_ptr<BuildFollow> build_follow() const { return follow_; }
+    // Before the start (tests): fewer changes kept than HELD_CAP.
+    void set_held_cap(int cap) { held_cap_ = cap; }
 
     // The key of the query root holding `full`, as the roots stood at the
     // last refresh_roots().
@@ -142,6 +144,7 @@ private:
     std::shared_ptr<BuildFollow> follow_;
     QHash<QString, UsnChangeBatch> held_; // by root key
     int held_count_ = 0;
+    int held_cap_ = HELD_CAP;
     QSet<QString> resync_at_release_;
 };
 

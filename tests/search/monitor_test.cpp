@@ -5,6 +5,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
+#include "search/index_paths.h"
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 #include "support/signal_counter.h"
@@ -543,4 +544,66 @@ TEST_F(IndexFixture, SpaceTheChangesFreedIsGivenBackOnceTheyStop)
     }
     ASSERT_GT(fresh, 0);
     EXPECT_LE(kept * 2, fresh * 3) << kept << " bytes kept, a fresh build " << fresh;
+}
+
+// A root being built is followed from the start of its walk: what changes
+// while the build finishes the rows (after the walk listed their folders)
+// is in the index when the root is announced, also past the cap of changes
+// kept, where the root is walked again instead.
+TEST_F(IndexFixture, ChangesDuringABuildAreInTheIndexWhenTheRootIsAnnounced)
+{
+    const QString root = tree_path();
+    const QString key = index_root_key(root);
+    const auto names = [&] {
+        QStringList out;
+        auto q = store_->iter_filter(root, {QStringLiteral("_")});
+        while (auto r = q.next())
+            out.append(r->name);
+        out.sort();
+        return out;
+    };
+    const auto on_disk = [&] {
+        QStringList out;
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString name = QFileInfo(it.next()).fileName(); name.contains(QLatin1Char('_')))
+                out.append(name);
+        out.sort();
+        return out;
+    };
+    for (const int cap : {FsUsnMonitorThread::HELD_CAP, 2}) {
+        SCOPED_TRACE(cap);
+        const QString n = QString::number(cap);
+        write_file(QStringLiteral("sub/keep_%1.txt").arg(n));
+        write_file(QStringLiteral("sub/gone_%1.txt").arg(n));
+        write_file(QStringLiteral("sub/deep/old_%1.txt").arg(n));
+        store_->create_pending(root, true);
+        FsUsnMonitorThread mon(
+            root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        mon.set_held_cap(cap);
+        start_thread(&mon);
+        mon.build_follow()->begin(key);
+        FileBuildThread build(store_.get(), {root}, {}, {}, true, true);
+        build.set_follow({{key, mon.build_follow()}});
+        std::atomic<bool> changed{false};
+        FileIndexStore::set_finishing_step_hook([&](const char*) {
+            if (changed.exchange(true))
+                return;
+            write_file(QStringLiteral("sub/new_%1.txt").arg(n));
+            QFile::remove(tree_path(QStringLiteral("sub/gone_%1.txt").arg(n)));
+            QFile::rename(tree_path(QStringLiteral("sub/deep/old_%1.txt").arg(n)),
+                          tree_path(QStringLiteral("sub/deep/renamed_%1.txt").arg(n)));
+            write_file(QStringLiteral("made_%1/inner/inside_%1.txt").arg(n));
+        });
+        QStringList announced;
+        QObject::connect(
+            &build, &FileBuildThread::root_finished, &build, [&] { announced = names(); }, Qt::DirectConnection);
+        start_thread(&build);
+        build.wait();
+        FileIndexStore::set_finishing_step_hook({});
+        mon.cancel();
+        mon.wait();
+        ASSERT_TRUE(changed.load());
+        EXPECT_EQ(announced, on_disk());
+    }
 }
