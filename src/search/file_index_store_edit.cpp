@@ -144,12 +144,14 @@ std::optional<std::pair<qint64, QString>> FileIndexStore::root_holding(SqliteCon
 {
     const PathPolicy& policy = PathPolicy::current();
     SqliteQuery q = conn.query(QStringLiteral("SELECT id, root FROM roots"));
+    // The innermost root holding the path: one inside another keeps its own rows.
+    std::optional<std::pair<qint64, QString>> found;
     while (q.next()) {
         const QString rk = _key(q.text(1));
-        if (policy.path_under_nc(folded_path, rk))
-            return std::make_pair(q.integer(0), rk);
+        if (policy.path_under_nc(folded_path, rk) && (!found || rk.size() > found->second.size()))
+            found = std::make_pair(q.integer(0), rk);
     }
-    return std::nullopt;
+    return found;
 }
 
 int FileIndexStore::remove_files_by_paths(const QStringList& paths)

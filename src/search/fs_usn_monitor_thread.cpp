@@ -94,12 +94,15 @@ std::optional<QString> FsUsnMonitorThread::_root_for(const QString& full)
 {
     if (roots_seen_.isEmpty())
         refresh_roots();
+    // A root inside another (a second disk mounted under the first) holds
+    // its own paths: the innermost root is the one whose rows they are.
     const PathPolicy& policy = PathPolicy::current();
     const QString f = policy.case_fold(full);
+    std::optional<QString> found;
     for (const QString& rk : std::as_const(root_keys_))
-        if (policy.path_under_nc(f, rk))
-            return rk;
-    return std::nullopt;
+        if (policy.path_under_nc(f, rk) && (!found || rk.size() > found->size()))
+            found = rk;
+    return found;
 }
 
 bool FsUsnMonitorThread::accepts(const QString& full, const QString& name, bool is_dir) const

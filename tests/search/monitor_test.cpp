@@ -607,3 +607,49 @@ TEST_F(IndexFixture, ChangesDuringABuildAreInTheIndexWhenTheRootIsAnnounced)
         EXPECT_EQ(announced, on_disk());
     }
 }
+
+// A root inside another one (a second disk mounted under the first, which
+// the outer root's walk does not enter) keeps its own changes: a file
+// changed or made in it goes into its rows, never into the outer root's,
+// where it would be listed a second time.
+TEST_F(IndexFixture, AChangeInARootInsideAnotherGoesToTheInnerRoot)
+{
+    write_file(QStringLiteral("outer_keep.txt"));
+    write_file(QStringLiteral("inner/inner_keep.txt"));
+    const QString outer = tree_path();
+    const QString inner = tree_path(QStringLiteral("inner"));
+    for (const auto& [root, excluded] : {std::pair{outer, QStringList{inner}}, std::pair{inner, QStringList{}}}) {
+        FileBuildThread build(store_.get(), {root}, excluded, {}, true, true);
+        QObject::connect(
+            &build, &FileBuildThread::root_finished, &build,
+            [this](const QString& r, qint64 count) { store_->mark_ready_mem(r, true, count); }, Qt::DirectConnection);
+        start_thread(&build);
+        build.wait();
+    }
+    const auto names = [&](const QString& root) {
+        QStringList out;
+        auto q = store_->iter_filter(root, {QStringLiteral("_")});
+        while (auto r = q.next())
+            out.append(r->name);
+        out.sort();
+        return out;
+    };
+    ASSERT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
+    FsUsnMonitorThread mon(
+        outer, store_.get(),
+        [outer, inner] {
+            return QStringList{outer, inner};
+        },
+        {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    ASSERT_TRUE(until([&] { return mon.watching(); }));
+    write_file(QStringLiteral("inner/inner_keep.txt"), "changed");
+    write_file(QStringLiteral("inner/inner_new.txt"));
+    EXPECT_TRUE(until([&] { return names(inner).contains(QStringLiteral("inner_new.txt")); }))
+        << names(inner).join(QLatin1Char(' ')).toStdString();
+    mon.cancel();
+    mon.wait();
+    EXPECT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
+}

@@ -145,7 +145,10 @@ std::optional<QString> FileSearchFeature::_root_of_path(const QString& path) con
 {
     if (!file_index_)
         return std::nullopt;
+    // The innermost root holding the path: one inside another keeps its own rows.
     const QChar sep = PathPolicy::current().separator();
+    std::optional<QString> found;
+    qsizetype found_length = -1;
     for (const QString& entry : query_roots_) {
         std::optional<QString> rp = file_index_->root_path(entry);
         if (!rp || rp->isEmpty())
@@ -153,10 +156,12 @@ std::optional<QString> FileSearchFeature::_root_of_path(const QString& path) con
         QString base = *rp;
         while (base.endsWith(sep))
             base.chop(1);
-        if (path == base || path.startsWith(base + sep))
-            return entry;
+        if ((path == base || path.startsWith(base + sep)) && base.size() > found_length) {
+            found = entry;
+            found_length = base.size();
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 void FileSearchFeature::_reset_watch_dirs()

@@ -138,6 +138,12 @@ TEST_F(LiveUpkeep, RootOfPathComparesTheRecordedPathExactly)
     EXPECT_EQ(f._root_of_path(root_.toUpper() + "/x"), std::nullopt);
     f.stage({.query_roots = QStringList{QStringLiteral("/never/indexed")}});
     EXPECT_EQ(f._root_of_path(QStringLiteral("/never/indexed/x")), std::nullopt);
+    // A root inside another holds its own paths, whichever comes first.
+    const QString inner = root_ + "/dir1";
+    f.file_index()->create_pending(inner);
+    f.stage({.query_roots = QStringList{root_, inner}});
+    EXPECT_EQ(f._root_of_path(inner + "/x"), inner);
+    EXPECT_EQ(f._root_of_path(root_ + "/dir2/x"), root_);
 }
 
 TEST_F(LiveUpkeep, AWatcherWriteBlockedByAWorkerWaitsBrieflyAndComesBack)
