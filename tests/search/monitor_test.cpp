@@ -147,6 +147,17 @@ template <typename F> bool until_watching(Collected& c, F probe)
     });
 }
 
+// The names of the root's entries that hold "_", sorted.
+QStringList underscore_names(FileIndexStore& store, const QString& root)
+{
+    QStringList out;
+    auto q = store.iter_filter(root, {QStringLiteral("_")});
+    while (auto r = q.next())
+        out.append(r->name);
+    out.sort();
+    return out;
+}
+
 QByteArray adds(int n, std::uint64_t parent = 5)
 {
     QByteArray out;
@@ -554,14 +565,6 @@ TEST_F(IndexFixture, ChangesDuringABuildAreInTheIndexWhenTheRootIsAnnounced)
 {
     const QString root = tree_path();
     const QString key = index_root_key(root);
-    const auto names = [&] {
-        QStringList out;
-        auto q = store_->iter_filter(root, {QStringLiteral("_")});
-        while (auto r = q.next())
-            out.append(r->name);
-        out.sort();
-        return out;
-    };
     const auto on_disk = [&] {
         QStringList out;
         QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -597,7 +600,8 @@ TEST_F(IndexFixture, ChangesDuringABuildAreInTheIndexWhenTheRootIsAnnounced)
         });
         QStringList announced;
         QObject::connect(
-            &build, &FileBuildThread::root_finished, &build, [&] { announced = names(); }, Qt::DirectConnection);
+            &build, &FileBuildThread::root_finished, &build, [&] { announced = underscore_names(*store_, root); },
+            Qt::DirectConnection);
         start_thread(&build);
         build.wait();
         FileIndexStore::set_finishing_step_hook({});
@@ -626,14 +630,7 @@ TEST_F(IndexFixture, AChangeInARootInsideAnotherGoesToTheInnerRoot)
         start_thread(&build);
         build.wait();
     }
-    const auto names = [&](const QString& root) {
-        QStringList out;
-        auto q = store_->iter_filter(root, {QStringLiteral("_")});
-        while (auto r = q.next())
-            out.append(r->name);
-        out.sort();
-        return out;
-    };
+    const auto names = [this](const QString& root) { return underscore_names(*store_, root); };
     ASSERT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
     FsUsnMonitorThread mon(
         outer, store_.get(),
