@@ -31,16 +31,18 @@ void BuildFollow::watch_folder(const QString& folder)
         watches_->add(folder);
 }
 
-void BuildFollow::committed(const QString& root_key, const std::function<bool()>& stop)
+std::optional<QString> BuildFollow::committed(const QString& root_key, const std::function<bool()>& stop)
 {
     std::unique_lock lock(mutex_);
     if (ended_ || states_.value(root_key, State::followed) != State::building)
-        return;
+        return std::nullopt;
     states_.insert(root_key, State::committed);
     wake();
     // The stop is polled: it is an atomic flag of the build, not a signal.
     while (!ended_ && states_.value(root_key, State::followed) == State::committed && !(stop && stop()))
         changed_.wait_for(lock, std::chrono::milliseconds(50));
+    const QString cause = refused_.take(root_key);
+    return cause.isEmpty() ? std::nullopt : std::optional<QString>(cause);
 }
 
 void BuildFollow::dropped(const QString& root_key)
@@ -67,12 +69,15 @@ QStringList BuildFollow::committed_keys() const
     return out;
 }
 
-void BuildFollow::released(const QString& root_key)
+void BuildFollow::released(const QString& root_key, const QString& cause)
 {
     {
         std::lock_guard guard(mutex_);
-        if (states_.value(root_key) == State::committed)
+        if (states_.value(root_key) == State::committed) {
             states_.remove(root_key);
+            if (!cause.isEmpty())
+                refused_.insert(root_key, cause);
+        }
     }
     changed_.notify_all();
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace brindle {
 
@@ -36,15 +37,17 @@ public:
     void watch_folder(const QString& folder);
     // The build thread, once the root's rows are committed: waits until the
     // monitor has written what it kept, the monitor has ended, or `stop`.
-    void committed(const QString& root_key, const std::function<bool()>& stop);
+    // The cause when the index refused that write.
+    std::optional<QString> committed(const QString& root_key, const std::function<bool()>& stop);
     // The build thread: the root's build failed or stopped.
     void dropped(const QString& root_key);
 
     // The monitor's side.
     State state_of(const QString& root_key) const;
     QStringList committed_keys() const;
-    // What was kept for `root_key` is in the index: it is followed again.
-    void released(const QString& root_key);
+    // What was kept for `root_key` went to the index, refused with `cause`
+    // when it is not empty: the root is followed again.
+    void released(const QString& root_key, const QString& cause = {});
     // A dropped root that is ready again is followed again.
     void follow_again(const QString& root_key);
     // The monitor ended: no build waits on it any longer.
@@ -61,7 +64,8 @@ private:
     int wake_fd_ = -1;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    QHash<QString, State> states_; // roots not simply followed
+    QHash<QString, State> states_;    // roots not simply followed
+    QHash<QString, QString> refused_; // root key -> cause, until committed() reads it
     bool ended_ = false;
 };
 

@@ -147,12 +147,13 @@ std::shared_ptr<BuildFollow> FileBuildThread::follow_of(const QString& root) con
     return follow_.value(index_root_key(root));
 }
 
-void FileBuildThread::follow_committed(const QString& root)
+std::optional<QString> FileBuildThread::follow_committed(const QString& root)
 {
-    if (const std::shared_ptr<BuildFollow> follow = follow_of(root)) {
-        follow->committed(index_root_key(root), [this] { return abandoned_.load() || cancelled_.load(); });
-        committed_.insert(index_root_key(root));
-    }
+    const std::shared_ptr<BuildFollow> follow = follow_of(root);
+    if (!follow)
+        return std::nullopt;
+    committed_.insert(index_root_key(root));
+    return follow->committed(index_root_key(root), [this] { return abandoned_.load() || cancelled_.load(); });
 }
 
 void FileBuildThread::work()
@@ -335,7 +336,11 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             emit build_failed(index_failure_cause(failure));
             continue;
         }
-        follow_committed(b.root);
+        if (const std::optional<QString> refused = follow_committed(b.root)) {
+            // The changes made during the build are not all in: built again next time.
+            emit build_failed(*refused);
+            continue;
+        }
         emit root_finished(b.root, count, clock.nsecsElapsed() / 1e9);
         store_->vacuum_partition_async(b.root);
     }

@@ -15,7 +15,8 @@
 // writer of the partition makes its indexes again. Signals are emitted on
 // this thread. A root followed by its drive's change monitor (set_follow)
 // has each folder watched before the walk lists it, and is announced once
-// the changes made during its build are in the index too.
+// the changes made during its build are in the index too; when the index
+// refuses those, build_failed names the cause instead.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/mft_volume_iterator.h"
 #include "search/path_filter.h"
@@ -75,8 +76,9 @@ private:
     // Closes the builders' connections, leaving their work undone.
     void drop_abandoned(std::vector<RootBuilder>& builders);
     void build_group(const QString& drive, const QStringList& group_roots);
-    // The root's rows are in: its monitor writes what it kept meanwhile.
-    void follow_committed(const QString& root);
+    // The root's rows are in: its monitor writes what it kept meanwhile;
+    // the cause when the index refused that.
+    std::optional<QString> follow_committed(const QString& root);
     std::shared_ptr<BuildFollow> follow_of(const QString& root) const;
     void flush_one(RootBuilder& b, const QString& dir, const QString& name, qint64 size, double mtime, bool is_dir);
     // Inserts and commits b.batch, which it leaves as it was.

@@ -219,6 +219,7 @@ void FsUsnMonitorThread::release_committed(const QStringList& keys)
     write_out(hold_building(take_batch()));
     since_emit_.restart();
     for (const QString& key : keys) {
+        refused_.remove(key);
         if (resync_at_release_.remove(key)) {
             refresh_roots();
             for (const QString& root : std::as_const(roots_seen_))
@@ -230,7 +231,8 @@ void FsUsnMonitorThread::release_committed(const QStringList& keys)
             if (!kept.empty())
                 _write_batch(kept);
         }
-        follow_->released(key);
+        // A refused write leaves the root's build unfinished: it is not announced.
+        follow_->released(key, refused_.take(key));
     }
 }
 
@@ -249,8 +251,7 @@ void FsUsnMonitorThread::flush_check()
     upkeep_.close_if_idle();
     if (batch_.empty())
         return;
-    if (batch_size() >= BULK_THRESHOLD || batch_size() >= FLUSH_RECORDS
-        || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
+    if (batch_size() >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
         write_out(hold_building(take_batch()));
         since_emit_.restart();
     }
@@ -433,7 +434,8 @@ void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection*
         }
     }
     store_->note_write_failure(root_key, error, conn);
-    emit write_failed(root_key, index_failure_cause(error));
+    refused_.insert(root_key, index_failure_cause(error));
+    emit write_failed(root_key, refused_.value(root_key));
 }
 
 QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch)

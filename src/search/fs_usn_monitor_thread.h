@@ -146,6 +146,7 @@ private:
     int held_count_ = 0;
     int held_cap_ = HELD_CAP;
     QSet<QString> resync_at_release_;
+    QHash<QString, QString> refused_; // root key -> cause of the last write refused
 };
 
 } // namespace brindle
