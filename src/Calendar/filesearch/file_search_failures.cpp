@@ -3,6 +3,7 @@
 // stay until then, and the status line says why.
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_status_texts.h"
 #include "search/file_index_store.h"
 #include "search/index_failure_text.h"
@@ -13,6 +14,9 @@ void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QS
 {
     if (!file_index_)
         return;
+    // The same refusal again (a monitor meeting the full disk the user's own
+    // rename met) leaves the line as it stands: it says that already.
+    const bool told = fs_update_failure_ == cause;
     fs_update_failure_ = cause;
     // However the search box reads next, its search checks the roots again.
     search_roots_key_.reset();
@@ -30,7 +34,7 @@ void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QS
     if (!listed)
         file_index_->mark_stale(root_key);
     // A pass under way says it at its end.
-    if (!_filter_in_flight())
+    if (!_filter_in_flight() && !told)
         set_status(_fs_failure_text(display_count_));
 }
 
@@ -46,6 +50,9 @@ QString FileSearchFeature::index_edit_failed(const QStringList& paths, const std
     const QString cause = index_failure_cause(error);
     if (!file_index_)
         return _update_failed_note(cause);
+    // The rows the action took away are no longer shown.
+    if (ui_.file_result_table)
+        display_count_ = ui_.file_result_table->rowCount();
     QStringList roots;
     for (const QString& path : paths)
         if (const std::optional<QString> root = _root_of_path(path); root && !roots.contains(*root))

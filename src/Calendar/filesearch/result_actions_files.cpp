@@ -115,15 +115,16 @@ void ResultActions::_delete_selected()
             }
         }
         if (!gone.isEmpty()) {
-            QString index_note; // the items are in the trash; the index may still hold them
+            std::exception_ptr index_refused; // the items are in the trash; the index may still hold them
             try {
                 if (FileIndexStore* index = page_.file_index())
                     index->remove_files_by_paths(gone);
             } catch (...) {
                 _log_exc(QStringLiteral("_delete_selected.remove_index"));
-                index_note = page_.index_edit_failed(gone, std::current_exception());
+                index_refused = std::current_exception();
             }
             const int removed_rows = _fs_drop_deleted_rows(gone);
+            const QString index_note = index_refused ? page_.index_edit_failed(gone, index_refused) : QString();
             try {
                 const QChar sep = PathPolicy::current().separator();
                 QStringList tops;

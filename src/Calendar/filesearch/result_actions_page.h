@@ -28,8 +28,9 @@ public:
     virtual void refresh_preview() = 0;
     virtual void search_again() = 0;
     // The index refused to record the user's change of `paths` (renamed or
-    // deleted on disk all the same): their roots are built again at the next
-    // search. Returns what the action's line adds to say so.
+    // deleted on disk all the same), after the rows took it: their roots are
+    // built again at the next search. Returns what the action's line adds
+    // to say so.
     virtual QString index_edit_failed(const QStringList& paths, const std::exception_ptr& error) = 0;
 
 protected:

@@ -134,6 +134,8 @@ TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
     EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项")));
     EXPECT_TRUE(status().contains(QStringLiteral("（更新索引失败：磁盘空间不足，"))) << status().toStdString();
     EXPECT_EQ(row_of(QStringLiteral("file_101.txt")), -1);
+    QTest::qWait(500); // the monitor meets the same full disk meanwhile: the line stays the user's
+    EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项"))) << status().toStdString();
 
     FullDisk::free();
     search_settled(QStringLiteral("file_"));
