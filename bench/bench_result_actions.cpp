@@ -71,6 +71,7 @@ public:
     void show_action_status(const QString&) override { }
     QSet<QString>& checked_paths() override { return checked_; }
     FileIndexStore* file_index() const override { return nullptr; }
+    void row_renamed(const QString&, const QString&) override { }
     void refresh_preview() override { }
     void search_again() override { }
     // No index here: nothing to fail.

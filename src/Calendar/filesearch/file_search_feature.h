@@ -259,6 +259,7 @@ private:
     QWidget* page_window() const override;
     void show_action_status(const QString& text) override { set_status(text); }
     QSet<QString>& checked_paths() override { return fs_checked_paths_; }
+    void row_renamed(const QString& old_path, const QString& new_path) override;
     void refresh_preview() override;
     void search_again() override { start_file_search(); }
     QString index_edit_failed(const QStringList& paths, const std::exception_ptr& error) override;

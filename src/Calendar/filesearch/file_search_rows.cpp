@@ -158,6 +158,19 @@ int FileSearchFeature::_fs_remove_row(const QString& full, bool subtree)
     return removed;
 }
 
+void FileSearchFeature::row_renamed(const QString& old_path, const QString& new_path)
+{
+    const QString key = _fs_path_key(old_path);
+    for (FileResultRow& r : search_results_)
+        if (_fs_path_key(r.full) == key) {
+            r.full = new_path;
+            r.name = rows_last_component(new_path);
+            // A new name has another place in the folder order: none is known.
+            r.rowid = 0;
+            r.dir_id = 0;
+        }
+}
+
 std::optional<LiveRowPlan::Edits>
 FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& records) const
 {

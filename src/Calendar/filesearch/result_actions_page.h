@@ -24,6 +24,9 @@ public:
     // Path keys of the checked rows.
     virtual QSet<QString>& checked_paths() = 0;
     virtual FileIndexStore* file_index() const = 0;
+    // A row's file was renamed in place: the page's own record of the rows
+    // follows it.
+    virtual void row_renamed(const QString& old_path, const QString& new_path) = 0;
     // Shows the preview of the rows now selected.
     virtual void refresh_preview() = 0;
     virtual void search_again() = 0;

@@ -125,6 +125,7 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         cell->setData(Qt::UserRole, new_path);
         cell->setToolTip(new_path);
         t->rename_picked(old_path, new_path);
+        page_.row_renamed(old_path, new_path);
     } catch (...) {
         renaming_guard_ = false;
         throw;

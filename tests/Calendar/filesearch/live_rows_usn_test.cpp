@@ -327,7 +327,8 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
 // Changes to rows the capped list does not show are applied from the
 // changes themselves, through the real monitor: the list and its count stay
 // those of a new query, and no query runs. Only a shown row that goes while
-// more match than are shown runs it (what fills its place is not known).
+// more match than are shown runs it (what fills its place is not known),
+// a row renamed in place included.
 TEST_F(LiveRows, ChangesBesideTheShownRowsKeepTheRowsAndCountOfANewQueryWithoutRunningIt)
 {
     for (int i = 0; i < 20; ++i)
@@ -413,14 +414,21 @@ TEST_F(LiveRows, ChangesBesideTheShownRowsKeepTheRowsAndCountOfANewQueryWithoutR
                 << " | status: " << status().toStdString() << " | query count " << total;
             EXPECT_EQ(f.snapshot().active_filter_seq, queries) << "the query ran again";
         }
-        const ResultTable* table = f.widgets().file_result_table;
-        QString gone;
-        for (int r = 0; r < table->rowCount() && gone.isEmpty(); ++r)
-            if (table->item(r, 0)->text().endsWith(QStringLiteral(".txt")))
-                gone = table->item(r, 0)->data(Qt::UserRole).toString();
+        // A shown row renamed in place, then its file deleted: the row goes.
+        ResultTable* table = f.widgets().file_result_table;
+        int row = 0;
+        while (row < table->rowCount() && !table->item(row, 0)->text().endsWith(QStringLiteral(".txt")))
+            ++row;
+        ASSERT_LT(row, table->rowCount());
+        const QString renamed = QStringLiteral("file_renamed_%1.txt").arg(++serial);
+        const QString gone = QFileInfo(table->item(row, 0)->data(Qt::UserRole).toString()).path() + "/" + renamed;
+        table->item(row, 0)->setText(renamed);
+        ASSERT_TRUE(QFileInfo::exists(gone));
+        ASSERT_TRUE(wait_for([&] { return !indexed_names(renamed).isEmpty(); }, 5000));
         ASSERT_TRUE(QFile::remove(gone));
         const auto [rows, total] = [&] {
-            wait_for([&] { return f.snapshot().active_filter_seq != queries && !f._filter_in_flight(); }, 5000);
+            wait_for([&] { return indexed_names(renamed).isEmpty(); }, 5000);
+            wait_for([&] { return !names().contains(renamed) && !f._filter_in_flight(); }, 5000);
             return fresh(text);
         }();
         EXPECT_EQ(shown(), rows);
