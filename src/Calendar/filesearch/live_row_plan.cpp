@@ -136,6 +136,9 @@ std::optional<LiveRowPlan::Edits> LiveRowPlan::plan(const std::vector<Shown>& sh
             out.refreshed.push_back(int(i));
             continue;
         }
+        // A path outside the roots the query read: its count is not known.
+        if (c.root < 0 && c.edit != Edit::none)
+            return std::nullopt;
         if (c.is_add) {
             if (seg.shown(c.key)) {
                 // A row the index had not held yet, or one not told of.
@@ -144,7 +147,7 @@ std::optional<LiveRowPlan::Edits> LiveRowPlan::plan(const std::vector<Shown>& sh
                 out.refreshed.push_back(int(i));
                 continue;
             }
-            if (c.root < 0 || (c.edit != Edit::inserted && capped))
+            if (c.edit != Edit::inserted && capped)
                 return std::nullopt;
             ++total;
             std::vector<Entry>& v = seg.of(c.root);
