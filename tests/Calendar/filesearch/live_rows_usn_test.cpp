@@ -397,6 +397,17 @@ TEST_F(LiveRows, ChangesBesideTheShownRowsKeepTheRowsAndCountOfANewQueryWithoutR
         ASSERT_TRUE(monitor_follows());
         search_settled(text);
         ASSERT_EQ(f.widgets().file_result_table->rowCount(), 10);
+        // A change written while that query read may or may not be in its
+        // rows: it runs the query once more. A file made now is applied after it.
+        const QString settled_mark = QStringLiteral("file_settled_%1.txt").arg(++serial);
+        touch(QStringLiteral("dir1/") + settled_mark);
+        ASSERT_TRUE(wait_for([&] { return !indexed_names(settled_mark).isEmpty(); }, 5000));
+        ASSERT_TRUE(wait_for(
+            [&] {
+                const std::pair<QStringList, int> now = fresh(text);
+                return !f._filter_in_flight() && status_total() == now.second && shown() == now.first;
+            },
+            5000));
         const qint64 queries = f.snapshot().active_filter_seq;
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
