@@ -34,7 +34,7 @@ void FileFilterThread::submit(FileIndexStore* store, const QStringList& roots, c
     }
     cv_.notify_one();
     if (!isRunning() && !stopping_.load())
-        start_thread(this);
+        start_thread(this, QThread::LowPriority);
 }
 
 bool FileFilterThread::in_flight() const

@@ -47,7 +47,7 @@ void IndexVerifyThread::submit(FileIndexStore* store, const QStringList& roots, 
     }
     cv_.notify_one();
     if (!isRunning())
-        start_thread(this);
+        start_thread(this, QThread::LowPriority);
 }
 
 bool IndexVerifyThread::in_flight() const

@@ -24,7 +24,7 @@ NameGramGatherer::NameGramGatherer(const QString& db_path, qint64 after, const s
         }
     });
     thread_->setObjectName(QStringLiteral("fs_name_grams"));
-    start_thread(thread_);
+    start_thread(thread_, QThread::LowPriority);
 }
 
 NameGramGatherer::~NameGramGatherer()

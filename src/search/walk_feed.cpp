@@ -25,7 +25,7 @@ WalkFeed::WalkFeed(const QString& root, const PathFilter& filter, const std::ato
         threads_.push_back(t);
     }
     for (GuardedThread* t : threads_) {
-        start_thread(t);
+        start_thread(t, QThread::LowPriority);
         // A thread the system would not create never ends the walk itself;
         // with none at all the walk fails rather than look empty.
         if (!t->isRunning() && !t->isFinished()) {

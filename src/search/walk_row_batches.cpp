@@ -14,7 +14,7 @@ WalkRowBatches::WalkRowBatches(const QString& root, const PathFilter& filter, co
 {
     thread_ = GuardedThread::create([this] { form(); });
     thread_->setObjectName(QStringLiteral("fs_walk_rows"));
-    start_thread(thread_);
+    start_thread(thread_, QThread::LowPriority);
     if (!thread_->isRunning() && !thread_->isFinished()) {
         std::lock_guard guard(mutex_);
         failure_ = std::make_exception_ptr(std::runtime_error("the walk's batching thread could not start"));

@@ -3,7 +3,9 @@
 // work in work() (by default the function given to create, else an event loop
 // for objects moved onto the thread), and an exception escaping it lands in
 // crash.log under "thread-excepthook" instead of ending the process. Threads
-// are started only through start_thread (live_threads.h).
+// are started only through start_thread (live_threads.h); one started below
+// normal priority runs with a raised nice value (threads it starts inherit
+// it), so a busy worker leaves the GUI thread its turns.
 #include <QThread>
 #include <functional>
 

@@ -170,7 +170,7 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
     QPointer<FileBuildThread> guard(thread);
     connect(thread, &QThread::finished, this, [this, guard, seq] { _build_thread_done(guard.data(), seq); });
     _fs_follow_from_walk(thread, roots);
-    start_thread(thread);
+    start_thread(thread, QThread::LowPriority);
 }
 
 void FileSearchFeature::_on_build_progress(qint64 count, qint64 seq)

@@ -66,7 +66,7 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
                           [this, drive](const QString& msg) { _on_usn_failed(msg, drive); }));
         connect(monitor, &QThread::finished, monitor, &QObject::deleteLater);
         fs_usn_monitors_.insert(drive, monitor);
-        start_thread(monitor);
+        start_thread(monitor, QThread::LowPriority);
         return true;
     } catch (...) {
         fs_usn_monitors_.remove(drive);

@@ -57,7 +57,7 @@ void FileSearchFeature::_schedule_watch_register(const QStringList& roots)
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, thread] { _watch_reg_thread_done(thread); });
     watch_reg_thread_ = thread;
-    start_thread(thread);
+    start_thread(thread, QThread::LowPriority);
 }
 
 void FileSearchFeature::_watch_reg_thread_done(QObject* sender)

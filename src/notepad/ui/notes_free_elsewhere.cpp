@@ -15,7 +15,7 @@ void free_notes_elsewhere(Json notes)
     GuardedThread* thread = GuardedThread::create([held] { *held = Json(); });
     thread->setObjectName(QStringLiteral("notepad-free"));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    start_thread(thread);
+    start_thread(thread, QThread::LowPriority);
 }
 
 } // namespace brindle

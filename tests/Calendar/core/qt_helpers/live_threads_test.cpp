@@ -2,12 +2,14 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "crash_log_reader.h"
+#include "platform/thread_cpu_share.h"
 
 #include <QCoreApplication>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace brindle;
@@ -224,6 +226,36 @@ TEST(GuardedThread, ExceptionEscapingWorkLandsInTheCrashLog)
     const QString log = crash_log_text();
     EXPECT_TRUE(log.contains(QStringLiteral("where: thread-excepthook"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("worker exploded")));
+}
+
+TEST(GuardedThread, AThreadStartedBelowNormalLeavesTheCpuToOthersAndItsOwnThreadsInherit)
+{
+    const int caller = current_thread_nice();
+    const struct {
+        QThread::Priority priority;
+        int nice;
+    } cases[] = {
+        {QThread::InheritPriority, caller},
+        {QThread::NormalPriority, caller},
+        {QThread::LowPriority, std::max(caller, 10)},
+        {QThread::LowestPriority, std::max(caller, 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.priority));
+        std::atomic<int> own{-100};
+        std::atomic<int> inner{-100};
+        std::unique_ptr<GuardedThread> t(GuardedThread::create([&] {
+            own = current_thread_nice();
+            std::thread child([&] { inner = current_thread_nice(); });
+            child.join();
+        }));
+        start_thread(t.get(), c.priority);
+        ASSERT_TRUE(t->wait(5000));
+        deliver_finished_signals();
+        EXPECT_EQ(own.load(), c.nice);
+        EXPECT_EQ(inner.load(), c.nice);
+    }
+    EXPECT_EQ(current_thread_nice(), caller);
 }
 
 } // namespace
