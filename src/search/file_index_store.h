@@ -173,6 +173,8 @@ public:
     // Test seam: runs on the vacuum's thread right before the compaction,
     // and on the name-index rebuild's thread before it gathers.
     static void set_before_compaction_hook(std::function<void()> hook);
+    // Test seam: runs on the clear's thread right before the files go.
+    static void set_before_clearing_hook(std::function<void()> hook);
     // Makes the partition's name index again on a thread of the store's own
     // when its rows have none.
     void restore_name_index_async(const QString& root);
@@ -241,6 +243,9 @@ public:
     // (interrupt_running_work) and lets them end before it clears, since a
     // checkpoint of a large log runs on for a second or more.
     void clear();
+    // The files of the last clear are still being removed: a connection
+    // opened now would wait for them.
+    bool clearing_files() const;
     // Stops the running vacuum or name-index rebuild at its next statement;
     // later ones still start.
     void interrupt_running_work();

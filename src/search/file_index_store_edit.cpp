@@ -14,11 +14,18 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <future>
 
 namespace brindle {
 
 namespace file_index_store_edit_detail {
+
+std::function<void()>& before_clearing_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 void rollback_quietly(SqliteConnection& conn)
 {
@@ -93,6 +100,8 @@ void FileIndexStore::clear()
         open_files_->clearing = done->get_future().share();
     }
     auto remove = [conns, done, files = open_files_] {
+        if (before_clearing_hook())
+            before_clearing_hook()();
         conns->clear();
         remove_index_files(*files);
         done->set_value();
@@ -103,6 +112,18 @@ void FileIndexStore::clear()
         _log_exc(QStringLiteral("FileIndexStore.clear"));
         remove();
     }
+}
+
+void FileIndexStore::set_before_clearing_hook(std::function<void()> hook)
+{
+    before_clearing_hook() = std::move(hook);
+}
+
+bool FileIndexStore::clearing_files() const
+{
+    std::lock_guard guard(open_files_->mutex);
+    const std::shared_future<void>& clearing = open_files_->clearing;
+    return clearing.valid() && clearing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void FileIndexStore::interrupt_running_work()

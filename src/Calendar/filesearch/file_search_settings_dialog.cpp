@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace brindle {
 
 namespace file_search_settings_dialog_detail {
@@ -318,6 +320,7 @@ void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
     const QDeadlineTimer build_bound(15000);
     const QDeadlineTimer worker_bound(3000);
     const QDeadlineTimer watch_bound(8000);
+    const auto cleared = std::make_shared<bool>(false);
     auto* poll = new QTimer(this);
     poll->setInterval(10);
     connect(poll, &QTimer::timeout, this,
@@ -334,9 +337,16 @@ void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
                 waiting = waiting || (file_index_ && file_index_->has_running_threads() && !build_bound.hasExpired());
                 if (waiting)
                     return;
+                if (!*cleared) {
+                    _fs_reset_index_now();
+                    *cleared = true;
+                }
+                // The old files go on a thread of the store's; the build's
+                // first connection would wait for them on this thread.
+                if (file_index_ && file_index_->clearing_files() && !build_bound.hasExpired())
+                    return;
                 poll->stop();
                 poll->deleteLater();
-                _fs_reset_index_now();
                 fs_reset_pending_ = false;
                 then();
             }));

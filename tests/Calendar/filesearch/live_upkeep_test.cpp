@@ -534,5 +534,34 @@ TEST_F(SettingsDialog, ARebuildLetsTheIndexsOwnWorkEndWhileTheWindowGoesOn)
     FileIndexStore::set_before_compaction_hook({});
 }
 
+// The old index goes on a thread of the store's: the window turns while it
+// goes, and the new build starts once it is gone.
+TEST_F(SettingsDialog, ARebuildWaitsForTheOldIndexsRemovalWhileTheWindowGoesOn)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    auto step = std::make_shared<HeldStep>();
+    FileIndexStore::set_before_clearing_hook([step] { step->hold(); });
+    const qint64 builds = f.snapshot().build_seq;
+
+    set_dialog_answer_hook([](QDialog& d) { d.done(QMessageBox::Yes); });
+    f._fs_rebuild_index();
+    ASSERT_TRUE(wait_for([step] { return step->held(); }));
+    bool turned = false;
+    QTimer::singleShot(200, [&] { turned = true; });
+    EXPECT_TRUE(wait_for([&] { return turned; }, 5000));
+    EXPECT_TRUE(step->held());
+    EXPECT_EQ(f.snapshot().build_seq, builds);
+
+    step->release();
+    ASSERT_TRUE(wait_for(
+        [&] { return f.snapshot().build_seq != builds && settled() && f.file_index()->is_ready(root_); }, 60000));
+    search_settled(QStringLiteral("file_"));
+    EXPECT_FALSE(names().isEmpty());
+    feature_.reset();
+    FileIndexStore::set_before_clearing_hook({});
+}
+
 } // namespace
 } // namespace brindle
