@@ -39,7 +39,8 @@ sleep 4  # the start-up trim and first turns settle
 total=5
 while read -r label a b settle; do
   [ -z "${label:-}" ] || [ "${label:0:1}" = "#" ] && continue
-  total=$(awk -v t="$total" -v s="$settle" 'BEGIN { print t + s }')
+  # Each step's xdotool calls take a moment beyond its settle time.
+  total=$(awk -v t="$total" -v s="$settle" 'BEGIN { print t + s + 0.3 }')
 done <"$steps"
 
 "$probe" "$window" "$total" "$threshold" >"$log.probe" &

@@ -469,6 +469,7 @@ private:
     WindowWidgets ui_;
     bool in_startup_ = true;
     bool first_frame_shown_ = false;
+    bool self_release_running_ = false; // the program's own memory is being paged out
     std::vector<std::pair<QString, std::function<void()>>> writes_after_first_frame_;
     bool own_market_ = false;          // the window builds the market page and its port
     bool own_file_management_ = false; // likewise the file-management page

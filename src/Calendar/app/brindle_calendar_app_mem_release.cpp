@@ -7,6 +7,7 @@
 #include "Calendar/app/theme_check_box.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
@@ -355,12 +356,23 @@ void BrindleCalendarApp::_mem_release_maybe_autostart()
 
 void BrindleCalendarApp::_mem_release_self()
 {
-    try {
-        if (working_set_)
-            working_set_->release(working_set_->self_pid());
-    } catch (const std::exception&) {
-        _log_exc(QStringLiteral("BrindleCalendarApp._mem_release_self"));
-    }
+    // Paging the program's own memory out walks each of its mappings, tens
+    // of milliseconds on a large heap: a worker of its own does it, one at a
+    // time, so that it never takes a turn of the window's.
+    if (!working_set_ || self_release_running_)
+        return;
+    self_release_running_ = true;
+    GuardedThread* thread = GuardedThread::create([layer = working_set_] {
+        try {
+            layer->release(layer->self_pid());
+        } catch (const std::exception&) {
+            _log_exc(QStringLiteral("BrindleCalendarApp._mem_release_self"));
+        }
+    });
+    thread->setObjectName(QStringLiteral("self-release"));
+    connect(thread, &QThread::finished, this, [this] { self_release_running_ = false; });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    start_thread(thread, QThread::LowPriority);
 }
 
 void BrindleCalendarApp::startup_ws_trim()

@@ -28,6 +28,7 @@ WindowStateView BrindleCalendarApp::state() const
     v.need_holiday = need_holiday_;
     v.mem_release_service_running = _mem_release_service_running();
     v.mem_release_running = _mem_release_running();
+    v.self_release_running = self_release_running_;
     v.notepad = notepad_.get();
     v.pin_wait_modal = pin_wait_modal_;
     v.pinned_rect = pinned_rect_;

@@ -139,6 +139,7 @@ struct WindowStateView {
     bool need_holiday = false;
     bool mem_release_service_running = false; // the timed or start-up release service
     bool mem_release_running = false;         // a release run is still going on its thread
+    bool self_release_running = false;        // the program's own memory is being paged out
     NotepadFeature* notepad = nullptr;
     int pin_wait_modal = 0;
     std::optional<QRect> pinned_rect;

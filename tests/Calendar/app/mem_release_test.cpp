@@ -166,8 +166,13 @@ TEST(MemReleasePage, ServiceTickLeavesTheProgramOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.w_->state().mem_release_running; }, 10000));
     EXPECT_EQ(t.layer_->released_, (std::vector<std::int64_t>{7}));
     EXPECT_NE(t.layer_->release_thread_, QThread::currentThread());
+    // The program's own release runs on a worker too.
+    t.layer_->release_thread_ = nullptr;
     t.w_->startup_ws_trim();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.w_->state().self_release_running; }, 10000));
     EXPECT_EQ(t.layer_->released_.back(), 4242);
+    EXPECT_NE(t.layer_->release_thread_, QThread::currentThread());
+    EXPECT_NE(t.layer_->release_thread_, nullptr);
 }
 
 TEST(MemReleaseRun, CountsByRule)

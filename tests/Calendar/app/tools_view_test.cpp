@@ -369,8 +369,11 @@ TEST(ToolParking, TheWindowsOwnMarketPageParksTrimsAndResumes)
     test::run_out_park_countdown(w, QStringLiteral("market"));
     EXPECT_TRUE(page->parked());
     EXPECT_FALSE(page->refresh_timer()->isActive());
+    // The trim runs on a worker of its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.state().self_release_running; }, 10000));
     EXPECT_EQ(layer->released_, std::vector<std::int64_t>{layer->own_pid_});
     test::run_out_park_countdown(w, QStringLiteral("market")); // already parked: no second trim
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.state().self_release_running; }, 10000));
     EXPECT_EQ(layer->released_.size(), 1u);
 
     test::click_tool_tab(w, 2);
