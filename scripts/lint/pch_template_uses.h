@@ -88,6 +88,24 @@ inline void json_uses(nlohmann::ordered_json& out, const nlohmann::ordered_json&
 
 } // namespace brindle_lint_pch
 
+// The instances json_instances.cpp makes, declared as Calendar/core/
+// json_instances.h declares them but without its names: in a source that
+// includes that header (through json_io.h, some 400 of them) its declarations
+// are then repeats, which clang skips, instead of walking every member of the
+// JSON classes again (a twentieth of such a source's parse).
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+extern template class nlohmann::detail::serializer<nlohmann::ordered_json>;
+extern template class nlohmann::detail::lexer<nlohmann::ordered_json,
+                                              nlohmann::detail::iterator_input_adapter<const char*>>;
+extern template class nlohmann::detail::lexer<nlohmann::ordered_json,
+                                              nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
+extern template class nlohmann::detail::parser<nlohmann::ordered_json,
+                                               nlohmann::detail::iterator_input_adapter<const char*>>;
+extern template class nlohmann::detail::parser<nlohmann::ordered_json,
+                                               nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
+extern template class nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json>;
+extern template class nlohmann::detail::json_sax_dom_callback_parser<nlohmann::ordered_json>;
+
 #ifdef GOOGLETEST_INCLUDE_GTEST_GTEST_H_
 namespace brindle_lint_pch {
 
