@@ -8,6 +8,7 @@
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <algorithm>
@@ -16,10 +17,17 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brindle {
+
+namespace fs_usn_monitor_inotify_detail {
+
+constexpr int kGatherMs = 20;
+
+} // namespace fs_usn_monitor_inotify_detail
+
+using namespace fs_usn_monitor_inotify_detail;
 
 bool FsUsnMonitorThread::run_inotify(QString* error)
 {
@@ -132,25 +140,30 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 watch_subtree(full);
                 add_record({QStringLiteral("rescan"), full, std::nullopt, true, 0, 0.0});
             } else if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY)) {
-                struct stat st { };
-                if (!lstat_any_length(fs_encode(full), &st))
-                    continue; // gone again; its removal follows
-                add_record({QStringLiteral("add"), full, std::nullopt, S_ISDIR(st.st_mode),
-                            S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size),
-                            double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9});
+                // A file's create, writes and close come as many events:
+                // it is looked at once, when its batch is written.
+                add_record({QStringLiteral("add"), full, std::nullopt, false, 0, 0.0}, true);
             }
         }
         if (overflow) {
             // Changes were lost: the roots are walked again, then the page refilters.
-            take_batch();
+            drop_batch();
             _resync_roots();
             emit usn_bulk();
-            since_emit_.restart();
+            last_write_ = clock_();
             continue;
         }
         flush_check();
         if (n < drained_below)
             release_committed(asked);
+        // While a batch waits its events may as well gather in the kernel's
+        // queue: many read at one wake-up cost less than one each. A build
+        // waiting for its changes is not kept waiting: it cuts the gathering
+        // short, and while one waits the queue is read on until it is empty.
+        if (!batch_.empty() && asked.isEmpty()) {
+            pollfd asking{follow_->wake_fd(), POLLIN, 0};
+            ::poll(&asking, 1, kGatherMs);
+        }
     }
     drain();
     return true;

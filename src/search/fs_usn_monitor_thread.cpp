@@ -20,6 +20,8 @@
 
 #include <QSet>
 #include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace brindle {
@@ -49,6 +51,21 @@ void forget_under(UsnDirCache& cache, const QString& old_path)
     }
 }
 
+// The entry as the disk holds it now; one gone since its event is removed
+// (its own removal, when it comes, changes nothing more).
+void read_entry(UsnChangeRecord& rec)
+{
+    struct stat st { };
+    if (!lstat_any_length(fs_encode(rec.full), &st)) {
+        rec.kind = QStringLiteral("remove");
+        rec.is_dir = false;
+        return;
+    }
+    rec.is_dir = S_ISDIR(st.st_mode);
+    rec.size = rec.is_dir ? 0 : qint64(st.st_size);
+    rec.mtime = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+}
+
 // The drive a monitor follows: "C:", or the mount point holding `drive`.
 QString monitor_drive(const QString& drive)
 {
@@ -71,6 +88,12 @@ FsUsnMonitorThread::FsUsnMonitorThread(const QString& drive, FileIndexStore* sto
       watches_(std::make_shared<InotifyWatchTable>()), follow_(std::make_shared<BuildFollow>(watches_))
 {
     qRegisterMetaType<brindle::UsnChangeBatch>();
+    clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+}
+
+double FsUsnMonitorThread::flush_wait(int waiting)
+{
+    return std::min(FLUSH_SECONDS_MOST, FLUSH_SECONDS + FLUSH_SECONDS_PER_RECORD * std::max(0, waiting - 1));
 }
 
 FsUsnMonitorThread::~FsUsnMonitorThread()
@@ -129,7 +152,7 @@ std::pair<QString, std::optional<QString>> FsUsnMonitorThread::_classify(std::ui
     return {QString(), std::nullopt};
 }
 
-void FsUsnMonitorThread::add_record(UsnChangeRecord rec)
+void FsUsnMonitorThread::add_record(UsnChangeRecord rec, bool look)
 {
     const PathPolicy& policy = PathPolicy::current();
     const QString prefix = policy.join_dir_name(policy.parent_of(rec.full), QString());
@@ -147,19 +170,30 @@ void FsUsnMonitorThread::add_record(UsnChangeRecord rec)
         file_at_.insert(rec.full, batch_.size());
     }
     batch_.push_back(std::move(rec));
+    look_.push_back(look);
 }
 
 UsnChangeBatch FsUsnMonitorThread::take_batch()
 {
     UsnChangeBatch out;
     out.reserve(std::size_t(batch_size()));
-    for (UsnChangeRecord& rec : batch_)
-        if (!rec.kind.isEmpty())
-            out.push_back(std::move(rec));
+    for (std::size_t i = 0; i < batch_.size(); ++i) {
+        if (batch_[i].kind.isEmpty())
+            continue;
+        if (look_[i])
+            read_entry(batch_[i]);
+        out.push_back(std::move(batch_[i]));
+    }
+    drop_batch();
+    return out;
+}
+
+void FsUsnMonitorThread::drop_batch()
+{
     batch_.clear();
+    look_.clear();
     file_at_.clear();
     replaced_ = 0;
-    return out;
 }
 
 BuildFollow::State FsUsnMonitorThread::follow_state(const QString& root_key)
@@ -217,7 +251,7 @@ void FsUsnMonitorThread::release_committed(const QStringList& keys)
         return;
     // The batch's records came before the build asked: they go in first.
     write_out(hold_building(take_batch()));
-    since_emit_.restart();
+    last_write_ = clock_();
     for (const QString& key : keys) {
         refused_.remove(key);
         if (resync_at_release_.remove(key)) {
@@ -251,9 +285,10 @@ void FsUsnMonitorThread::flush_check()
     upkeep_.close_if_idle();
     if (batch_.empty())
         return;
-    if (batch_size() >= FLUSH_RECORDS || since_emit_.elapsed() > FLUSH_SECONDS * 1000) {
+    const double now = clock_();
+    if (batch_size() >= FLUSH_RECORDS || now - last_write_ > flush_wait(batch_size())) {
         write_out(hold_building(take_batch()));
-        since_emit_.restart();
+        last_write_ = now;
     }
 }
 
@@ -291,7 +326,7 @@ void FsUsnMonitorThread::run_monitor()
         h.reset();
         init_error = QString::fromUtf8(e.what());
     }
-    since_emit_.start();
+    last_write_ = clock_();
     if (h) {
         if (run_journal(*h, journal_id, start_usn))
             return;

@@ -6,8 +6,8 @@
 // watch limit; the program's own folders never). Changes pass the build's
 // rule of use (exclusions with the own folders always out, the hidden rule)
 // or are dropped, so the program's own index writes never feed back. Changes
-// are batched (800 records or 0.3 s; a file's later record replaces its
-// earlier one in the batch), written into the index, then announced
+// are batched (a file's later record replaces its earlier one in the
+// batch), written into the index, then announced
 // with usn_results; a batch of 3,000 is written and announced as one
 // usn_bulk, and after an inotify queue overflow the roots are walked again
 // before usn_bulk, so the index never misses what the monitor saw or lost.
@@ -26,7 +26,6 @@
 #include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -46,7 +45,16 @@ class FsUsnMonitorThread : public GuardedThread {
 public:
     static constexpr int BULK_THRESHOLD = 3000;
     static constexpr int FLUSH_RECORDS = 800;
+    // A batch is written at once at FLUSH_RECORDS, else once more than its
+    // wait has passed since the last write: 0.3 s for one change, 0.1 s
+    // more for each further one waiting, up to 0.7 s. A change after a quiet
+    // spell goes at once; changes that keep coming share each commit's pages
+    // and log frames the more the faster they come, and none waits much
+    // past 0.7 s, so a new file is in the index within a second.
     static constexpr double FLUSH_SECONDS = 0.3;
+    static constexpr double FLUSH_SECONDS_PER_RECORD = 0.1;
+    static constexpr double FLUSH_SECONDS_MOST = 0.7;
+    static double flush_wait(int waiting);
     static constexpr int HELD_CAP = 100000;
 
     FsUsnMonitorThread(const QString& drive, FileIndexStore* store, std::function<QStringList()> get_roots,
@@ -67,6 +75,9 @@ public:
     std::shared_ptr<BuildFollow> build_follow() const { return follow_; }
     // Before the start (tests): fewer changes kept than HELD_CAP.
     void set_held_cap(int cap) { held_cap_ = cap; }
+    // Seconds of a steady clock, read on this thread: a test sets it before
+    // start to decide when batches are due.
+    void set_clock(std::function<double()> now) { clock_ = std::move(now); }
 
     // The key of the query root holding `full`, as the roots stood at the
     // last refresh_roots().
@@ -103,9 +114,12 @@ private:
     // In a handler of a refused write: rolls `conn` back, drops the root's
     // stored readiness and tells write_failed.
     void note_failure(const QString& root_key, SqliteConnection* conn);
-    void add_record(UsnChangeRecord rec);
+    // `look`: an "add" whose entry is read from the disk when the batch is
+    // taken, once however many events named it.
+    void add_record(UsnChangeRecord rec, bool look = false);
     // The batch so far, without the records later ones replaced; empties it.
     UsnChangeBatch take_batch();
+    void drop_batch();
     int batch_size() const { return int(batch_.size()) - replaced_; }
     // The records of roots being built are kept; the rest are returned.
     UsnChangeBatch hold_building(UsnChangeBatch batch);
@@ -135,10 +149,14 @@ private:
     std::atomic<bool> recover_{false};
     std::atomic<bool> watching_{false};
     UsnChangeBatch batch_;
+    // Per record of batch_: its entry is to be read at take_batch().
+    std::vector<bool> look_;
     // Where a file's record waits in batch_; a replaced one is left with no kind.
     QHash<QString, std::size_t> file_at_;
     int replaced_ = 0;
-    QElapsedTimer since_emit_;
+    std::function<double()> clock_;
+    // By clock_, when the last batch was written (or the run began).
+    double last_write_ = 0.0;
     UpkeepConnection upkeep_;
     std::shared_ptr<InotifyWatchTable> watches_;
     std::shared_ptr<BuildFollow> follow_;

@@ -17,6 +17,9 @@ SqliteConnection& UpkeepConnection::get(const QString& root)
     if (!conn_ || db != db_) {
         conn_.reset();
         conn_ = store_->write_conn(root);
+        // Changes land all over the file's indexes: pages kept from one
+        // batch to the next are not read back from the disk for each.
+        conn_->execute(QStringLiteral("PRAGMA cache_size=-%1").arg(CACHE_KIB));
         db_ = db;
     }
     root_ = root;

@@ -15,6 +15,7 @@ namespace brindle {
 class UpkeepConnection {
 public:
     static constexpr int IDLE_CLOSE_MS = 5000;
+    static constexpr int CACHE_KIB = 16384;
 
     explicit UpkeepConnection(FileIndexStore* store) : store_(store) { }
 

@@ -38,14 +38,15 @@ void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, 
     using Edit = UsnChangeRecord::IndexEdit;
     const qint64 did = *dir_id(dir, true);
     rec.dir_id = did;
-    std::optional<bool> same; // no value: no row yet
+    // Bit 0: size and time as stored; bit 1: the kind as stored.
+    std::optional<qint64> same; // no value: no row yet
     {
-        SqliteQuery row = conn_.query(QStringLiteral("SELECT rowid, size IS ? AND mtime IS ? AND kind IS ? FROM files "
-                                                     "WHERE root_id=? AND dir=? AND name=?"),
+        SqliteQuery row = conn_.query(QStringLiteral("SELECT rowid, (size IS ? AND mtime IS ?) | ((kind IS ?) << 1) "
+                                                     "FROM files WHERE root_id=? AND dir=? AND name=?"),
                                       {size, mtime_ms, kind, rid_, did, name});
         if (row.next()) {
             rec.rowid = row.integer(0);
-            same = row.integer(1) != 0;
+            same = row.integer(1);
         }
     }
     if (!same) {
@@ -55,12 +56,18 @@ void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, 
         rec.rowid = conn_.last_insert_rowid();
         return;
     }
-    if (*same) {
+    if (*same == 3) {
         rec.edit = Edit::none;
         return;
     }
-    conn_.execute(QStringLiteral("UPDATE files SET size=?, mtime=?, kind=? WHERE root_id=? AND dir=? AND name=?"),
-                  {size, mtime_ms, kind, rid_, did, name});
+    // A column named in an UPDATE rewrites every index holding it, changed
+    // or not: a file that kept its kind leaves the kind index alone.
+    if (!(*same & 2))
+        conn_.execute(QStringLiteral("UPDATE files SET size=?, mtime=?, kind=? WHERE root_id=? AND dir=? AND name=?"),
+                      {size, mtime_ms, kind, rid_, did, name});
+    else
+        conn_.execute(QStringLiteral("UPDATE files SET size=?, mtime=? WHERE root_id=? AND dir=? AND name=?"),
+                      {size, mtime_ms, rid_, did, name});
     rec.edit = Edit::updated;
 }
 

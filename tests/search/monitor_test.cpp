@@ -2,6 +2,7 @@
 #include "Calendar/core/live_threads.h"
 #include "Calendar/search_support/search_constants.h"
 #include "support/fake_volume_io.h"
+#include "support/manual_clock.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
@@ -246,6 +247,56 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
         // A bulk batch is written too: the page's refilter reads it.
         EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), c.records);
     }
+}
+
+// A change after a quiet spell is written at once; changes that keep
+// coming wait longer the more of them wait, so they share a commit, yet
+// none waits past 0.7 s after the last write.
+TEST_F(IndexFixture, BatchesGrowWhileChangesKeepComingAndALoneChangeGoesAtOnce)
+{
+    FakeJournal journal;
+    journal.folder(800, QStringLiteral("Data"), 5);
+    brindle::test::ManualClock clock;
+    FsUsnMonitorThread mon(
+        QStringLiteral("C:"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; }, {}, {}, true);
+    mon.set_inotify_allowed(false);
+    mon.set_clock(clock.reader());
+    Collected got;
+    collect(mon, got);
+    start_thread(&mon);
+    ASSERT_TRUE(until([&] { return journal.reads() >= 1; })); // its run began by the clock's start
+    const double start = clock.now();
+    int made = 0;
+    // One journal record at `at` seconds after the start, a new file in the
+    // root or one outside it (which only makes the monitor look at its
+    // batch); returns the sizes of the batches written once it has looked.
+    const auto record_at = [&](double at, bool in_root) {
+        clock.advance(start + at - clock.now());
+        const int reads = journal.reads();
+        journal.push(usn_record_v2(std::uint64_t(2000 + made), in_root ? 800 : 5, 0x100, 0x20,
+                                   QStringLiteral("s%1.txt").arg(made)));
+        made += in_root ? 1 : 0;
+        EXPECT_TRUE(until([&] { return journal.reads() >= reads + 3; }));
+        std::lock_guard l(got.m);
+        std::vector<int> sizes;
+        for (const UsnChangeBatch& b : got.results)
+            sizes.push_back(int(b.size()));
+        return sizes;
+    };
+    EXPECT_EQ(record_at(5.0, true), std::vector<int>{1}); // alone after a quiet spell
+    // Ten a second: past 0.3 s, 0.4 s, ... they still wait, as more keep coming.
+    for (const double at : {5.1, 5.2, 5.3, 5.4, 5.5, 5.6})
+        EXPECT_EQ(record_at(at, true), std::vector<int>{1}) << at;
+    EXPECT_EQ(record_at(5.75, true), (std::vector<int>{1, 7})); // never past 0.7 s
+    // Two waiting go 0.4 s after the last write.
+    EXPECT_EQ(record_at(5.8, true), (std::vector<int>{1, 7}));
+    EXPECT_EQ(record_at(6.1, true), (std::vector<int>{1, 7}));
+    EXPECT_EQ(record_at(6.12, false), (std::vector<int>{1, 7}));
+    EXPECT_EQ(record_at(6.2, false), (std::vector<int>{1, 7, 2}));
+    EXPECT_EQ(record_at(9.0, true), (std::vector<int>{1, 7, 2, 1}));
+    mon.cancel();
+    mon.wait();
+    EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), made);
 }
 
 TEST_F(IndexFixture, JournalFailuresNameTheirCause)
@@ -496,6 +547,19 @@ TEST_F(IndexFixture, AFileWrittenInPiecesIsOneUpdateThatKeepsItsRow)
               QStringList({QStringLiteral("add C:\\Data\\grow.log")}));
     EXPECT_EQ(rowid(), before);
     EXPECT_EQ(store_->count_files(root), 2);
+    // A held reader keeps the monitor's close from folding the log back, so
+    // the log shows the pages a batch wrote: a new size rewrites the row's
+    // page and no index, as neither name nor kind changed.
+    IndexConn held = store_->read_conn(root);
+    const auto logged_pages = [&] {
+        SqliteQuery q = held->query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        return q.next() ? q.integer(1) : -1;
+    };
+    ASSERT_EQ(logged_pages(), 0);
+    EXPECT_EQ(run(usn_record_v2(0x3A5, 800, 0x1, 0x20, QStringLiteral("grow.log"))),
+              QStringList({QStringLiteral("add C:\\Data\\grow.log")}));
+    EXPECT_EQ(logged_pages(), 1);
+    EXPECT_EQ(rowid(), before);
 }
 
 // An unpacked tree removed again under a running monitor leaves the rows
