@@ -106,6 +106,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             cover_roots(recover); // roots added to the query later
             roots_clock.restart();
         }
+        const bool was_quiet = batch_.empty();
         const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n <= 0) {
             flush_check();
@@ -153,7 +154,10 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             last_write_ = clock_();
             continue;
         }
-        flush_check();
+        // The first events after a quiet spell are not written alone: a
+        // file's write and close follow its creation a moment later.
+        if (!was_quiet)
+            flush_check();
         if (n < drained_below)
             release_committed(asked);
         // While a batch waits its events may as well gather in the kernel's

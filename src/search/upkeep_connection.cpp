@@ -20,6 +20,10 @@ SqliteConnection& UpkeepConnection::get(const QString& root)
         // Changes land all over the file's indexes: pages kept from one
         // batch to the next are not read back from the disk for each.
         conn_->execute(QStringLiteral("PRAGMA cache_size=-%1").arg(CACHE_KIB));
+        // A statement's undo copy of the pages it changes (a page split
+        // makes it many) stays in memory instead of spilling to a
+        // temporary file written only to be deleted.
+        conn_->execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
         db_ = db;
     }
     root_ = root;
