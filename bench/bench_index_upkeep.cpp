@@ -4,9 +4,10 @@
 // 10, 1,000 and 5,000 a second. For each rate it prints the CPU of the
 // monitor thread and of the watcher process (share of one core), and the
 // bytes the monitor thread wrote per change (its write_bytes, and the index
-// file with its log). Then the bytes of one lone new file, how long a new
-// file takes to reach the index, whether the index still equals the tree,
-// and the index file against a fresh build of the same rows.
+// file with its log). Then the bytes of one lone new file (until its log
+// is folded back after the quiet spell), how long a new file takes to
+// reach the index, whether the index still equals the tree, and the index
+// file against a fresh build of the same rows.
 // Usage: bench_index_upkeep [files, default 100000] [folder for the tree]
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
@@ -15,6 +16,7 @@
 #include "search/file_index_store.h"
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_paths.h"
+#include "search/upkeep_connection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -322,7 +324,7 @@ int main(int argc, char** argv)
         QElapsedTimer wall;
         wall.start();
         const double took = churn(run.rate, count);
-        // The last batch lands within its 0.3 s bound.
+        // The last batch lands within its 0.7 s bound.
         QThread::msleep(1000);
         const double wall_ns = double(wall.nsecsElapsed());
         const double mon = double(cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
@@ -335,13 +337,15 @@ int main(int argc, char** argv)
     }
     for (Churn& lane : lanes)
         lane.undo();
-    QThread::msleep(1500);
+    // Quiet: the monitor folds its log back into the file and lets it go.
+    const unsigned long settled_ms = UpkeepConnection::IDLE_CLOSE_MS + 1500;
+    QThread::msleep(settled_ms);
 
-    // One new file after a quiet spell: what it costs alone, and how soon it is found.
+    // One new file after a quiet spell: what it costs alone, its log folded
+    // back included, and how soon it is found.
     std::vector<double> found_ms;
     qint64 lone_bytes = 0;
     for (int i = 0; i < 5; ++i) {
-        QThread::msleep(1500);
         const qint64 before = write_bytes(mon_task);
         const QString name = QStringLiteral("lone_%1.txt").arg(i);
         QElapsedTimer found;
@@ -349,7 +353,7 @@ int main(int argc, char** argv)
         write_file(QStringLiteral("%1/d%2/%3").arg(tree).arg(i * 7).arg(name), "n");
         const bool seen = wait_until([&] { return store->iter_filter(tree, {name}).next().has_value(); }, 10000);
         found_ms.push_back(seen ? found.elapsed() : 1e9);
-        QThread::msleep(1500);
+        QThread::msleep(settled_ms);
         lone_bytes += write_bytes(mon_task) - before;
     }
     std::sort(found_ms.begin(), found_ms.end());
