@@ -6,11 +6,12 @@
 // watch limit; the program's own folders never). Changes pass the build's
 // rule of use (exclusions with the own folders always out, the hidden rule)
 // or are dropped, so the program's own index writes never feed back. Changes
-// are batched (a file's later record replaces its earlier one in the
-// batch), written into the index, then announced
-// with usn_results; a batch of 3,000 is written and announced as one
-// usn_bulk, and after an inotify queue overflow the roots are walked again
-// before usn_bulk, so the index never misses what the monitor saw or lost.
+// are batched (a file's later record replaces its earlier one in the batch,
+// and inotify's file is looked at once, as the batch is taken), written
+// into the index, then announced with usn_results; a batch of 3,000 is
+// written and announced as one usn_bulk, and after an inotify queue
+// overflow the roots are walked again before usn_bulk, so the index never
+// misses what the monitor saw or lost.
 // A root being built is followed from the start of its walk (BuildFollow):
 // its changes wait in memory, at most HELD_CAP, and go into the index once
 // its rows are committed; past the cap the root is walked again instead.
@@ -48,7 +49,8 @@ public:
     // A batch is written at once at FLUSH_RECORDS, else once more than its
     // wait has passed since the last write: 0.3 s for one change, 0.1 s
     // more for each further one waiting, up to 0.7 s. A change after a quiet
-    // spell goes at once; changes that keep coming share each commit's pages
+    // spell goes at once (inotify's gives the file's write and close 20 ms
+    // to follow it); changes that keep coming share each commit's pages
     // and log frames the more the faster they come, and none waits much
     // past 0.7 s, so a new file is in the index within a second.
     static constexpr double FLUSH_SECONDS = 0.3;
