@@ -223,9 +223,12 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
     for (const auto& c : cases) {
         FakeJournal journal;
         journal.folder(800, QStringLiteral("Data"), 5);
+        // Time stands still: only the bounds can write a batch before the drain.
+        brindle::test::ManualClock clock;
         FsUsnMonitorThread mon(
             QStringLiteral("C:"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; }, {}, {}, true);
         mon.set_inotify_allowed(false);
+        mon.set_clock(clock.reader());
         Collected got;
         collect(mon, got);
         journal.push(adds(c.records, 800));
