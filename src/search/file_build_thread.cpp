@@ -9,6 +9,7 @@
 #include "search/file_index_store.h"
 #include "search/index_failure_text.h"
 #include "search/index_paths.h"
+#include "search/nested_roots.h"
 #include "search/store_background.h"
 
 #include <QDateTime>
@@ -227,6 +228,12 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
         if (use_mft) {
             try {
                 MftPull pull = mft_source_(drive, normal_roots);
+                // The table gives an entry to its innermost root; a root
+                // holding another holds the entry too, as its walk would.
+                const NestedRoots nested(group_roots);
+                bool any_nested = false;
+                for (int i = 0; i < group_roots.size(); ++i)
+                    any_nested = any_nested || !nested.inside(i).isEmpty();
                 while (std::optional<MftEntry> e = pull()) {
                     if (cancelled_.load())
                         break;
@@ -236,7 +243,12 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                     const QString dir = PathPolicy::current().parent_of(e->path);
                     if (!accept_entry(e->path, dir, e->name, e->is_dir, e->attrs))
                         continue;
-                    flush_one(builders[b->second], dir, e->name, qint64(e->size), e->mtime, e->is_dir);
+                    if (any_nested) {
+                        for (int i : nested.holding(e->path))
+                            flush_one(builders[std::size_t(i)], dir, e->name, qint64(e->size), e->mtime, e->is_dir);
+                    } else {
+                        flush_one(builders[b->second], dir, e->name, qint64(e->size), e->mtime, e->is_dir);
+                    }
                     count_entries(1);
                 }
             } catch (const VolumeError&) {

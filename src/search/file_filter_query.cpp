@@ -6,6 +6,7 @@
 #include "Calendar/search_support/search_constants.h"
 #include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
+#include "search/index_paths.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
 
@@ -70,9 +71,9 @@ struct FileFilterQuery::Statement {
 };
 
 FileFilterQuery::FileFilterQuery(FileIndexStore* store, QString root, QStringList keywords, std::optional<int> kind,
-                                 std::function<bool()> cancel_check)
+                                 std::function<bool()> cancel_check, QStringList left_out)
     : store_(store), root_(std::move(root)), keywords_(std::move(keywords)), kind_(kind),
-      cancel_(std::move(cancel_check))
+      cancel_(std::move(cancel_check)), left_out_(std::move(left_out))
 {
 }
 
@@ -93,6 +94,25 @@ QString FileFilterQuery::like_pattern(const QString& keyword)
         escaped.append(c);
     }
     return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QStringList FileFilterQuery::within_tests(SqliteConnection& conn, qint64 root_id, const QStringList& left_out,
+                                          const QString& column, std::vector<QVariant>& params)
+{
+    const QChar sep = PathPolicy::current().separator();
+    QStringList tests;
+    for (const QString& folder : left_out) {
+        const std::optional<QString> stored = FileIndexStore::_stored_path(conn, root_id, index_normal_path(folder));
+        if (!stored)
+            continue; // the root holds nothing in it
+        // The folder, or a path that goes on with a separator: in byte order
+        // those lie between folder + sep and folder + the next character.
+        tests.append(QStringLiteral("(%1=? OR (%1>? AND %1<?))").arg(column));
+        params.push_back(*stored);
+        params.push_back(*stored + sep);
+        params.push_back(*stored + QChar(sep.unicode() + 1));
+    }
+    return tests;
 }
 
 void FileFilterQuery::finish()
@@ -139,6 +159,10 @@ void FileFilterQuery::start()
         conditions.append(QStringLiteral("f.name LIKE ? ESCAPE '\\'"));
         params_.push_back(like_pattern(k));
     }
+    // "+" keeps the planner on the plan it takes without the test.
+    const QStringList within = within_tests(*conn_, rid->toLongLong(), left_out_, QStringLiteral("+d.path"), params_);
+    if (!within.isEmpty())
+        conditions.append(QStringLiteral("NOT (") + within.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
     conditions_ = conditions.join(QStringLiteral(" AND "));
     if (cancel_)
         conn_->set_progress_handler(file_filter_query_detail::kProgressSteps, cancel_);

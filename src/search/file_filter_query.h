@@ -12,6 +12,8 @@
 // narrow the keywords, the rows it names are read one by one and the rows
 // past it scanned; otherwise every name is scanned. Both test each row with
 // the same LIKE conditions, so both give the same rows, limit included.
+// Rows in the folders left out (roots inside this one, listed under
+// their own) are never given nor counted.
 #include "search/file_index_types.h"
 
 #include <QStringList>
@@ -31,7 +33,7 @@ class SqliteConnection;
 class FileFilterQuery {
 public:
     FileFilterQuery(FileIndexStore* store, QString root, QStringList keywords, std::optional<int> kind,
-                    std::function<bool()> cancel_check);
+                    std::function<bool()> cancel_check, QStringList left_out = {});
     FileFilterQuery(FileFilterQuery&&) noexcept;
     FileFilterQuery& operator=(FileFilterQuery&&) = delete;
     ~FileFilterQuery();
@@ -45,6 +47,11 @@ public:
     std::optional<qint64> count_all();
 
     static QString like_pattern(const QString& keyword);
+    // One SQL test per folder of `left_out` that the root's rows hold: that
+    // the folder path `column` is that folder or lies below it. Each test's
+    // values are appended to `params`, in order.
+    static QStringList within_tests(SqliteConnection& conn, qint64 root_id, const QStringList& left_out,
+                                    const QString& column, std::vector<QVariant>& params);
     // How many rows next() gives at most.
     static int row_limit(const QStringList& keywords);
     // Whether the rows of a built root come by folder and name, not rowid.
@@ -77,6 +84,7 @@ private:
     QStringList keywords_;
     std::optional<int> kind_;
     std::function<bool()> cancel_;
+    QStringList left_out_;
     bool use_name_index_ = true;
     bool started_ = false;
     bool done_ = false;

@@ -6,6 +6,7 @@
 #include "search/file_filter_query.h"
 #include "search/file_index_store.h"
 #include "search/index_failure_text.h"
+#include "search/nested_roots.h"
 
 #include <algorithm>
 
@@ -109,14 +110,18 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
         emit job_done(total, job.seq, job.mode);
     };
     QString reading; // the root being read
+    // A row in a root inside another is listed under the inner root alone.
+    const NestedRoots nested(job.roots);
     try {
-        for (const QString& root : job.roots) {
+        for (int i = 0; i < job.roots.size(); ++i) {
+            const QString& root = job.roots[i];
             if (_aborted())
                 break;
             reading = root;
+            const QStringList left_out = nested.inside(i);
             if (kws.isEmpty())
-                total += store->count_files(root, job.kind, abort);
-            FileFilterQuery q = store->iter_filter(root, kws, job.kind, abort);
+                total += store->count_files(root, job.kind, abort, left_out);
+            FileFilterQuery q = store->iter_filter(root, kws, job.kind, abort, left_out);
             qint64 delivered = 0;
             while (std::optional<FileResultRow> row = q.next()) {
                 if (_aborted())
@@ -132,7 +137,7 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
                 continue;
             // The rows stop at the query's limit; the status shows how many match.
             if (delivered >= FILTER_SCAN_CAP && !_aborted()) {
-                const std::optional<qint64> all = store->iter_filter(root, kws, job.kind, abort).count_all();
+                const std::optional<qint64> all = store->iter_filter(root, kws, job.kind, abort, left_out).count_all();
                 total += all ? std::max(*all, delivered) : delivered;
             } else {
                 total += delivered;

@@ -223,11 +223,14 @@ public:
     bool update_file_record_bounded(const QString& root, const QString& name, qint64 size, double mtime, bool is_dir,
                                     const QString& dirname, int wait_ms);
 
-    // Queries: lazy, on a read connection of their own; keywords match literally.
+    // Queries: lazy, on a read connection of their own; keywords match
+    // literally. What lies in a folder of `left_out` (the roots inside this
+    // one that the query lists on their own, NestedRoots::inside) is left out.
     FileFilterQuery iter_filter(const QString& root, const QStringList& keywords,
-                                std::optional<int> kind = std::nullopt, std::function<bool()> cancel_check = {});
+                                std::optional<int> kind = std::nullopt, std::function<bool()> cancel_check = {},
+                                const QStringList& left_out = {});
     qint64 count_files(const QString& root, std::optional<int> kind = std::nullopt,
-                       std::function<bool()> cancel_check = {});
+                       std::function<bool()> cancel_check = {}, const QStringList& left_out = {});
 
     // Listings, single records, clearing.
     QStringList all_dirs_ro(const QString& root, int limit = 20000);
@@ -292,7 +295,8 @@ private:
     // At the end: waits for every thread, for the detachable ones together
     // at most `bound_ms`, and leaves one that overruns to end by itself.
     void reap_threads_bounded(int bound_ms);
-    std::optional<std::pair<qint64, QString>> root_holding(SqliteConnection& conn, const QString& folded_path);
+    // The ids of the roots whose rows may hold the path (it lies at or below them).
+    static std::vector<qint64> roots_holding(SqliteConnection& conn, const QString& folded_path);
 
     mutable std::recursive_mutex lock_;
     QHash<QString, RootMeta> meta_;

@@ -160,18 +160,15 @@ void FileIndexStore::remove_index_files(OpenFiles& files)
     }
 }
 
-std::optional<std::pair<qint64, QString>> FileIndexStore::root_holding(SqliteConnection& conn,
-                                                                       const QString& folded_path)
+std::vector<qint64> FileIndexStore::roots_holding(SqliteConnection& conn, const QString& folded_path)
 {
     const PathPolicy& policy = PathPolicy::current();
     SqliteQuery q = conn.query(QStringLiteral("SELECT id, root FROM roots"));
-    // The innermost root holding the path: one inside another keeps its own rows.
-    std::optional<std::pair<qint64, QString>> found;
-    while (q.next()) {
-        const QString rk = _key(q.text(1));
-        if (policy.path_under_nc(folded_path, rk) && (!found || rk.size() > found->second.size()))
-            found = std::make_pair(q.integer(0), rk);
-    }
+    // A root inside another is held by both: each keeps its own rows.
+    std::vector<qint64> found;
+    while (q.next())
+        if (policy.path_under_nc(folded_path, _key(q.text(1))))
+            found.push_back(q.integer(0));
     return found;
 }
 
@@ -301,25 +298,25 @@ bool FileIndexStore::rename_path(const QString& old_path, const QString& new_pat
     SqliteConnection* conn = nullptr;
     try {
         conn = &_mt_conn(_partition(old_folded));
-        const auto root = root_holding(*conn, old_folded);
-        if (!root)
-            return false;
-        const qint64 rid = root->first;
         const auto [parent, old_name] = split_parent(old_normal);
         const QString new_name = split_parent(new_normal).second;
         bool renamed = false;
-        if (const auto sp = _stored_path(*conn, rid, parent)) {
-            if (auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"), {rid, *sp})) {
-                const qint64 n =
-                    conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
-                                 {rid, *did, old_name})
-                        .value_or(0)
-                        .toLongLong();
-                if (n > 0) {
-                    conn->execute(QStringLiteral("UPDATE files SET name=? WHERE root_id=? AND dir=? AND name=?"),
-                                  {new_name, rid, *did, old_name});
-                    renamed = true;
-                }
+        for (const qint64 rid : roots_holding(*conn, old_folded)) {
+            const auto sp = _stored_path(*conn, rid, parent);
+            if (!sp)
+                continue;
+            auto did = conn->scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"), {rid, *sp});
+            if (!did)
+                continue;
+            const qint64 n =
+                conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND dir=? AND name=?"),
+                             {rid, *did, old_name})
+                    .value_or(0)
+                    .toLongLong();
+            if (n > 0) {
+                conn->execute(QStringLiteral("UPDATE files SET name=? WHERE root_id=? AND dir=? AND name=?"),
+                              {new_name, rid, *did, old_name});
+                renamed = true;
             }
         }
         conn->commit();
@@ -342,30 +339,30 @@ bool FileIndexStore::rename_subtree_path(const QString& old_full, const QString&
     SqliteConnection* conn = nullptr;
     try {
         conn = &_mt_conn(_partition(old_folded));
-        const auto root = root_holding(*conn, old_folded);
-        if (!root)
-            return false;
-        const qint64 rid = root->first;
-        const auto old_stored =
-            _stored_path(*conn, rid, policy.is_windows() ? old_folded : index_normal_path(old_full));
-        if (!old_stored)
-            return false;
-        conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE root_id=? AND path=?"),
-                      {new_normal, rid, *old_stored});
-        std::vector<std::pair<qint64, QString>> rows;
-        {
-            SqliteQuery q = conn->query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=?"), {rid});
-            while (q.next())
-                rows.emplace_back(q.integer(0), q.text(1));
-        }
-        for (const auto& [id, path] : rows) {
-            if (!policy.path_under_nc(policy.case_fold(path), old_folded))
+        bool renamed = false;
+        for (const qint64 rid : roots_holding(*conn, old_folded)) {
+            const auto old_stored =
+                _stored_path(*conn, rid, policy.is_windows() ? old_folded : index_normal_path(old_full));
+            if (!old_stored)
                 continue;
-            conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE id=?"),
-                          {new_normal + path.mid(old_stored->size()), id});
+            conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE root_id=? AND path=?"),
+                          {new_normal, rid, *old_stored});
+            std::vector<std::pair<qint64, QString>> rows;
+            {
+                SqliteQuery q = conn->query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=?"), {rid});
+                while (q.next())
+                    rows.emplace_back(q.integer(0), q.text(1));
+            }
+            for (const auto& [id, path] : rows) {
+                if (!policy.path_under_nc(policy.case_fold(path), old_folded))
+                    continue;
+                conn->execute(QStringLiteral("UPDATE dirs SET path=? WHERE id=?"),
+                              {new_normal + path.mid(old_stored->size()), id});
+            }
+            renamed = true;
         }
         conn->commit();
-        return true;
+        return renamed;
     } catch (...) {
         if (conn)
             rollback_quietly(*conn);

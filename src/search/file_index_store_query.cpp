@@ -9,12 +9,13 @@
 namespace brindle {
 
 FileFilterQuery FileIndexStore::iter_filter(const QString& root, const QStringList& keywords, std::optional<int> kind,
-                                            std::function<bool()> cancel_check)
+                                            std::function<bool()> cancel_check, const QStringList& left_out)
 {
-    return FileFilterQuery(this, root, keywords, kind, std::move(cancel_check));
+    return FileFilterQuery(this, root, keywords, kind, std::move(cancel_check), left_out);
 }
 
-qint64 FileIndexStore::count_files(const QString& root, std::optional<int> kind, std::function<bool()> cancel_check)
+qint64 FileIndexStore::count_files(const QString& root, std::optional<int> kind, std::function<bool()> cancel_check,
+                                   const QStringList& left_out)
 {
     IndexConn conn = read_conn(root);
     if (cancel_check)
@@ -23,13 +24,29 @@ qint64 FileIndexStore::count_files(const QString& root, std::optional<int> kind,
         const auto rid = conn->scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {_key(root)});
         if (!rid)
             return 0;
+        const QString of_kind = kind ? QStringLiteral(" AND f.kind=?") : QString();
+        std::vector<QVariant> params{*rid};
         if (kind)
-            return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=? AND kind=?"), {*rid, *kind})
-                .value_or(0)
-                .toLongLong();
-        return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {*rid})
-            .value_or(0)
-            .toLongLong();
+            params.push_back(*kind);
+        qint64 count = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files f WHERE f.root_id=?") + of_kind, params)
+                           .value_or(0)
+                           .toLongLong();
+        // The left-out folders lie apart: each one's rows are taken away once.
+        std::vector<QVariant> within_params;
+        const QStringList within =
+            FileFilterQuery::within_tests(*conn, rid->toLongLong(), left_out, QStringLiteral("d.path"), within_params);
+        for (int i = 0; i < within.size(); ++i) {
+            std::vector<QVariant> p = params;
+            p.push_back(*rid);
+            p.insert(p.end(), within_params.begin() + 3 * i, within_params.begin() + 3 * i + 3);
+            count -= conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files f JOIN dirs d ON f.dir=d.id "
+                                                 "WHERE f.root_id=?")
+                                      + of_kind + QStringLiteral(" AND d.root_id=? AND ") + within[i],
+                                  p)
+                         .value_or(0)
+                         .toLongLong();
+        }
+        return count;
     } catch (const SqliteError& e) {
         if (e.interrupted())
             return 0;

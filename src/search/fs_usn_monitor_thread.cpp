@@ -110,22 +110,26 @@ void FsUsnMonitorThread::refresh_roots()
     root_keys_.clear();
     for (const QString& root : roots)
         root_keys_.append(index_root_key(root));
+    nested_ = NestedRoots(roots);
     roots_seen_ = std::move(roots);
+}
+
+QStringList FsUsnMonitorThread::_roots_for(const QString& full)
+{
+    if (roots_seen_.isEmpty())
+        refresh_roots();
+    QStringList keys;
+    for (int i : nested_.holding(full))
+        keys.append(root_keys_[i]);
+    return keys;
 }
 
 std::optional<QString> FsUsnMonitorThread::_root_for(const QString& full)
 {
-    if (roots_seen_.isEmpty())
-        refresh_roots();
-    // A root inside another (a second disk mounted under the first) holds
-    // its own paths: the innermost root is the one whose rows they are.
-    const PathPolicy& policy = PathPolicy::current();
-    const QString f = policy.case_fold(full);
-    std::optional<QString> found;
-    for (const QString& rk : std::as_const(root_keys_))
-        if (policy.path_under_nc(f, rk) && (!found || rk.size() > found->size()))
-            found = rk;
-    return found;
+    const QStringList keys = _roots_for(full);
+    if (keys.isEmpty())
+        return std::nullopt;
+    return keys.back();
 }
 
 bool FsUsnMonitorThread::accepts(const QString& full, const QString& name, bool is_dir) const
@@ -209,30 +213,31 @@ UsnChangeBatch FsUsnMonitorThread::hold_building(UsnChangeBatch batch)
 {
     UsnChangeBatch now;
     now.reserve(batch.size());
-    QHash<QString, BuildFollow::State> states;
+    batch_states_.clear();
     for (UsnChangeRecord& rec : batch) {
-        const std::optional<QString> root = _root_for(rec.full);
-        if (!root) {
+        const QStringList roots = _roots_for(rec.full);
+        bool written_now = roots.isEmpty();
+        for (const QString& root : roots) {
+            auto state = batch_states_.constFind(root);
+            if (state == batch_states_.cend())
+                state = batch_states_.insert(root, follow_state(root));
+            if (*state == BuildFollow::State::followed) {
+                written_now = true;
+                continue;
+            }
+            // A failed build's changes go: the next build walks the root anew.
+            if (*state == BuildFollow::State::dropped || resync_at_release_.contains(root))
+                continue;
+            if (held_count_ >= held_cap_) {
+                held_count_ -= int(held_.take(root).size());
+                resync_at_release_.insert(root);
+                continue;
+            }
+            held_[root].push_back(rec);
+            ++held_count_;
+        }
+        if (written_now)
             now.push_back(std::move(rec));
-            continue;
-        }
-        auto state = states.constFind(*root);
-        if (state == states.cend())
-            state = states.insert(*root, follow_state(*root));
-        if (*state == BuildFollow::State::followed) {
-            now.push_back(std::move(rec));
-            continue;
-        }
-        // A failed build's changes go: the next build walks the root anew.
-        if (*state == BuildFollow::State::dropped || resync_at_release_.contains(*root))
-            continue;
-        if (held_count_ >= held_cap_) {
-            held_count_ -= int(held_.take(*root).size());
-            resync_at_release_.insert(*root);
-            continue;
-        }
-        held_[*root].push_back(std::move(rec));
-        ++held_count_;
     }
     for (auto it = held_.begin(); it != held_.end();) {
         if (follow_->state_of(it.key()) == BuildFollow::State::dropped) {
@@ -263,7 +268,7 @@ void FsUsnMonitorThread::release_committed(const QStringList& keys)
             UsnChangeBatch kept = held_.take(key);
             held_count_ -= int(kept.size());
             if (!kept.empty())
-                _write_batch(kept);
+                _write_batch(kept, key);
         }
         // A refused write leaves the root's build unfinished: it is not announced.
         follow_->released(key, refused_.take(key));
@@ -473,20 +478,26 @@ void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection*
     emit write_failed(root_key, refused_.value(root_key));
 }
 
-QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch)
+QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch, const std::optional<QString>& only)
 {
     QSet<QString> failed;
     const PathPolicy& policy = PathPolicy::current();
     QStringList order;
     QHash<QString, std::vector<UsnChangeRecord*>> groups;
     for (UsnChangeRecord& rec : batch) {
-        const auto root = _root_for(rec.full);
-        if (!root)
-            continue;
-        if (!groups.contains(*root))
-            order.append(*root);
-        groups[*root].push_back(&rec);
+        for (const QString& root : only ? QStringList{*only} : _roots_for(rec.full)) {
+            const auto state = batch_states_.constFind(root);
+            if (!only && state != batch_states_.cend() && *state != BuildFollow::State::followed)
+                continue; // kept until its build is in
+            if (!groups.contains(root))
+                order.append(root);
+            groups[root].push_back(&rec);
+        }
     }
+    // Outer roots first: what a record tells is the write of the root it is
+    // listed under.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
     for (const QString& root : order) {
         SqliteConnection* conn = nullptr;
         try {

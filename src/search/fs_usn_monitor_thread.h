@@ -23,6 +23,7 @@
 #include "Calendar/search_support/usn_path_resolver.h"
 #include "search/build_follow.h"
 #include "search/inotify_watch_table.h"
+#include "search/nested_roots.h"
 #include "search/path_filter.h"
 #include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
@@ -81,8 +82,10 @@ public:
     // start to decide when batches are due.
     void set_clock(std::function<double()> now) { clock_ = std::move(now); }
 
-    // The key of the query root holding `full`, as the roots stood at the
-    // last refresh_roots().
+    // The keys of the query roots whose rows hold `full` (NestedRoots),
+    // outer ones first, as the roots stood at the last refresh_roots().
+    QStringList _roots_for(const QString& full);
+    // The last of them: the root the path is listed under.
     std::optional<QString> _root_for(const QString& full);
     bool _under_root(const QString& full) { return _root_for(full).has_value(); }
     // ("add" / "remove" / none, resolved old path for a rename's old name).
@@ -92,8 +95,9 @@ public:
     void _apply_and_emit(UsnChangeBatch batch);
     // Writes the batch into the index without announcing it row by row,
     // telling in each record what its write did; returns the keys of the
-    // roots whose write failed.
-    QSet<QString> _write_batch(UsnChangeBatch& batch);
+    // roots whose write failed. Each record goes into every root holding it
+    // that the last hold_building did not hold it for, or into `only`.
+    QSet<QString> _write_batch(UsnChangeBatch& batch, const std::optional<QString>& only = std::nullopt);
     // Walks the roots on this drive again and brings the index in line:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();
@@ -144,6 +148,9 @@ private:
     std::function<QStringList()> get_roots_;
     QStringList roots_seen_;
     QStringList root_keys_;
+    NestedRoots nested_{QStringList{}};
+    // The build state of each root as the last hold_building found it.
+    QHash<QString, BuildFollow::State> batch_states_;
     PathFilter filter_;
     bool show_all_;
     bool inotify_allowed_ = true;

@@ -683,8 +683,14 @@ TEST_F(IndexFixture, ChangesDuringABuildAreInTheIndexWhenTheRootIsAnnounced)
 // the outer root's walk does not enter) keeps its own changes: a file
 // changed or made in it goes into its rows, never into the outer root's,
 // where it would be listed a second time.
-TEST_F(IndexFixture, AChangeInARootInsideAnotherGoesToTheInnerRoot)
+TEST_F(IndexFixture, AChangeOnADiskMountedInsideARootGoesToTheDisksRootAlone)
 {
+    // The inner folder is a file system of its own, which the outer walk never enters.
+    const QString mount_point = tree_path(QStringLiteral("inner"));
+    const std::vector<MountEntry> table = {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/a")},
+                                           {mount_point, QStringLiteral("xfs"), QStringLiteral("/dev/b")}};
+    PathPolicy::set_current(
+        std::make_shared<PathPolicy>(PathForm::Posix, PathPolicy::DirExists{}, [table] { return table; }));
     write_file(QStringLiteral("outer_keep.txt"));
     write_file(QStringLiteral("inner/inner_keep.txt"));
     const QString outer = tree_path();
@@ -700,7 +706,7 @@ TEST_F(IndexFixture, AChangeInARootInsideAnotherGoesToTheInnerRoot)
     const auto names = [this](const QString& root) { return underscore_names(*store_, root); };
     ASSERT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
     FsUsnMonitorThread mon(
-        outer, store_.get(),
+        inner, store_.get(),
         [outer, inner] {
             return QStringList{outer, inner};
         },

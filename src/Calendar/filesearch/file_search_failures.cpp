@@ -55,8 +55,9 @@ QString FileSearchFeature::index_edit_failed(const QStringList& paths, const std
         display_count_ = ui_.file_result_table->rowCount();
     QStringList roots;
     for (const QString& path : paths)
-        if (const std::optional<QString> root = _root_of_path(path); root && !roots.contains(*root))
-            roots.append(*root);
+        for (const QString& root : _roots_of_path(path))
+            if (!roots.contains(root))
+                roots.append(root);
     for (const QString& root : std::as_const(roots)) {
         file_index_->note_write_failure(root, error);
         _on_index_write_failed(FileIndexStore::_key(root), cause);

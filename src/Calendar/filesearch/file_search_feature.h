@@ -233,7 +233,8 @@ public:
 
     void _on_watch_dirs_ready(const QStringList& dirs);
     void _add_watch_dirs(const QStringList& dirs);
-    std::optional<QString> _root_of_path(const QString& path) const;
+    // The query roots whose rows hold the path, outer ones first (NestedRoots).
+    QStringList _roots_of_path(const QString& path) const;
     void _reset_watch_dirs();
     void _stop_watch_registration(int wait_ms);
     void _on_fs_dir_changed(const QString& path);

@@ -13,6 +13,7 @@
 #include "Calendar/search_support/size_time_text.h"
 #include "search/file_filter_query.h"
 #include "search/file_index_store.h"
+#include "search/nested_roots.h"
 
 #include <QSet>
 
@@ -176,26 +177,17 @@ FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& record
 {
     // The roots in the order the last query read them.
     const QStringList& roots = filter_roots_.isEmpty() ? query_roots_ : filter_roots_;
-    const PathPolicy& policy = PathPolicy::current();
-    QStringList bases;
     // A build drops the indexes of its whole database, and the rows of the
     // roots beside it then come in table order: places count only when
     // every root is built.
     bool built = true;
-    for (const QString& r : roots) {
-        const std::optional<QString> path = file_index_ ? file_index_->root_path(r) : std::nullopt;
-        QString base = _fs_path_key(path && !path->isEmpty() ? *path : r);
-        while (base.endsWith(policy.separator()) && base.size() > 1)
-            base.chop(1);
-        bases.append(base);
-    }
     for (const QString& r : query_roots_)
         built = built && file_index_ && file_index_->is_ready(r);
-    const auto root_of = [&](const QString& key) {
-        for (int i = 0; i < bases.size(); ++i)
-            if (key == bases[i] || _path_under_nc(key, bases[i]))
-                return i;
-        return -1;
+    // A path is listed under the innermost root holding it.
+    const NestedRoots nested(roots);
+    const auto root_of = [&](const QString& full) {
+        const std::vector<int> holding = nested.holding(full);
+        return holding.empty() ? -1 : holding.back();
     };
     const bool folder_order = FileFilterQuery::in_folder_order(query_keywords_, query_kind_);
     const auto place_of = [&](qint64 rowid, qint64 dir_id, const QString& name) -> std::optional<LiveRowPlan::Place> {
@@ -208,7 +200,7 @@ FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& record
     shown.reserve(search_results_.size());
     for (const FileResultRow& r : search_results_) {
         const QString key = _fs_path_key(r.full);
-        const int root = root_of(key);
+        const int root = root_of(r.full);
         if (root < 0)
             return std::nullopt;
         shown.push_back({key, root, place_of(r.rowid, r.dir_id, r.name)});
@@ -218,7 +210,7 @@ FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& record
     for (const UsnChangeRecord& rec : records) {
         const QString name = rows_last_component(rec.full);
         const QString key = _fs_path_key(rec.full);
-        const int root = root_of(key);
+        const int root = root_of(rec.full);
         changes.push_back({key, root, _fs_row_matches(name, _classify_kind(name, rec.is_dir)),
                            rec.kind == QLatin1String("add"), rec.is_dir, rec.edit,
                            built ? place_of(rec.rowid, rec.dir_id, name) : std::nullopt});

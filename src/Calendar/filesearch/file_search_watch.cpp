@@ -13,6 +13,7 @@
 #include "Calendar/filesearch/own_folders.h"
 #include "Calendar/search_support/path_policy.h"
 #include "search/file_index_store.h"
+#include "search/nested_roots.h"
 #include "search/watch_register_thread.h"
 
 #include <QFileInfo>
@@ -141,27 +142,18 @@ void FileSearchFeature::_process_watch_queue()
         ui_.watch_timer->start(kWatchSliceGapMs);
 }
 
-std::optional<QString> FileSearchFeature::_root_of_path(const QString& path) const
+QStringList FileSearchFeature::_roots_of_path(const QString& path) const
 {
     if (!file_index_)
-        return std::nullopt;
-    // The innermost root holding the path: one inside another keeps its own rows.
-    const QChar sep = PathPolicy::current().separator();
-    std::optional<QString> found;
-    qsizetype found_length = -1;
-    for (const QString& entry : query_roots_) {
-        std::optional<QString> rp = file_index_->root_path(entry);
-        if (!rp || rp->isEmpty())
-            continue;
-        QString base = *rp;
-        while (base.endsWith(sep))
-            base.chop(1);
-        if ((path == base || path.startsWith(base + sep)) && base.size() > found_length) {
-            found = entry;
-            found_length = base.size();
-        }
-    }
-    return found;
+        return {};
+    QStringList known;
+    for (const QString& entry : query_roots_)
+        if (const std::optional<QString> rp = file_index_->root_path(entry); rp && !rp->isEmpty())
+            known.append(entry);
+    QStringList out;
+    for (int i : NestedRoots(known).holding(path))
+        out.append(known[i]);
+    return out;
 }
 
 void FileSearchFeature::_reset_watch_dirs()
@@ -211,8 +203,8 @@ void FileSearchFeature::_process_fs_changes()
     // the next one: the window stalls at most one bound per pass.
     bool busy = false;
     for (const QString& path : files) {
-        const std::optional<QString> root = _root_of_path(path);
-        if (!root)
+        const QStringList roots = _roots_of_path(path);
+        if (roots.isEmpty())
             continue;
         const QFileInfo info(path);
         if (!info.exists()) {
@@ -225,49 +217,55 @@ void FileSearchFeature::_process_fs_changes()
             fs_dirty_files_.insert(path);
             continue;
         }
-        try {
-            if (file_index_->update_file_record_bounded(*root, info.fileName(), info.isDir() ? 0 : info.size(),
-                                                        double(info.lastModified().toMSecsSinceEpoch()) / 1000.0,
-                                                        info.isDir(), policy.parent_of(path), wait))
-                changed = true;
-            else {
-                busy = true;
-                fs_dirty_files_.insert(path); // a worker holds the index: next pass
+        // Each root holding the path keeps its own row of it.
+        for (const QString& root : roots) {
+            try {
+                if (file_index_->update_file_record_bounded(root, info.fileName(), info.isDir() ? 0 : info.size(),
+                                                            double(info.lastModified().toMSecsSinceEpoch()) / 1000.0,
+                                                            info.isDir(), policy.parent_of(path), wait)) {
+                    changed = true;
+                } else {
+                    busy = true;
+                    fs_dirty_files_.insert(path); // a worker holds the index: next pass
+                    break;
+                }
+            } catch (const std::exception&) {
+                _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
+                _fs_watch_write_failed(root);
             }
-        } catch (const std::exception&) {
-            _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
-            _fs_watch_write_failed(*root);
         }
     }
     const QStringList now = dirs.mid(0, kDirsPerPass);
     QStringList rest = dirs.mid(kDirsPerPass);
     for (const QString& d : now) {
-        const std::optional<QString> root = _root_of_path(d);
-        if (!root)
+        const QStringList roots = _roots_of_path(d);
+        if (roots.isEmpty())
             continue;
         if (busy) {
             rest.append(d);
             continue;
         }
-        std::optional<DirSyncResult> res;
-        try {
-            res = file_index_->refresh_dir_bounded(*root, d, wait);
-        } catch (...) {
-            _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes.refresh_dir_bounded"));
-            _fs_watch_write_failed(*root);
-            continue;
+        for (const QString& root : roots) {
+            std::optional<DirSyncResult> res;
+            try {
+                res = file_index_->refresh_dir_bounded(root, d, wait);
+            } catch (...) {
+                _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes.refresh_dir_bounded"));
+                _fs_watch_write_failed(root);
+                continue;
+            }
+            if (!res) {
+                busy = true;
+                rest.append(d); // a worker holds the index: next pass
+                break;
+            }
+            if (res->added || res->removed || res->changed)
+                changed = true;
+            if (!res->new_dirs.isEmpty())
+                _add_watch_dirs(res->new_dirs);
+            if (!res->gone_dirs.isEmpty())
+                _remove_watch_dirs(res->gone_dirs);
         }
-        if (!res) {
-            busy = true;
-            rest.append(d); // a worker holds the index: next pass
-            continue;
-        }
-        if (res->added || res->removed || res->changed)
-            changed = true;
-        if (!res->new_dirs.isEmpty())
-            _add_watch_dirs(res->new_dirs);
-        if (!res->gone_dirs.isEmpty())
-            _remove_watch_dirs(res->gone_dirs);
     }
     for (const QString& d : rest)
         fs_dirty_dirs_.insert(d);

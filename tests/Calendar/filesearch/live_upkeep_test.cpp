@@ -127,23 +127,26 @@ TEST_F(LiveUpkeep, WatchListIsCappedAndFilledInSlicesOf500)
     EXPECT_EQ(f.widgets().fs_watcher->directories(), QStringList({dirs[0]}));
 }
 
-TEST_F(LiveUpkeep, RootOfPathComparesTheRecordedPathExactly)
+TEST_F(LiveUpkeep, RootsOfPathCompareTheRecordedPathExactly)
 {
     make_page();
     search_settled(QStringLiteral("nomatch"));
     FileSearchFeature& f = *feature_;
-    EXPECT_EQ(f._root_of_path(root_), root_);
-    EXPECT_EQ(f._root_of_path(root_ + "/x/y"), root_);
-    EXPECT_EQ(f._root_of_path(root_ + "2/x"), std::nullopt);
-    EXPECT_EQ(f._root_of_path(root_.toUpper() + "/x"), std::nullopt);
+    const QStringList only_root{root_};
+    EXPECT_EQ(f._roots_of_path(root_), only_root);
+    EXPECT_EQ(f._roots_of_path(root_ + "/x/y"), only_root);
+    EXPECT_EQ(f._roots_of_path(root_ + "2/x"), QStringList());
+    EXPECT_EQ(f._roots_of_path(root_.toUpper() + "/x"), QStringList());
     f.stage({.query_roots = QStringList{QStringLiteral("/never/indexed")}});
-    EXPECT_EQ(f._root_of_path(QStringLiteral("/never/indexed/x")), std::nullopt);
-    // A root inside another holds its own paths, whichever comes first.
+    EXPECT_EQ(f._roots_of_path(QStringLiteral("/never/indexed/x")), QStringList());
+    // A root inside another is held by both, the outer first, whichever
+    // comes first in the query; the inner folder itself lies in the outer.
     const QString inner = root_ + "/dir1";
     f.file_index()->create_pending(inner);
-    f.stage({.query_roots = QStringList{root_, inner}});
-    EXPECT_EQ(f._root_of_path(inner + "/x"), inner);
-    EXPECT_EQ(f._root_of_path(root_ + "/dir2/x"), root_);
+    f.stage({.query_roots = QStringList{inner, root_}});
+    EXPECT_EQ(f._roots_of_path(inner + "/x"), QStringList({root_, inner}));
+    EXPECT_EQ(f._roots_of_path(inner), only_root);
+    EXPECT_EQ(f._roots_of_path(root_ + "/dir2/x"), only_root);
 }
 
 TEST_F(LiveUpkeep, AWatcherWriteBlockedByAWorkerWaitsBrieflyAndComesBack)

@@ -1,0 +1,33 @@
+#pragma once
+// Search roots inside one another. Each root's rows hold everything below
+// it on its own file system (its walk stays there), so a folder that is a
+// root inside another is held by both; a query over both lists such rows
+// under the innermost root alone, and every writer of a path writes it
+// into each root that holds it. Immutable; paths in any spelling.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace brindle {
+
+class NestedRoots {
+public:
+    explicit NestedRoots(const QStringList& roots);
+
+    // The indexes of the roots whose rows hold `path`, outer ones first, so
+    // the last is the one it is listed under: the roots it lies strictly
+    // inside on their file system; none such, a root that is the path itself.
+    std::vector<int> holding(const QString& path) const;
+    // The roots that lie strictly inside root `index` on its file system,
+    // the outermost of them only: what lies in them is listed under them.
+    QStringList inside(int index) const;
+
+private:
+    bool holds(int index, const QString& key, const QString& partition) const;
+
+    QStringList roots_;
+    QStringList keys_;
+    QStringList partitions_;
+};
+
+} // namespace brindle
