@@ -125,11 +125,17 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     const QString k = _key(root);
     conn.commit();
     conn.set_explicit_transactions(true);
+    // One write lock from the look-up to the new row: no other writer's row
+    // of the root comes in between to make the insert a conflict.
+    conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
     if (auto old = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k})) {
         conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=?"), {*old});
         conn.execute(QStringLiteral("DELETE FROM dirs WHERE root_id=?"), {*old});
     }
     conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
+    conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
+                 {k, store_clock_seconds(), show_all ? 1 : 0});
+    conn.commit();
     NameGramIndex::reset(conn);
     if (keys_in_order) {
         // Appending costs less than sorting every row at the end. Duplicates
@@ -149,8 +155,6 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     // a search from the top of both indexes. They are made once at the end.
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_kind"));
-    conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
-                 {k, store_clock_seconds(), show_all ? 1 : 0});
     return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
 }
 

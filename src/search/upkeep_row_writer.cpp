@@ -5,8 +5,28 @@
 
 namespace brindle {
 
+namespace upkeep_row_writer_detail {
+std::function<void()>& before_write_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace upkeep_row_writer_detail
+
+void UpkeepRowWriter::set_before_write_hook(std::function<void()> hook)
+{
+    upkeep_row_writer_detail::before_write_hook() = std::move(hook);
+}
+
+void UpkeepRowWriter::hold_write_lock()
+{
+    if (!conn_.in_transaction())
+        conn_.execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 UpkeepRowWriter::UpkeepRowWriter(SqliteConnection& conn, const QString& root, bool show_all) : conn_(conn), rid_(0)
 {
+    hold_write_lock();
     SqliteQuery q =
         conn_.query(QStringLiteral("SELECT id, show_all FROM roots WHERE root=?"), {FileIndexStore::_key(root)});
     if (q.next() && (q.integer(1) != 0) == show_all)
@@ -36,6 +56,7 @@ void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, 
                           UsnChangeRecord& rec)
 {
     using Edit = UsnChangeRecord::IndexEdit;
+    hold_write_lock();
     const qint64 did = *dir_id(dir, true);
     rec.dir_id = did;
     // Bit 0: size and time as stored; bit 1: the kind as stored.
@@ -49,6 +70,8 @@ void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, 
             same = row.integer(1);
         }
     }
+    if (const std::function<void()>& hook = upkeep_row_writer_detail::before_write_hook())
+        hook();
     if (!same) {
         conn_.execute(QStringLiteral("INSERT INTO files(dir,name,root_id,size,mtime,kind) VALUES(?,?,?,?,?,?)"),
                       {did, name, rid_, size, mtime_ms, kind});
@@ -74,6 +97,7 @@ void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, 
 void UpkeepRowWriter::remove_file(const QString& dir, const QString& name, UsnChangeRecord& rec)
 {
     rec.edit = UsnChangeRecord::IndexEdit::none;
+    hold_write_lock();
     if (const std::optional<qint64> did = dir_id(dir, false)) {
         conn_.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"), {rid_, *did, name});
         if (conn_.changes() > 0)
@@ -85,6 +109,7 @@ void UpkeepRowWriter::finish()
 {
     // The next verification lists them again instead of trusting a listing
     // that may have changed back while no monitor ran.
+    hold_write_lock();
     for (const QString& dir : std::as_const(touched_))
         if (const std::optional<qint64> did = dir_id(dir, false))
             conn_.execute(QStringLiteral("UPDATE dirs SET sig=NULL WHERE id=? AND sig IS NOT NULL"), {*did});

@@ -1,13 +1,17 @@
 #pragma once
 // Writes one root's share of a change batch into the index, in the
-// caller's transaction. A changed file keeps its row (and so its place in
-// every index): only what changed in it is written, and a record that
-// changes nothing writes nothing. Folder ids are looked up once a batch.
+// caller's transaction, begun here with the write lock when none is open:
+// what it reads of a row stays true until it writes it, whatever another
+// writer (a verification, the GUI's folder refresh) does meanwhile. A
+// changed file keeps its row (and so its place in every index): only what
+// changed in it is written, and a record that changes nothing writes
+// nothing. Folder ids are looked up once a batch.
 #include "search/usn_change_record.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace brindle {
@@ -31,8 +35,13 @@ public:
     void touch(const QString& dir) { touched_.insert(dir); }
     // The touched folders' rows no longer match their signatures.
     void finish();
+    // Test seam: runs in put() between looking the row up and writing it.
+    static void set_before_write_hook(std::function<void()> hook);
 
 private:
+    // Opens the transaction with the write lock unless one is open (a
+    // subtree listed again commits its own).
+    void hold_write_lock();
     // The stored spelling of `dir`, and its id (made when `make` and missing).
     std::optional<qint64> dir_id(const QString& dir, bool make);
 

@@ -1,4 +1,5 @@
 #include "../Calendar/search_support/ntfs_record_bytes.h"
+#include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/search_support/search_constants.h"
 #include "support/fake_volume_io.h"
@@ -9,10 +10,12 @@
 #include "search/index_paths.h"
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
+#include "search/upkeep_row_writer.h"
 #include "support/signal_counter.h"
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <sqlite3.h>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -722,4 +725,62 @@ TEST_F(IndexFixture, AChangeOnADiskMountedInsideARootGoesToTheDisksRootAlone)
     mon.cancel();
     mon.wait();
     EXPECT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
+}
+
+TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
+{
+    write_file(QStringLiteral("old.txt"));
+    const QString root = tree_path();
+    brindle::test::build_by_listing(*store_, root);
+    store_->mark_ready_mem(root, true);
+    write_file(QStringLiteral("both.txt"), "seen by both writers");
+
+    // The verification lists the folder and writes it between the change's
+    // look-up of the row and its write. Its connection tells when it waits
+    // for the change's lock; then the change goes on.
+    std::atomic<bool> verifier_waits{false};
+    std::atomic<bool> verifier_done{false};
+    std::exception_ptr verifier_error;
+    std::unique_ptr<GuardedThread> verifier;
+    UpkeepRowWriter::set_before_write_hook([&] {
+        if (verifier)
+            return;
+        verifier.reset(GuardedThread::create([&] {
+            try {
+                IndexConn conn = store_->write_conn(root);
+                sqlite3_busy_handler(
+                    conn->handle(),
+                    [](void* waits, int tries) {
+                        static_cast<std::atomic<bool>*>(waits)->store(true);
+                        sqlite3_sleep(5);
+                        return tries < 6000 ? 1 : 0;
+                    },
+                    &verifier_waits);
+                const qint64 rid = FileIndexStore::_ensure_root(*conn, root, true);
+                const DirChildren children = FileIndexStore::scan_dir(root);
+                FileIndexStore::sync_dir(*conn, rid, root, children, FileIndexStore::dir_sig(children));
+            } catch (...) {
+                verifier_error = std::current_exception();
+            }
+            verifier_done.store(true);
+        }));
+        start_thread(verifier.get());
+        while (!verifier_waits.load() && !verifier_done.load())
+            QThread::msleep(1);
+    });
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    const QFileInfo info(tree_path(QStringLiteral("both.txt")));
+    UsnChangeBatch batch{{QStringLiteral("add"), info.filePath(), std::nullopt, false, info.size(),
+                          double(info.lastModified().toMSecsSinceEpoch()) / 1000.0}};
+    const QSet<QString> failed = mon._write_batch(batch);
+    UpkeepRowWriter::set_before_write_hook({});
+    ASSERT_TRUE(verifier);
+    verifier->wait();
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_FALSE(verifier_error) << "the verification's write failed";
+    EXPECT_EQ(batch[0].edit, UsnChangeRecord::IndexEdit::inserted);
+    IndexConn conn = store_->read_conn(root);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE name='both.txt'"))->toLongLong(), 1);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT size FROM files WHERE name='both.txt'"))->toLongLong(), info.size());
 }
