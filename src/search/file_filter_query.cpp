@@ -7,7 +7,6 @@
 #include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
-#include "search/index_schema.h"
 #include "search/name_gram_index.h"
 
 #include <sqlite3.h>
@@ -145,7 +144,6 @@ void FileFilterQuery::start()
         finish();
         return;
     }
-    ensure_name_index(*conn_);
     limit_ = row_limit(keywords_);
     // With keywords "+" keeps SQLite off the (root_id, kind) index: such a scan
     // reads every row anyway, and a plain table scan does it at half the cost.

@@ -391,8 +391,18 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
                                    .toLongLong();
             if (cnt <= 0)
                 return false;
-            conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
-            conn->commit();
+            // The count is kept for the next start; a disk that refuses it
+            // leaves the index as valid as it read.
+            try {
+                conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
+                conn->commit();
+            } catch (const SqliteError& e) {
+                const int primary = e.code() & 0xff;
+                if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+                    throw;
+                _log_exc(QStringLiteral("FileIndexStore.cache_valid.count"));
+                conn->rollback();
+            }
         }
         restore_name_index_if_missing(root, *conn);
         return true;

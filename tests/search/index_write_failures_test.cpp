@@ -3,6 +3,7 @@
 // its cause, the root is never taken as ready from it, and what a monitor
 // announces is only what the index kept.
 #include "Calendar/core/live_threads.h"
+#include "Calendar/search_support/search_constants.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
@@ -227,6 +228,51 @@ TEST_F(IndexWriteFailures, AWriterWhoseStampOrNameIndexTheDiskRefusesFails)
             EXPECT_EQ(index_failure_cause(std::current_exception()), QStringLiteral("磁盘空间不足"));
         }
     }
+}
+
+// Reads write nothing: on a full disk an index whose name index or stored
+// count is missing is still searched, counted and taken as valid, and the
+// next writer with room makes what was missing.
+TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
+{
+    const QString root = tree_path();
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    settle(root);
+    const auto names = [&](const QStringList& keywords) {
+        QStringList out;
+        FileFilterQuery q = store_->iter_filter(root, keywords);
+        while (const std::optional<FileResultRow> row = q.next())
+            out.append(row->full);
+        out.sort();
+        return out;
+    };
+    const QStringList keywords{QStringLiteral("file_1")};
+    const QStringList expected = names(keywords);
+    ASSERT_EQ(expected.size(), 111); // file_1, file_10..19, file_100..199
+    const qint64 all = store_->count_files(root);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    {
+        auto raw = SqliteConnection::open(db);
+        raw->execute(QStringLiteral("DROP INDEX ix_files_name"));
+        raw->execute(QStringLiteral("UPDATE roots SET count=0"));
+        raw->commit();
+        raw->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    {
+        FullDiskScope full(index_folder());
+        EXPECT_EQ(names(keywords), expected);
+        EXPECT_EQ(names({}).size(), std::min<qsizetype>(all, DEFAULT_RESULT_ROWS));
+        EXPECT_EQ(store_->count_files(root), all);
+        EXPECT_TRUE(store_->cache_valid(root, true));
+        while (store_->has_running_threads())
+            QThread::msleep(5);
+    }
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='ix_files_name'")),
+              QStringLiteral("0"));
+    store_->write_conn(root);
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='ix_files_name'")),
+              QStringLiteral("1"));
 }
 
 // A monitor whose write the disk refuses rolls it back, tells the cause for
