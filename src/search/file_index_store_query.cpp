@@ -39,9 +39,12 @@ qint64 FileIndexStore::count_files(const QString& root, std::optional<int> kind,
             std::vector<QVariant> p = params;
             p.push_back(*rid);
             p.insert(p.end(), within_params.begin() + 3 * i, within_params.begin() + 3 * i + 3);
-            count -= conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files f JOIN dirs d ON f.dir=d.id "
+            // From the folders, each one's rows by the unique index: only the
+            // rows of the left-out folders are read ("+" keeps the kind index out).
+            count -= conn->scalar(QStringLiteral("SELECT COUNT(*) FROM dirs d CROSS JOIN files f ON f.dir=d.id "
                                                  "WHERE f.root_id=?")
-                                      + of_kind + QStringLiteral(" AND d.root_id=? AND ") + within[i],
+                                      + (kind ? QStringLiteral(" AND +f.kind=?") : QString())
+                                      + QStringLiteral(" AND d.root_id=? AND ") + within[i],
                                   p)
                          .value_or(0)
                          .toLongLong();

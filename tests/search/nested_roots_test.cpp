@@ -2,6 +2,7 @@
 // listed and counted once, whichever of the roots a query names, after the
 // build, after live changes and with one of the roots left out.
 #include "Calendar/core/live_threads.h"
+#include "Calendar/search_support/search_constants.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_thread.h"
 #include "search/filter_flag.h"
@@ -42,7 +43,7 @@ protected:
     }
 
     // What a query of `roots` lists and counts, as the page's filter worker gives it.
-    NestedListing listed(const QStringList& roots, const QStringList& keywords)
+    NestedListing listed(const QStringList& roots, const QStringList& keywords, bool folders = false)
     {
         FileFilterThread worker(store_.get(), std::make_shared<FilterFlag>());
         std::mutex m;
@@ -64,7 +65,8 @@ protected:
                 done = true;
             },
             Qt::DirectConnection);
-        worker.submit(store_.get(), roots, keywords, std::nullopt, 1, QStringLiteral("filter"));
+        worker.submit(store_.get(), roots, keywords, folders ? std::optional<int>(KIND_FOLDER) : std::nullopt, 1,
+                      QStringLiteral("filter"));
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
             {
@@ -82,7 +84,7 @@ protected:
 
     // What the disk holds below `root` (as find lists it, the root left out)
     // whose name holds every keyword.
-    static NestedListing on_disk(const QString& root, const QStringList& keywords)
+    static NestedListing on_disk(const QString& root, const QStringList& keywords, bool folders = false)
     {
         NestedListing out;
         QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -90,7 +92,8 @@ protected:
         while (it.hasNext()) {
             const QString path = it.next();
             const QString name = it.fileName();
-            if (std::all_of(keywords.cbegin(), keywords.cend(), [&](const QString& k) { return name.contains(k); }))
+            if ((!folders || it.fileInfo().isDir())
+                && std::all_of(keywords.cbegin(), keywords.cend(), [&](const QString& k) { return name.contains(k); }))
                 out.paths.append(path);
         }
         out.paths.sort();
@@ -170,6 +173,9 @@ TEST_F(NestedRootsIndex, EachFileIsListedOnceAfterTheBuildLiveChangesAndWithARoo
             EXPECT_EQ(listed({outer_}, keywords), on_disk(outer_, keywords)) << what;
             EXPECT_EQ(listed({inner_}, keywords), on_disk(inner_, keywords)) << what;
         }
+        // Of one kind: the folders.
+        EXPECT_EQ(listed(both, {}, true), on_disk(outer_, {}, true)) << when;
+        EXPECT_EQ(listed({inner_}, {}, true), on_disk(inner_, {}, true)) << when;
     };
     check_all("after the build");
 
