@@ -447,5 +447,51 @@ TEST_F(LiveRows, ChangesBesideTheShownRowsKeepTheRowsAndCountOfANewQueryWithoutR
     }
 }
 
+// Two roots, one inside the other on one disk: the list shows and counts
+// each file once, after the search and as files come and go in the inner one.
+TEST_F(LiveRows, ARootInsideAnotherListsEachFileOnceAsFilesComeAndGo)
+{
+    SearchSettings s;
+    s.root_dirs = {root_, root_ + "/dir2"};
+    _save_search_settings(data_.path() + "/file_search_settings.json", s);
+    make_page();
+    const auto shown = [&] {
+        QStringList n = names();
+        n.sort();
+        return n;
+    };
+    for (const QString& text : {QStringLiteral("file_"), QString()}) {
+        SCOPED_TRACE(text.isEmpty() ? "box empty" : "file_");
+        search_settled(text);
+        ASSERT_TRUE(monitor_follows());
+        const auto as_on_disk = [&] {
+            const QStringList disk = names_on_disk(text);
+            return !feature_->_filter_in_flight() && shown() == disk && status_total() == disk.size();
+        };
+        EXPECT_TRUE(wait_for(as_on_disk, 10000)) << shown().join(QLatin1Char(' ')).toStdString();
+        static int serial = 0;
+        ++serial;
+        for (int i = 0; i < 5; ++i)
+            touch(QStringLiteral("dir2/deeper/file_inner_%1_%2.txt").arg(serial).arg(i));
+        touch(QStringLiteral("dir2/file_inner_top_%1.txt").arg(serial));
+        touch(QStringLiteral("dir1/file_outer_%1.txt").arg(serial));
+        ASSERT_TRUE(QFile::remove(root_ + QStringLiteral("/dir2/file_%1.txt").arg(200 + serial)));
+        EXPECT_TRUE(wait_for(as_on_disk, 20000))
+            << "shown: " << shown().join(QLatin1Char(' ')).toStdString() << "; status: " << status().toStdString();
+    }
+    // A capped list: a new file of the inner root is placed among that
+    // root's rows, which come after the outer root's, as a new search shows.
+    feature_->stage({.max_display_rows = 10});
+    search_settled(QString());
+    for (int i = 0; i < 5; ++i)
+        touch(QStringLiteral("dir2/a_first_%1.txt").arg(i));
+    EXPECT_TRUE(wait_for(
+        [&] { return !feature_->_filter_in_flight() && status_total() == names_on_disk(QString()).size(); }, 20000))
+        << status().toStdString();
+    const QStringList live = shown();
+    search_settled(QString());
+    EXPECT_EQ(live, shown());
+}
+
 } // namespace
 } // namespace brindle
