@@ -12,6 +12,7 @@
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QTest>
 #include <mutex>
 
 using namespace brindle;
@@ -115,17 +116,6 @@ protected:
     QString inner_;
 };
 
-template <typename F> bool eventually(F done, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(NestedRoots, APathIsHeldByEveryRootItLiesInOnItsFileSystemTheInnermostLast)
@@ -182,14 +172,17 @@ TEST_F(NestedRootsIndex, EachFileIsListedOnceAfterTheBuildLiveChangesAndWithARoo
     FsUsnMonitorThread mon(
         outer_, store_.get(), [both] { return both; }, {}, {}, true);
     start_thread(&mon);
-    ASSERT_TRUE(eventually([&] { return mon.watching(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mon.watching(); }, 15000));
     write_file(QStringLiteral("inner/deep/keep_new.txt"));
     write_file(QStringLiteral("inner/fresh/keep_made.txt"));
     ASSERT_TRUE(QFile::remove(tree_path(QStringLiteral("inner/keep_c.txt"))));
     write_file(QStringLiteral("sub/keep_e.txt"));
-    EXPECT_TRUE(eventually([&] {
-        return listed({outer_}, keep) == on_disk(outer_, keep) && listed({inner_}, keep) == on_disk(inner_, keep);
-    })) << listed({outer_}, keep).paths.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return listed({outer_}, keep) == on_disk(outer_, keep) && listed({inner_}, keep) == on_disk(inner_, keep);
+        },
+        15000))
+        << listed({outer_}, keep).paths.join(QLatin1Char(' ')).toStdString();
     mon.cancel();
     mon.wait();
     check_all("after live changes");
