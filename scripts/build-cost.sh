@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Measures what CI pays: clones the current commit into a temporary folder
-# and runs the steps of `make test` in its order, cold (compiler cache off):
-# the lint's layout check, the build and the whole test suite, then the same
-# for the sanitizer build, and the lint's parse checks beside the sanitizer
-# build's tests; prints wall time and CPU seconds (user + system) for each
-# step. As in `make test`, the sanitizer build compiles beside the normal
-# tests and the parse checks run beside the sanitizer build's tests, each at
-# the lowest priority, and what is left of either when those tests end goes
-# on at normal priority. A lint finding or a failed test is printed and the
-# steps go on, so that such a commit can still be measured (the script then
-# exits 1).
+# and runs the steps of `make test` in its order, cold (with an empty
+# compiler cache of its own): the lint's layout check, the build and the
+# whole test suite, then the same for the sanitizer build, and the lint's
+# parse checks beside the sanitizer build's tests; prints wall time and CPU
+# seconds (user + system) for each step. As in `make test`, the sanitizer
+# build compiles beside the normal tests and the parse checks run beside the
+# sanitizer build's tests, each at the lowest priority, and what is left of
+# either when those tests end goes on at normal priority. A lint finding or
+# a failed test is printed and the steps go on, so that such a commit can
+# still be measured (the script then exits 1).
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
@@ -40,10 +40,10 @@ git clone -q --no-checkout "$repo" "$work/src"
 git -C "$work/src" checkout -q "$COMMIT"
 cd "$work/src"
 
-export CCACHE_DISABLE=1
-# Nothing is read from or written to a shared cache even if a tool ignores
-# CCACHE_DISABLE.
+# The cache starts empty, as on a machine that never built the project: every
+# compile misses and pays what a miss costs on top of the compile.
 export CCACHE_DIR="$work/ccache"
+unset CCACHE_DISABLE
 
 # Runs one step and prints its wall time and the CPU time of its children.
 step() {
