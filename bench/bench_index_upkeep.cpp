@@ -4,10 +4,12 @@
 // 10, 1,000 and 5,000 a second. For each rate it prints the CPU of the
 // monitor thread and of the watcher process (share of one core), and the
 // bytes the monitor thread wrote per change (its write_bytes, and the index
-// file with its log). Then the bytes of one lone new file (until its log
-// is folded back after the quiet spell), how long a new file takes to
-// reach the index, whether the index still equals the tree, and the index
-// file against a fresh build of the same rows.
+// file with its log). Then the bytes of one lone new file after a quiet
+// spell: what it writes in the spell, and its share of folding the log
+// back into the file when the monitor ends (a fold-back within the spell
+// counts in the first), how long a new file takes to reach the index,
+// whether the index still equals the tree, and the index file against a
+// fresh build of the same rows.
 // Usage: bench_index_upkeep [files, default 100000] [folder for the tree]
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
@@ -337,12 +339,14 @@ int main(int argc, char** argv)
     }
     for (Churn& lane : lanes)
         lane.undo();
-    // Quiet: the monitor folds its log back into the file and lets it go.
-    const unsigned long settled_ms = UpkeepConnection::IDLE_CLOSE_MS + 1500;
+    // Quiet: past the spell after which the monitor tidies up. The churn's
+    // log is folded back, as the verifier's checkpoint after a pass does:
+    // what the log holds from here on is the lone files' own.
+    const auto settled_ms = (unsigned long)(UpkeepConnection::QUIET_SECONDS * 1000) + 1500;
     QThread::msleep(settled_ms);
+    store->checkpoint_partition_bg(tree);
 
-    // One new file after a quiet spell: what it costs alone, its log folded
-    // back included, and how soon it is found.
+    // One new file after a quiet spell: what it costs alone, and how soon it is found.
     std::vector<double> found_ms;
     qint64 lone_bytes = 0;
     for (int i = 0; i < 5; ++i) {
@@ -356,16 +360,22 @@ int main(int argc, char** argv)
         QThread::msleep(settled_ms);
         lone_bytes += write_bytes(mon_task) - before;
     }
+    // What is left in the log goes back into the file as the monitor ends;
+    // nothing else of the process writes meanwhile.
+    const qint64 process_before = write_bytes(QStringLiteral("/proc/self"));
+    monitor.cancel();
+    monitor.wait();
+    const qint64 folded = write_bytes(QStringLiteral("/proc/self")) - process_before;
     std::sort(found_ms.begin(), found_ms.end());
-    std::printf("one lone new file: %.0f B written; found in the index after %.0f ms median, %.0f ms at most\n",
-                double(lone_bytes) / 5, found_ms[2], found_ms.back());
+    std::printf("one lone new file: %.0f B written (%.0f B in its spell, %.0f B folding the log back at the "
+                "end); found in the index after %.0f ms median, %.0f ms at most\n",
+                double(lone_bytes + folded) / 5, double(lone_bytes) / 5, double(folded) / 5, found_ms[2],
+                found_ms.back());
 
     const QStringList on_disk = disk_paths_of(tree);
     const QStringList indexed = index_paths_of(*store, tree);
     std::printf("index equals the tree: %s (%lld rows, %lld on disk)\n", on_disk == indexed ? "yes" : "NO",
                 qint64(indexed.size()), qint64(on_disk.size()));
-    monitor.cancel();
-    monitor.wait();
     store.reset();
 
     // The same rows built afresh.

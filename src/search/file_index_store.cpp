@@ -505,6 +505,16 @@ bool FileIndexStore::has_noted_damage() const
     return !damaged_partitions_.isEmpty();
 }
 
+bool FileIndexStore::wants_file_free(const QString& partition) const
+{
+    {
+        std::lock_guard guard(lock_);
+        if (damaged_partitions_.contains(partition) || afresh_partitions_.contains(partition))
+            return true;
+    }
+    return clearing_files();
+}
+
 void FileIndexStore::start_store_thread(const QString& name, std::function<void()> body, bool detachable)
 {
     reap_threads(false);

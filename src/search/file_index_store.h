@@ -132,6 +132,10 @@ public:
     bool set_aside_noted_damage();
     // Any thread: a database noted damaged is still waiting to be set aside.
     bool has_noted_damage() const;
+    // Any thread: the partition's file is to be set aside or started anew,
+    // or every file is being removed: a connection kept from one write to
+    // the next lets go of it.
+    bool wants_file_free(const QString& partition) const;
 
     // Streaming build.
     static qint64 _dir_id(SqliteConnection& conn, qint64 root_id, const QString& path, DirIdCache* cache = nullptr);

@@ -287,10 +287,10 @@ void FsUsnMonitorThread::write_out(UsnChangeBatch batch)
 
 void FsUsnMonitorThread::flush_check()
 {
-    upkeep_.close_if_idle();
+    const double now = clock_();
+    upkeep_.tend(now);
     if (batch_.empty())
         return;
-    const double now = clock_();
     if (batch_size() >= FLUSH_RECORDS || now - last_write_ > flush_wait(batch_size())) {
         write_out(hold_building(take_batch()));
         last_write_ = now;
@@ -370,7 +370,7 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
         start_usn = std::int64_t(got.first);
         if (got.second <= 8) {
             release_committed(asked); // the journal is read to its end
-            upkeep_.close_if_idle();
+            upkeep_.tend(clock_());
             QThread::msleep(50);
             continue;
         }
@@ -501,7 +501,7 @@ QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch, const std:
     for (const QString& root : order) {
         SqliteConnection* conn = nullptr;
         try {
-            conn = &upkeep_.get(root);
+            conn = &upkeep_.get(root, clock_());
             UpkeepRowWriter rows(*conn, root, store_->show_all_of(root));
             const qint64 rid = rows.root_id();
             for (UsnChangeRecord* rec : groups.value(root)) {
@@ -545,8 +545,9 @@ QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch, const std:
             failed.insert(root);
         }
         // The log is folded back by the kept connection's own checkpoints
-        // (each 1,000 pages) and when it closes: a page changed by many
-        // batches is written back once.
+        // (each 1,000 pages), the store's, and when the monitor ends: a
+        // page changed by many batches, quiet spells between them or not,
+        // is written back once.
     }
     return failed;
 }

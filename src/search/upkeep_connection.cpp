@@ -6,9 +6,10 @@
 
 namespace brindle {
 
-SqliteConnection& UpkeepConnection::get(const QString& root)
+SqliteConnection& UpkeepConnection::get(const QString& root, double now)
 {
-    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    const QString partition = FileIndexStore::_partition(root);
+    const QString db = FileIndexStore::_db_path(partition);
     if (conn_ && db == db_ && FileIndexStore::file_removed(*conn_)) {
         // What it wrote since the file went is lost: the batch fails.
         conn_.reset();
@@ -25,29 +26,36 @@ SqliteConnection& UpkeepConnection::get(const QString& root)
         // temporary file written only to be deleted.
         conn_->execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
         db_ = db;
+        partition_ = partition;
     }
     root_ = root;
-    last_use_.start();
+    last_use_ = now;
+    quiet_done_ = false;
     return *conn_;
 }
 
-void UpkeepConnection::close_if_idle()
+void UpkeepConnection::tend(double now)
 {
     if (!conn_)
         return;
-    // A file removed meanwhile is let go of at once, so that a new one can be made.
-    if (FileIndexStore::file_removed(*conn_)) {
+    // Let go of at once, so that a new file can be made, or this one set
+    // aside, started anew or removed.
+    if (FileIndexStore::file_removed(*conn_) || store_->wants_file_free(partition_)) {
         conn_.reset();
         return;
     }
-    if (last_use_.elapsed() <= IDLE_CLOSE_MS)
+    if (quiet_done_ || now - last_use_ <= QUIET_SECONDS)
         return;
+    quiet_done_ = true;
     try {
         store_->give_back_free_pages(*conn_, root_);
     } catch (const SqliteError&) {
         _log_exc_once(QStringLiteral("UpkeepConnection.give_back_free_pages"));
+        conn_.reset();
+        return;
     }
-    conn_.reset();
+    // The next change reads the few pages it needs back in.
+    sqlite3_db_release_memory(conn_->handle());
 }
 
 } // namespace brindle

@@ -1,36 +1,42 @@
 #pragma once
-// The change monitor's connection to its drive's index, kept from one batch
-// to the next while changes keep coming and closed after a quiet spell.
-// Opening a connection runs the schema, and closing the last one folds the
-// log back into the file and deletes it: done per batch, that cost many
-// times what the changes themselves write. Closed when idle, the file is
-// never held open long for a rebuild or a set-aside to wait on. A quiet
-// spell is also when pages the changes freed are given back.
+// The change monitor's connection to its drive's index, kept for the
+// monitor's whole run. Opening one runs the schema, and closing the last
+// one folds the log back into the file and deletes it and its shared
+// memory: done after every quiet spell, a lone change paid for all that
+// besides its own pages. Kept, its log is folded back when it reaches
+// SQLite's bound (at a commit), by the store's checkpoints and when the
+// monitor ends, so a page that many changes wrote goes back to the file
+// once. It lets go of a file removed under it, or one the store wants
+// free (to set it aside, start it anew or remove it). A quiet spell is
+// when pages the changes freed are given back, and the cache's memory.
 #include "search/file_index_store.h"
-
-#include <QElapsedTimer>
 
 namespace brindle {
 
 class UpkeepConnection {
 public:
-    static constexpr int IDLE_CLOSE_MS = 5000;
+    static constexpr double QUIET_SECONDS = 5.0;
     static constexpr int CACHE_KIB = 16384;
 
     explicit UpkeepConnection(FileIndexStore* store) : store_(store) { }
 
-    // The connection for `root`'s partition, opened when none is kept.
-    SqliteConnection& get(const QString& root);
+    // The connection for `root`'s partition, opened when none is kept;
+    // `now` in seconds of the monitor's clock.
+    SqliteConnection& get(const QString& root, double now);
     // A failed write leaves nothing to trust: the next batch opens anew.
     void drop() { conn_.reset(); }
-    void close_if_idle();
+    // At each turn of the monitor's loop.
+    void tend(double now);
 
 private:
     FileIndexStore* store_;
     IndexConn conn_;
     QString db_;
+    QString partition_;
     QString root_;
-    QElapsedTimer last_use_;
+    double last_use_ = 0.0;
+    // This quiet spell's giving back is done.
+    bool quiet_done_ = false;
 };
 
 } // namespace brindle

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace brindle;
@@ -303,6 +304,58 @@ TEST_F(IndexFixture, BatchesGrowWhileChangesKeepComingAndALoneChangeGoesAtOnce)
     mon.cancel();
     mon.wait();
     EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), made);
+}
+
+// A change after a quiet spell goes through the connection the monitor
+// kept: the log and its shared memory stay beside the index, and the log
+// still holds the earlier changes, so a page both wrote goes back into the
+// file once, when the monitor ends. A file the store wants free (found
+// damaged) is let go of at the monitor's next turn.
+TEST_F(IndexFixture, AChangeAfterAQuietSpellWritesThroughTheKeptConnectionAndLog)
+{
+    write_file(QStringLiteral("old.txt"));
+    const QString root = tree_path();
+    {
+        FileBuildThread b(store_.get(), {root}, {}, {}, true);
+        start_thread(&b);
+        b.wait();
+    }
+    store_->checkpoint_all(true);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    const QString wal = db + QStringLiteral("-wal");
+    const auto listed = [&](const QString& name) { return store_->iter_filter(root, {name}).next().has_value(); };
+    const auto watched = [&](FsUsnMonitorThread& mon, Collected& c) {
+        collect(mon, c);
+        start_thread(&mon);
+        return until_watching(c, [&] { write_file(QStringLiteral("probe.txt")); });
+    };
+    {
+        FsUsnMonitorThread mon(
+            root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        Collected c;
+        ASSERT_TRUE(watched(mon, c));
+        QThread::msleep(int(UpkeepConnection::QUIET_SECONDS * 1000) + 1500);
+        EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("-shm")));
+        const qint64 logged = QFileInfo(wal).size();
+        EXPECT_GT(logged, 0); // neither folded back nor cut
+        write_file(QStringLiteral("lone.txt"));
+        EXPECT_TRUE(until([&] { return listed(QStringLiteral("lone.txt")); }));
+        EXPECT_GT(QFileInfo(wal).size(), logged);
+        mon.cancel();
+        mon.wait();
+    }
+    EXPECT_FALSE(QFileInfo::exists(wal)); // folded back as the monitor ended
+    EXPECT_TRUE(listed(QStringLiteral("probe.txt")) && listed(QStringLiteral("lone.txt")));
+
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    ASSERT_TRUE(watched(mon, c));
+    ASSERT_TRUE(store_->note_damage(root, std::make_exception_ptr(SqliteError(SQLITE_CORRUPT, "malformed"))));
+    EXPECT_TRUE(until([&] { return store_->set_aside_noted_damage(); }));
+    EXPECT_FALSE(QFileInfo::exists(db));
+    mon.cancel();
+    mon.wait();
 }
 
 TEST_F(IndexFixture, JournalFailuresNameTheirCause)
