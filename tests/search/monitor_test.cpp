@@ -152,6 +152,14 @@ template <typename F> bool until_watching(Collected& c, F probe)
     });
 }
 
+// The root's rows, built as a search builds them.
+void build_root(FileIndexStore& store, const QString& root)
+{
+    FileBuildThread b(&store, {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+}
+
 // The names of the root's entries that hold "_", sorted.
 QStringList underscore_names(FileIndexStore& store, const QString& root)
 {
@@ -315,11 +323,7 @@ TEST_F(IndexFixture, AChangeAfterAQuietSpellWritesThroughTheKeptConnectionAndLog
 {
     write_file(QStringLiteral("old.txt"));
     const QString root = tree_path();
-    {
-        FileBuildThread b(store_.get(), {root}, {}, {}, true);
-        start_thread(&b);
-        b.wait();
-    }
+    build_root(*store_, root);
     store_->checkpoint_all(true);
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     const QString wal = db + QStringLiteral("-wal");
@@ -391,9 +395,7 @@ TEST_F(IndexFixture, AFolderTheMonitorWroteIsListedAgainByTheNextVerification)
     write_file(QStringLiteral("sub/keep.txt"));
     make_dir(QStringLiteral("probe"));
     const QString root = tree_path();
-    FileBuildThread b(store_.get(), {root}, {}, {}, true);
-    start_thread(&b);
-    b.wait();
+    build_root(*store_, root);
     auto late_indexed = [&] {
         auto q = store_->iter_filter(root, {QStringLiteral("late")});
         return q.next().has_value();
@@ -426,9 +428,7 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
 {
     write_file(QStringLiteral("a.txt"));
     const QString root = tree_path();
-    FileBuildThread b(store_.get(), {root}, {}, {}, true);
-    start_thread(&b);
-    b.wait();
+    build_root(*store_, root);
     // Made while no monitor ran: only a verification puts it in the index.
     write_file(QStringLiteral("later/x.txt"));
     FsUsnMonitorThread mon(
@@ -466,9 +466,7 @@ TEST_F(IndexFixture, InotifyMonitorLeavesTheTrashOut)
 {
     write_file(QStringLiteral("doomed.txt"), "1");
     const QString root = tree_path();
-    FileBuildThread b(store_.get(), {root}, {}, {}, true);
-    start_thread(&b);
-    b.wait();
+    build_root(*store_, root);
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
@@ -504,9 +502,7 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     for (const char* f : {"keep.txt", "old.txt", "sub/a.txt", "deep/x/y/z.txt", "gone/inner/f.txt"})
         write_file(QString::fromUtf8(f), "1");
     const QString root = tree_path();
-    FileBuildThread b(store_.get(), {root}, {}, {}, true);
-    start_thread(&b);
-    b.wait();
+    build_root(*store_, root);
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
@@ -635,11 +631,7 @@ TEST_F(IndexFixture, SpaceTheChangesFreedIsGivenBackOnceTheyStop)
     };
     fill(0, 4);
     const QString root = tree_path();
-    {
-        FileBuildThread b(store_.get(), {root}, {}, {}, true);
-        start_thread(&b);
-        b.wait();
-    }
+    build_root(*store_, root);
     store_->checkpoint_all(true);
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     const auto pragma = [&](const char* name) {
