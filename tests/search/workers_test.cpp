@@ -235,6 +235,12 @@ TEST_F(IndexFixture, AnnouncedBuildLeavesItsLogToThePartitionsCheckpoint)
     // Closed without folding its log back: a new reader still sees every row.
     EXPECT_GT(log_at_announcement, 0);
     EXPECT_EQ(stored_entries(*store_, root), find_listing(root, true));
+    // The compaction the announcement started writes its own log: once it
+    // has ended, nothing writes beside the checkpoint.
+    const QDeadlineTimer compaction_bound(30000);
+    while (store_->has_running_threads() && !compaction_bound.hasExpired())
+        QThread::msleep(5);
+    ASSERT_FALSE(store_->has_running_threads());
     EXPECT_TRUE(store_->checkpoint_partition_bg(root));
     EXPECT_EQ(QFileInfo(db + QStringLiteral("-wal")).size(), 0);
     EXPECT_EQ(sqlite_cli(db,
