@@ -62,8 +62,8 @@ TEST(FailureCause, EachMisbehavingServerGivesItsOwnCause)
         server.set_handler([&fault](const TestRequest&) { return fault.reply; });
         HttpRequest request;
         request.url = server.url("/q");
-        request.timeout = 1.0;
-        request.total_timeout = 2.0;
+        request.timeout = fault.outlasts_any_wait() ? 1.0 : 30.0;
+        request.total_timeout = fault.outlasts_any_wait() ? 2.0 : 60.0;
         request.fresh_connection = true;
         request.max_body_bytes = 1 << 20;
         // Garbage is a whole answer to the transport; its reader finds it unreadable.

@@ -13,6 +13,11 @@ struct ServerFault {
     std::string name; // "stall", "trickle", "cut", "garbage", "endless", "status"
     TestReply reply;
     std::string cause; // what the user is told
+
+    // The stall and the trickle end only when the client's wait does: a test
+    // gives those a short wait, and every other fault one that a slow or busy
+    // machine never reaches, so that its own cause is the one told.
+    bool outlasts_any_wait() const { return name == "stall" || name == "trickle"; }
 };
 
 // Every fault; the stall and the trickle outlast any client's wait.

@@ -227,7 +227,7 @@ TEST_F(MarketFetchTest, NoQuotesSaysWhyAfterTheLeadIn)
         market_source_health_reset();
         market_.on_every_role([&fault](const Hit&) { return fault.reply; });
         try {
-            market_fetch_quotes({"sh600519"}, 2.5);
+            market_fetch_quotes({"sh600519"}, fault.outlasts_any_wait() ? 2.5 : 60.0);
             ADD_FAILURE() << "quotes from a failing market";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), std::string(MARKET_NO_QUOTES_ERROR) + "：" + fault.cause);
