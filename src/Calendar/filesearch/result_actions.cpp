@@ -101,6 +101,8 @@ void ResultActions::wire(const QList<QPushButton*>& buttons)
     connect(t, &QTableWidget::itemDoubleClicked, this,
             safe_slot(QStringLiteral("ResultActions._on_result_double_clicked"),
                       [this](QTableWidgetItem* it) { _on_result_double_clicked(it); }));
+    connect(t, &ResultTable::picked_file_opened, this,
+            safe_slot(QStringLiteral("ResultActions._open_selected_file"), [this] { _open_selected_file(); }));
     connect(t, &QWidget::customContextMenuRequested, this,
             safe_slot(QStringLiteral("ResultActions._fs_result_ctx_menu"),
                       [this](const QPoint& pos) { _fs_result_ctx_menu(pos); }));

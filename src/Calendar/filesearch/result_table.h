@@ -109,6 +109,9 @@ signals:
     void name_edit_closed();
     // A name typed for a file the list no longer holds was not used (path key).
     void name_edit_lost(const QString& path_key);
+    // A double click beside the name of a picked file not listed yet: it is
+    // opened as a double click on its row would.
+    void picked_file_opened();
 
 public:
     QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;
@@ -152,7 +155,7 @@ private:
     // The current row shows the picked file the pick's current one names.
     bool current_is_picked() const;
     // A double click whose press was spent acts on the picked file's row in
-    // `column`, as a double click there would.
+    // `column`, as a double click there would, or waits for that row.
     void double_click_on_picked(int column);
     // The edit key came while the picked file was not listed (a pass took
     // its row away): its editor opens once the pass lists it, and takes

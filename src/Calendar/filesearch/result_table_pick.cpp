@@ -252,8 +252,19 @@ void ResultTable::double_click_on_picked(int column)
 {
     // The second press of a gesture whose first one was spent: the double
     // click belongs to the file picked by it, wherever its row is now.
-    if (QTableWidgetItem* cur = item(currentRow(), std::max(0, column)); cur && current_is_picked())
+    if (QTableWidgetItem* cur = item(currentRow(), std::max(0, column)); cur && current_is_picked()) {
         emit itemDoubleClicked(cur);
+        return;
+    }
+    // The picked file is not listed again yet: its name is edited once its
+    // row comes, as with the edit key, and a double click beside the name
+    // opens it at once.
+    if (!pick_held_ || !picked_current_ || editing_name())
+        return;
+    if (column <= 0)
+        edit_when_listed_ = picked_current_;
+    else
+        emit picked_file_opened();
 }
 
 bool ResultTable::viewportEvent(QEvent* event)

@@ -533,11 +533,12 @@ TEST_F(PickedRows, ANameBeingTypedSurvivesPassesAndReachesItsFile)
     }
 }
 
-// The edit key pressed on a file a pass has not listed again yet (its row
-// went with the pass's first rows) opens that file's editor once the pass
-// lists it, with the keys typed meanwhile; a pass that no longer lists it
-// says the typed name was not used.
-TEST_F(PickedRows, AnEditKeyOnAFileNotListedYetRenamesItOnceItsRowComes)
+// The edit key pressed, or a double click made, on a file a pass has not
+// listed again yet (its row went with the pass's first rows) opens that
+// file's editor once the pass lists it, with the keys typed meanwhile; a
+// pass that no longer lists it says the typed name was not used. A double
+// click beside the name opens the file at once.
+TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
 {
     make_page({first_.path()});
     ScreenRows screen(table());
@@ -550,32 +551,63 @@ TEST_F(PickedRows, AnEditKeyOnAFileNotListedYetRenamesItOnceItsRowComes)
         {"no longer listed", {"pick_a.txt", "pick_c.txt"}, false},
         {"listed again", all, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        search_settled(QStringLiteral("pick"));
-        table().sortItems(0, Qt::AscendingOrder);
-        paint();
-        const QString shown = screen.at(screen.middle_of(2).y());
-        ASSERT_EQ(QFileInfo(shown).fileName(), QStringLiteral("pick_e.txt"));
-        begin_pass();
-        feature_->_on_filter_batch(rows_of(first_.path(), {}), feature_->snapshot().active_filter_seq);
-        QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, screen.middle_of(2));
-        ASSERT_EQ(table().picked_paths(), QStringList{shown});
-        QTest::keyClick(&table(), Qt::Key_F2);
-        QTest::keyClicks(&table(), QStringLiteral("pick_e2"));
-        QTest::keyClick(&table(), Qt::Key_Return);
-        EXPECT_TRUE(QFileInfo::exists(shown));
-        feature_->_on_filter_batch(rows_of(first_.path(), c.listed_at_end), feature_->snapshot().active_filter_seq);
-        feature_->_fs_table_thaw();
-        QTest::qWait(100); // the editor commits through the event loop
-        EXPECT_FALSE(name_editor_open());
-        EXPECT_EQ(QFileInfo::exists(first_.path() + "/pick_e2.txt"), c.renamed);
-        EXPECT_EQ(QFileInfo::exists(shown), !c.renamed);
-        if (!c.renamed)
-            EXPECT_EQ(status(), QStringLiteral("「pick_e.txt」已不在列表中，输入的新名称未用于重命名。"));
-        else
-            EXPECT_EQ(status(), QStringLiteral("已重命名：pick_e2.txt"));
-    }
+    enum class Gesture { EditKey, DoubleClickOnName, DoubleClickBeside };
+    const struct {
+        const char* label;
+        Gesture gesture;
+        int row; // each renames a file of its own
+    } gestures[] = {
+        {"edit key", Gesture::EditKey, 2},
+        {"double click on the name", Gesture::DoubleClickOnName, 3},
+        {"double click beside the name", Gesture::DoubleClickBeside, 1},
+    };
+    QWidget* surface = table().viewport();
+    for (const auto& g : gestures)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(g.label);
+            SCOPED_TRACE(c.label);
+            search_settled(QStringLiteral("pick"));
+            table().sortItems(0, Qt::AscendingOrder);
+            paint();
+            const QString shown = screen.at(screen.middle_of(g.row).y());
+            const QString name = QFileInfo(shown).fileName();
+            ASSERT_EQ(name, all[4 - g.row]);
+            const std::optional<QPoint> name_at = screen.name_of(shown);
+            ASSERT_TRUE(name_at);
+            const QPoint at = g.gesture == Gesture::DoubleClickOnName ? *name_at : screen.middle_of(g.row);
+            begin_pass();
+            feature_->_on_filter_batch(rows_of(first_.path(), {}), feature_->snapshot().active_filter_seq);
+            opened_.clear();
+            QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_EQ(table().picked_paths(), QStringList{shown});
+            if (g.gesture == Gesture::EditKey) {
+                QTest::keyClick(&table(), Qt::Key_F2);
+            } else {
+                // As the window system sends it: the second press, then the double click.
+                QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
+                QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, at);
+            }
+            if (g.gesture == Gesture::DoubleClickBeside) {
+                EXPECT_EQ(opened_, QStringList{shown});
+                feature_->_fs_table_thaw();
+                continue;
+            }
+            const QString stem = QFileInfo(shown).completeBaseName() + QStringLiteral("2");
+            QTest::keyClicks(&table(), stem);
+            QTest::keyClick(&table(), Qt::Key_Return);
+            EXPECT_TRUE(QFileInfo::exists(shown));
+            feature_->_on_filter_batch(rows_of(first_.path(), c.listed_at_end), feature_->snapshot().active_filter_seq);
+            feature_->_fs_table_thaw();
+            QTest::qWait(100); // the editor commits through the event loop
+            EXPECT_FALSE(name_editor_open());
+            EXPECT_EQ(QFileInfo::exists(first_.path() + "/" + stem + ".txt"), c.renamed);
+            EXPECT_EQ(QFileInfo::exists(shown), !c.renamed);
+            if (!c.renamed)
+                EXPECT_EQ(status(), QStringLiteral("「%1」已不在列表中，输入的新名称未用于重命名。").arg(name));
+            else
+                EXPECT_EQ(status(), QStringLiteral("已重命名：%1.txt").arg(stem));
+        }
 }
 
 // The real page while a second root is indexed: a click at any moment,
