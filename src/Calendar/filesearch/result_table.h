@@ -157,6 +157,10 @@ private:
     // A double click whose press was spent acts on the picked file's row in
     // `column`, as a double click there would, or waits for that row.
     void double_click_on_picked(int column);
+    // A double click on the file its press went to, whose row a pass has
+    // put anew since: the view would take it for a new press. True when it
+    // is handled as the double click it is.
+    bool double_click_on_relisted_row(const QMouseEvent& click);
     // The edit key came while the picked file was not listed (a pass took
     // its row away): its editor opens once the pass lists it, and takes
     // the keys typed meanwhile; when it does not, that is told.
@@ -183,6 +187,9 @@ private:
     bool user_input_ = false;    // the user's mouse or key event is being handled
     bool dropped_press_ = false; // its release and context menu go too
     bool spent_press_ = false;   // the last press picked by hand: its double click follows it
+    // The cell and file (path key) the last press went to the view on.
+    QPersistentModelIndex pressed_cell_;
+    QString pressed_key_;
     bool restoring_pick_ = false;
     struct PaintedRow {
         int top = 0;

@@ -267,21 +267,44 @@ void ResultTable::double_click_on_picked(int column)
         emit picked_file_opened();
 }
 
+bool ResultTable::double_click_on_relisted_row(const QMouseEvent& click)
+{
+    const QModelIndex under = indexAt(click.position().toPoint());
+    if (!under.isValid() || under == pressed_cell_ || pressed_key_.isEmpty())
+        return false;
+    const QTableWidgetItem* name = item(under.row(), 0);
+    QTableWidgetItem* cell = item(under.row(), under.column());
+    if (!name || !cell || _fs_path_key(name->data(Qt::UserRole).toString()) != pressed_key_)
+        return false;
+    emit itemDoubleClicked(cell);
+    return true;
+}
+
 bool ResultTable::viewportEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
         spent_press_ = false;
-        if (press_on_painted_picture(*static_cast<QMouseEvent*>(event))) {
+        pressed_key_.clear();
+        if (press_on_painted_picture(*press)) {
             dropped_press_ = true;
             return true;
         }
+        pressed_cell_ = indexAt(press->position().toPoint());
+        if (const QTableWidgetItem* name = item(pressed_cell_.row(), 0))
+            pressed_key_ = _fs_path_key(name->data(Qt::UserRole).toString());
         break;
+    }
     case QEvent::MouseButtonDblClick: {
         const auto* press = static_cast<QMouseEvent*>(event);
         if (spent_press_ || press_on_painted_picture(*press)) {
             spent_press_ = false;
             double_click_on_picked(columnAt(press->position().toPoint().x()));
+            dropped_press_ = true;
+            return true;
+        }
+        if (double_click_on_relisted_row(*press)) {
             dropped_press_ = true;
             return true;
         }

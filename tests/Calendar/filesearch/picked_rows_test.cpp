@@ -583,8 +583,7 @@ TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
             if (g.gesture == Gesture::EditKey) {
                 QTest::keyClick(&table(), Qt::Key_F2);
             } else {
-                // As the window system sends it: the second press, then the double click.
-                QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, at);
+                // As the window system sends it: the second press comes as the double click.
                 QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, at);
                 QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, at);
             }
@@ -608,6 +607,59 @@ TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
             else
                 EXPECT_EQ(status(), QStringLiteral("已重命名：%1.txt").arg(stem));
         }
+}
+
+// A pass that lists the rows anew between the press of a double click and
+// its second press (whether its picture is still frozen or not) leaves the
+// double click to the file pressed: its name editor opens and what is
+// typed renames it.
+TEST_F(PickedRows, ADoubleClickAcrossAPassEditsTheFilePressed)
+{
+    make_page({first_.path()});
+    ScreenRows screen(table());
+    const QStringList all = {"pick_i.txt", "pick_g.txt", "pick_e.txt", "pick_c.txt", "pick_a.txt"};
+    const struct {
+        const char* label;
+        bool pass_ended;
+        int row;
+    } cases[] = {
+        {"the pass ended", true, 2},
+        {"the pass still runs", false, 3},
+    };
+    QWidget* surface = table().viewport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        search_settled(QStringLiteral("pick"));
+        table().sortItems(0, Qt::AscendingOrder);
+        paint();
+        const QString shown = screen.at(screen.middle_of(c.row).y());
+        ASSERT_EQ(QFileInfo(shown).fileName(), all[4 - c.row]);
+        const std::optional<QPoint> at = screen.name_of(shown);
+        ASSERT_TRUE(at);
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, *at);
+        ASSERT_EQ(table().picked_paths(), QStringList{shown});
+        begin_pass();
+        feature_->_on_filter_batch(rows_of(first_.path(), all), feature_->snapshot().active_filter_seq);
+        table().sortItems(0, Qt::AscendingOrder);
+        if (c.pass_ended) {
+            feature_->_fs_table_thaw();
+            paint();
+        }
+        QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, *at);
+        QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, *at);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : surface->findChildren<QLineEdit*>())
+            editor = e->isVisible() ? e : editor;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), QFileInfo(shown).fileName());
+        const QString stem = QFileInfo(shown).completeBaseName() + QStringLiteral("2");
+        QTest::keyClicks(editor, stem);
+        QTest::keyClick(editor, Qt::Key_Return); // commits through the event loop
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 5000));
+        feature_->_fs_table_thaw();
+        EXPECT_TRUE(QFileInfo::exists(first_.path() + "/" + stem + ".txt"));
+        EXPECT_FALSE(QFileInfo::exists(shown));
+    }
 }
 
 // The real page while a second root is indexed: a click at any moment,
