@@ -105,12 +105,14 @@ FsUsnMonitorThread::~FsUsnMonitorThread()
 void FsUsnMonitorThread::refresh_roots()
 {
     QStringList roots = get_roots_();
+    // Made again each time: a disk mounted inside a root since the last
+    // turn changes which roots hold its paths.
+    nested_ = NestedRoots(roots);
     if (roots == roots_seen_ && !roots.isEmpty())
         return;
     root_keys_.clear();
     for (const QString& root : roots)
         root_keys_.append(index_root_key(root));
-    nested_ = NestedRoots(roots);
     roots_seen_ = std::move(roots);
 }
 

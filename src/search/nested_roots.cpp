@@ -9,25 +9,38 @@ namespace brindle {
 
 NestedRoots::NestedRoots(const QStringList& roots) : roots_(roots)
 {
-    for (const QString& root : roots) {
+    const PathPolicy& policy = PathPolicy::current();
+    for (const QString& root : roots)
         keys_.append(index_root_key(root));
-        partitions_.append(index_partition(keys_.back()));
+    // A Windows path's drive or share is the start of the path itself.
+    if (policy.is_windows())
+        return;
+    for (const QString& mount_point : policy.drive_roots()) {
+        const QString key = index_root_key(mount_point);
+        for (const QString& root : std::as_const(keys_))
+            if (key != root && policy.path_under_nc(key, root) && !inner_mounts_.contains(key))
+                inner_mounts_.append(key);
     }
 }
 
-bool NestedRoots::holds(int index, const QString& key, const QString& partition) const
+bool NestedRoots::holds(int index, const QString& key) const
 {
-    return key != keys_[index] && partitions_[index] == partition
-        && PathPolicy::current().path_under_nc(key, keys_[index]);
+    const PathPolicy& policy = PathPolicy::current();
+    const QString& root = keys_[index];
+    if (key == root || !policy.path_under_nc(key, root))
+        return false;
+    for (const QString& mount : inner_mounts_)
+        if (mount != root && policy.path_under_nc(mount, root) && policy.path_under_nc(key, mount))
+            return false;
+    return true;
 }
 
 std::vector<int> NestedRoots::holding(const QString& path) const
 {
     const QString key = index_root_key(path);
-    const QString partition = index_partition(key);
     std::vector<int> found;
     for (int i = 0; i < keys_.size(); ++i)
-        if (holds(i, key, partition))
+        if (holds(i, key))
             found.push_back(i);
     if (found.empty()) {
         const int self = int(keys_.indexOf(key));
@@ -43,13 +56,13 @@ QStringList NestedRoots::inside(int index) const
 {
     std::vector<int> nested;
     for (int i = 0; i < keys_.size(); ++i)
-        if (holds(index, keys_[i], partitions_[i]))
+        if (holds(index, keys_[i]))
             nested.push_back(i);
     QStringList out;
     for (int i : nested) {
         bool within_another = false;
         for (int j : nested)
-            within_another = within_another || (j != i && holds(j, keys_[i], partitions_[i]));
+            within_another = within_another || (j != i && holds(j, keys_[i]));
         if (!within_another && !out.contains(roots_[i]))
             out.append(roots_[i]);
     }

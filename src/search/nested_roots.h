@@ -3,7 +3,10 @@
 // it on its own file system (its walk stays there), so a folder that is a
 // root inside another is held by both; a query over both lists such rows
 // under the innermost root alone, and every writer of a path writes it
-// into each root that holds it. Immutable; paths in any spelling.
+// into each root that holds it. Immutable; paths in any spelling. The file
+// systems mounted inside the roots are read when it is made: asking which
+// roots hold a path reads no mount table, since the change monitor asks
+// for every change it writes.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -23,11 +26,14 @@ public:
     QStringList inside(int index) const;
 
 private:
-    bool holds(int index, const QString& key, const QString& partition) const;
+    // Root `index` holds `key` when the path lies strictly inside it and no
+    // file system is mounted between the two.
+    bool holds(int index, const QString& key) const;
 
     QStringList roots_;
     QStringList keys_;
-    QStringList partitions_;
+    // The mount points that lie strictly inside a root, as keys.
+    QStringList inner_mounts_;
 };
 
 } // namespace brindle
