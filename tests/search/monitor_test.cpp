@@ -225,6 +225,25 @@ TEST_F(IndexFixture, JournalRecordsBecomeOrderedChanges)
     EXPECT_EQ(store_->count_files(QStringLiteral("C:\\Data")), 4); // new.txt, Dir2, both.txt, t.bin
 }
 
+// A journal monitor of C:\Data (800 files in 5 folders) whose clock stands
+// still until the test moves it, its batches collected.
+struct StillClockJournalMonitor {
+    explicit StillClockJournalMonitor(FileIndexStore* store)
+        : mon(
+            QStringLiteral("C:"), store, [] { return QStringList{QStringLiteral("C:\\Data")}; }, {}, {}, true)
+    {
+        journal.folder(800, QStringLiteral("Data"), 5);
+        mon.set_inotify_allowed(false);
+        mon.set_clock(clock.reader());
+        collect(mon, got);
+    }
+
+    FakeJournal journal;
+    brindle::test::ManualClock clock;
+    FsUsnMonitorThread mon;
+    Collected got;
+};
+
 TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
 {
     const struct {
@@ -233,16 +252,11 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
         bool bulk;
     } cases[] = {{799, false, false}, {800, true, false}, {2999, true, false}, {3000, false, true}};
     for (const auto& c : cases) {
-        FakeJournal journal;
-        journal.folder(800, QStringLiteral("Data"), 5);
         // Time stands still: only the bounds can write a batch before the drain.
-        brindle::test::ManualClock clock;
-        FsUsnMonitorThread mon(
-            QStringLiteral("C:"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; }, {}, {}, true);
-        mon.set_inotify_allowed(false);
-        mon.set_clock(clock.reader());
-        Collected got;
-        collect(mon, got);
+        StillClockJournalMonitor m(store_.get());
+        FakeJournal& journal = m.journal;
+        FsUsnMonitorThread& mon = m.mon;
+        Collected& got = m.got;
         journal.push(adds(c.records, 800));
         start_thread(&mon);
         // Three empty reads after the batch: whatever was due has been written.
@@ -269,15 +283,11 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
 // none waits past 0.7 s after the last write.
 TEST_F(IndexFixture, BatchesGrowWhileChangesKeepComingAndALoneChangeGoesAtOnce)
 {
-    FakeJournal journal;
-    journal.folder(800, QStringLiteral("Data"), 5);
-    brindle::test::ManualClock clock;
-    FsUsnMonitorThread mon(
-        QStringLiteral("C:"), store_.get(), [] { return QStringList{QStringLiteral("C:\\Data")}; }, {}, {}, true);
-    mon.set_inotify_allowed(false);
-    mon.set_clock(clock.reader());
-    Collected got;
-    collect(mon, got);
+    StillClockJournalMonitor m(store_.get());
+    FakeJournal& journal = m.journal;
+    brindle::test::ManualClock& clock = m.clock;
+    FsUsnMonitorThread& mon = m.mon;
+    Collected& got = m.got;
     start_thread(&mon);
     ASSERT_TRUE(until([&] { return journal.reads() >= 1; })); // its run began by the clock's start
     const double start = clock.now();
