@@ -1,3 +1,4 @@
+#include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_filter_query.h"
 #include "search/index_test_support.h"
@@ -5,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -139,30 +142,117 @@ TEST_F(IndexFixture, ClosingTheStoreStopsItsBackgroundWorkAtItsNextStatement)
 // compaction of each finished root: each of the two may clear away the
 // other's finished threads, whose end may be being reported on the thread
 // that owns them at that moment.
-TEST_F(IndexFixture, ThreadsStartedFromTwoThreadsAreClearedAwaySafely)
+namespace {
+
+// Holds the report of a readiness thread's end (the queued call of its
+// finished signal) on the window's thread while `clear_away` runs on another
+// thread, and tells whether the thread was deleted meanwhile. Such a report
+// is then dropped, as it would reach a deleted object.
+class HeldEndReport : public QObject {
+    Q_DISABLE_COPY_MOVE(HeldEndReport)
+public:
+    explicit HeldEndReport(std::function<void()> clear_away) : clear_away_(std::move(clear_away))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~HeldEndReport() override { qApp->removeEventFilter(this); }
+    bool held() const { return held_; }
+    bool deleted_under_report() const { return deleted_under_report_; }
+    bool cleared_in_time() const { return cleared_in_time_; }
+    const QPointer<QObject>& reported_thread() const { return reported_; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        auto* ended = qobject_cast<GuardedThread*>(receiver);
+        if (held_ || event->type() != QEvent::MetaCall || !ended
+            || !ended->objectName().startsWith(QLatin1String("fs_ready_")))
+            return false;
+        held_ = true;
+        reported_ = ended;
+        auto cleared = std::make_shared<std::promise<void>>();
+        std::future<void> done = cleared->get_future();
+        std::thread other([this, cleared] {
+            clear_away_();
+            cleared->set_value();
+        });
+        cleared_in_time_ = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (cleared_in_time_)
+            other.join();
+        else
+            other.detach();
+        deleted_under_report_ = reported_.isNull();
+        return deleted_under_report_;
+    }
+
+private:
+    std::function<void()> clear_away_;
+    bool held_ = false;
+    bool deleted_under_report_ = false;
+    bool cleared_in_time_ = false;
+    QPointer<QObject> reported_;
+};
+
+// Gives the window's thread its events, deferred deletes too as its event
+// loop does, until `done` holds: for at most a minute, so that a broken build
+// fails instead of hanging.
+bool pump_until(const std::function<bool()>& done)
+{
+    const QDeadlineTimer bound(60000);
+    while (!done() && !bound.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+} // namespace
+
+// A build starting a compaction clears away the readiness thread whose end
+// the window is reporting: the thread is deleted only after that report.
+TEST_F(IndexFixture, ABuildClearingAwayTheWindowsEndedThreadLeavesItUntilItsEndIsReported)
 {
     write_file(QStringLiteral("a.txt"));
     const QString root = tree_path();
     build_by_listing(*store_, root);
     store_->mark_ready_mem(root, true);
-    std::atomic<bool> done{false};
-    std::thread build([&] {
-        while (!done.load())
-            store_->persist_ready_async(root);
+
+    HeldEndReport report([this, root] { store_->vacuum_partition_async(root); });
+    ASSERT_TRUE(store_->persist_ready_async(root));
+    ASSERT_TRUE(pump_until([&] { return report.held(); }));
+    ASSERT_TRUE(report.cleared_in_time());
+    EXPECT_FALSE(report.deleted_under_report());
+    // Cleared away all the same, once its end was reported.
+    EXPECT_TRUE(pump_until([&] { return report.reported_thread().isNull(); }));
+    EXPECT_TRUE(pump_until([&] { return !store_->has_running_threads(); }));
+}
+
+// The window clears away the compaction that a build's thread started and
+// that ended: it goes on the window's thread, whatever thread started it.
+TEST_F(IndexFixture, TheWindowClearingAwayABuildsEndedThreadDeletesIt)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    store_->mark_ready_mem(root, true);
+
+    std::promise<QThread*> compaction;
+    std::future<QThread*> started = compaction.get_future();
+    std::atomic<bool> taken{false};
+    FileIndexStore::set_before_compaction_hook([&] {
+        if (!taken.exchange(true))
+            compaction.set_value(QThread::currentThread());
     });
-    for (int round = 0; round < 100; ++round) {
-        for (int i = 0; i < 20; ++i)
-            store_->persist_ready_async(root);
-        // The ends of those threads are reported here while the build clears them away.
-        const QDeadlineTimer spin(30);
-        while (!spin.hasExpired())
-            QCoreApplication::processEvents();
-    }
-    done.store(true);
+    const auto unhook = qScopeGuard([] { FileIndexStore::set_before_compaction_hook({}); });
+    std::thread build([this, root] { store_->vacuum_partition_async(root); });
     build.join();
-    const QDeadlineTimer bound(30000);
-    while (store_->has_running_threads() && !bound.hasExpired())
-        QCoreApplication::processEvents();
-    EXPECT_FALSE(store_->has_running_threads());
-    QCoreApplication::processEvents();
+    ASSERT_EQ(started.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // Kept in the store until cleared away, so it is still there.
+    const QPointer<QThread> vacuum(started.get());
+    ASSERT_TRUE(vacuum->wait(QDeadlineTimer(60000)));
+
+    ASSERT_TRUE(store_->persist_ready_async(root));
+    EXPECT_TRUE(pump_until([&] { return vacuum.isNull(); }));
+    EXPECT_TRUE(pump_until([&] { return !store_->has_running_threads(); }));
 }
