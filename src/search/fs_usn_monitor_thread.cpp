@@ -111,27 +111,43 @@ void FsUsnMonitorThread::refresh_roots()
     if (roots == roots_seen_ && !roots.isEmpty())
         return;
     root_keys_.clear();
-    for (const QString& root : roots)
-        root_keys_.append(index_root_key(root));
+    first_of_key_.clear();
+    for (const QString& root : roots) {
+        const QString key = index_root_key(root);
+        first_of_key_.push_back(int(root_keys_.indexOf(key)));
+        if (first_of_key_.back() < 0)
+            first_of_key_.back() = int(root_keys_.size());
+        root_keys_.append(key);
+    }
     roots_seen_ = std::move(roots);
 }
 
-QStringList FsUsnMonitorThread::_roots_for(const QString& full)
+NestedRoots::Holding FsUsnMonitorThread::holding_roots(const QString& full)
 {
     if (roots_seen_.isEmpty())
         refresh_roots();
-    QStringList keys;
-    for (int i : nested_.holding(full))
-        keys.append(root_keys_[i]);
-    return keys;
+    NestedRoots::Holding holding = nested_.holding(full);
+    const auto again =
+        std::remove_if(holding.begin(), holding.end(), [this](int i) { return first_of_key_[std::size_t(i)] != i; });
+    holding.erase(again, holding.end());
+    return holding;
+}
+
+FsUsnMonitorThread::BatchRoots FsUsnMonitorThread::holding_roots(const UsnChangeBatch& batch)
+{
+    BatchRoots roots;
+    roots.reserve(batch.size());
+    for (const UsnChangeRecord& rec : batch)
+        roots.push_back(holding_roots(rec.full));
+    return roots;
 }
 
 std::optional<QString> FsUsnMonitorThread::_root_for(const QString& full)
 {
-    const QStringList keys = _roots_for(full);
-    if (keys.isEmpty())
+    const NestedRoots::Holding holding = holding_roots(full);
+    if (holding.isEmpty())
         return std::nullopt;
-    return keys.back();
+    return root_keys_[holding.back()];
 }
 
 bool FsUsnMonitorThread::accepts(const QString& full, const QString& name, bool is_dir) const
@@ -211,20 +227,25 @@ BuildFollow::State FsUsnMonitorThread::follow_state(const QString& root_key)
     return BuildFollow::State::followed;
 }
 
-UsnChangeBatch FsUsnMonitorThread::hold_building(UsnChangeBatch batch)
+FsUsnMonitorThread::WriteNow FsUsnMonitorThread::hold_building(UsnChangeBatch batch)
 {
-    UsnChangeBatch now;
-    now.reserve(batch.size());
-    batch_states_.clear();
+    if (roots_seen_.isEmpty())
+        refresh_roots();
+    WriteNow now;
+    now.records.reserve(batch.size());
+    now.roots.reserve(batch.size());
+    // Each root's build state, asked once a batch.
+    std::vector<std::optional<BuildFollow::State>> states(std::size_t(root_keys_.size()));
     for (UsnChangeRecord& rec : batch) {
-        const QStringList roots = _roots_for(rec.full);
-        bool written_now = roots.isEmpty();
-        for (const QString& root : roots) {
-            auto state = batch_states_.constFind(root);
-            if (state == batch_states_.cend())
-                state = batch_states_.insert(root, follow_state(root));
+        const NestedRoots::Holding holding = holding_roots(rec.full);
+        NestedRoots::Holding written;
+        for (int i : holding) {
+            const QString& root = root_keys_[i];
+            std::optional<BuildFollow::State>& state = states[std::size_t(i)];
+            if (!state)
+                state = follow_state(root);
             if (*state == BuildFollow::State::followed) {
-                written_now = true;
+                written.push_back(i);
                 continue;
             }
             // A failed build's changes go: the next build walks the root anew.
@@ -238,8 +259,10 @@ UsnChangeBatch FsUsnMonitorThread::hold_building(UsnChangeBatch batch)
             held_[root].push_back(rec);
             ++held_count_;
         }
-        if (written_now)
-            now.push_back(std::move(rec));
+        if (holding.isEmpty() || !written.isEmpty()) {
+            now.records.push_back(std::move(rec));
+            now.roots.push_back(written);
+        }
     }
     for (auto it = held_.begin(); it != held_.end();) {
         if (follow_->state_of(it.key()) == BuildFollow::State::dropped) {
@@ -277,13 +300,13 @@ void FsUsnMonitorThread::release_committed(const QStringList& keys)
     }
 }
 
-void FsUsnMonitorThread::write_out(UsnChangeBatch batch)
+void FsUsnMonitorThread::write_out(WriteNow batch)
 {
-    if (int(batch.size()) >= BULK_THRESHOLD) {
-        _write_batch(batch);
+    if (int(batch.records.size()) >= BULK_THRESHOLD) {
+        write_into(batch.records, batch.roots);
         emit usn_bulk();
-    } else if (!batch.empty()) {
-        _apply_and_emit(std::move(batch));
+    } else if (!batch.records.empty()) {
+        apply_and_emit(std::move(batch.records), batch.roots);
     }
 }
 
@@ -415,7 +438,13 @@ bool FsUsnMonitorThread::run_journal(VolumeDevice& h, std::uint64_t journal_id, 
 
 void FsUsnMonitorThread::_apply_and_emit(UsnChangeBatch batch)
 {
-    const QSet<QString> failed = _write_batch(batch);
+    const BatchRoots roots = holding_roots(batch);
+    apply_and_emit(std::move(batch), roots);
+}
+
+void FsUsnMonitorThread::apply_and_emit(UsnChangeBatch batch, const BatchRoots& roots)
+{
+    const QSet<QString> failed = write_into(batch, roots);
     if (failed.isEmpty()) {
         emit usn_results(batch);
         return;
@@ -482,31 +511,48 @@ void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection*
 
 QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch, const std::optional<QString>& only)
 {
-    QSet<QString> failed;
-    const PathPolicy& policy = PathPolicy::current();
-    QStringList order;
-    QHash<QString, std::vector<UsnChangeRecord*>> groups;
-    for (UsnChangeRecord& rec : batch) {
-        for (const QString& root : only ? QStringList{*only} : _roots_for(rec.full)) {
-            const auto state = batch_states_.constFind(root);
-            if (!only && state != batch_states_.cend() && *state != BuildFollow::State::followed)
-                continue; // kept until its build is in
-            if (!groups.contains(root))
-                order.append(root);
-            groups[root].push_back(&rec);
+    if (!only)
+        return write_into(batch, holding_roots(batch));
+    RootGroups groups{{*only, {}}};
+    for (UsnChangeRecord& rec : batch)
+        groups.front().second.push_back(&rec);
+    return write_groups(groups);
+}
+
+QSet<QString> FsUsnMonitorThread::write_into(UsnChangeBatch& batch, const BatchRoots& roots)
+{
+    std::vector<std::vector<UsnChangeRecord*>> by_root(std::size_t(root_keys_.size()));
+    std::vector<int> order;
+    for (std::size_t r = 0; r < batch.size(); ++r) {
+        for (int i : roots[r]) {
+            std::vector<UsnChangeRecord*>& records = by_root[std::size_t(i)];
+            if (records.empty())
+                order.push_back(i);
+            records.push_back(&batch[r]);
         }
     }
     // Outer roots first: what a record tells is the write of the root it is
     // listed under.
     std::stable_sort(order.begin(), order.end(),
-                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
-    for (const QString& root : order) {
+                     [this](int a, int b) { return root_keys_[a].size() < root_keys_[b].size(); });
+    RootGroups groups;
+    groups.reserve(order.size());
+    for (int i : order)
+        groups.emplace_back(root_keys_[i], std::move(by_root[std::size_t(i)]));
+    return write_groups(groups);
+}
+
+QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
+{
+    QSet<QString> failed;
+    const PathPolicy& policy = PathPolicy::current();
+    for (const auto& [root, records] : groups) {
         SqliteConnection* conn = nullptr;
         try {
             conn = &upkeep_.get(root, clock_());
             UpkeepRowWriter rows(*conn, root, store_->show_all_of(root));
             const qint64 rid = rows.root_id();
-            for (UsnChangeRecord* rec : groups.value(root)) {
+            for (UsnChangeRecord* rec : records) {
                 const QString dir = policy.parent_of(rec->full);
                 const QString name = rec->full.mid(policy.join_dir_name(dir, QString()).size());
                 rows.touch(dir);
@@ -538,7 +584,7 @@ QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch, const std:
                 throw;
             }
             store_->change_commit_ends();
-            for (UsnChangeRecord* rec : groups.value(root))
+            for (UsnChangeRecord* rec : records)
                 rec->stamp = ticket;
         } catch (...) {
             _log_exc(QStringLiteral("FsUsnMonitor._write_batch"));

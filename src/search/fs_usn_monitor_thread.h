@@ -82,21 +82,22 @@ public:
     // start to decide when batches are due.
     void set_clock(std::function<double()> now) { clock_ = std::move(now); }
 
-    // The keys of the query roots whose rows hold `full` (NestedRoots),
-    // outer ones first, as the roots stood at the last refresh_roots().
-    QStringList _roots_for(const QString& full);
-    // The last of them: the root the path is listed under.
+    // The key of the query root `full` is listed under: the innermost of
+    // those whose rows hold it (NestedRoots), as the roots stood at the
+    // last refresh_roots().
     std::optional<QString> _root_for(const QString& full);
-    bool _under_root(const QString& full) { return _root_for(full).has_value(); }
+    bool _under_root(const QString& full) { return !holding_roots(full).isEmpty(); }
     // ("add" / "remove" / none, resolved old path for a rename's old name).
     std::pair<QString, std::optional<QString>> _classify(std::uint32_t reason, std::uint64_t file_ref,
                                                          std::uint64_t parent_ref, const QString& name, VolumeDevice& h,
                                                          UsnDirCache& cache, const QString& dl);
+    // Writes the batch into every root holding each record, then announces
+    // what the index took.
     void _apply_and_emit(UsnChangeBatch batch);
     // Writes the batch into the index without announcing it row by row,
     // telling in each record what its write did; returns the keys of the
-    // roots whose write failed. Each record goes into every root holding it
-    // that the last hold_building did not hold it for, or into `only`.
+    // roots whose write failed. Each record goes into every root holding
+    // it, or into `only`.
     QSet<QString> _write_batch(UsnChangeBatch& batch, const std::optional<QString>& only = std::nullopt);
     // Walks the roots on this drive again and brings the index in line:
     // after the kernel dropped change events nothing else says what changed.
@@ -114,8 +115,25 @@ protected:
     void work() override;
 
 private:
+    // Per record of a batch, the roots it is written into, as indexes of
+    // the roots at the last refresh_roots(): found once a record.
+    using BatchRoots = std::vector<NestedRoots::Holding>;
+    // What a batch writes now, and into which roots.
+    struct WriteNow {
+        UsnChangeBatch records;
+        BatchRoots roots;
+    };
+    // Root keys each with the records written into it, outer roots first.
+    using RootGroups = std::vector<std::pair<QString, std::vector<UsnChangeRecord*>>>;
+
     // Takes in the roots the query has now (once per read, not per change).
     void refresh_roots();
+    // The roots whose rows hold `full`, outer ones first, each key once.
+    NestedRoots::Holding holding_roots(const QString& full);
+    BatchRoots holding_roots(const UsnChangeBatch& batch);
+    void apply_and_emit(UsnChangeBatch batch, const BatchRoots& roots);
+    QSet<QString> write_into(UsnChangeBatch& batch, const BatchRoots& roots);
+    QSet<QString> write_groups(const RootGroups& groups);
     bool accepts(const QString& full, const QString& name, bool is_dir) const;
     // In a handler of a refused write: rolls `conn` back, drops the root's
     // stored readiness and tells write_failed.
@@ -127,15 +145,16 @@ private:
     UsnChangeBatch take_batch();
     void drop_batch();
     int batch_size() const { return int(batch_.size()) - replaced_; }
-    // The records of roots being built are kept; the rest are returned.
-    UsnChangeBatch hold_building(UsnChangeBatch batch);
+    // The records of roots being built are kept; the rest are returned,
+    // each with the roots it is written into now.
+    WriteNow hold_building(UsnChangeBatch batch);
     // The root's build state, a dropped root that is ready again followed anew.
     BuildFollow::State follow_state(const QString& root_key);
     // Writes what was kept for the committed roots `keys`, after what the
     // batch holds; called once every change read before they asked is in.
     void release_committed(const QStringList& keys);
     // Written and announced as one usn_bulk from BULK_THRESHOLD records, else one by one.
-    void write_out(UsnChangeBatch batch);
+    void write_out(WriteNow batch);
     void flush_check();
     void drain();
     void run_monitor();
@@ -148,9 +167,9 @@ private:
     std::function<QStringList()> get_roots_;
     QStringList roots_seen_;
     QStringList root_keys_;
+    // Per root, the first root with the same key: a root named twice is written once.
+    std::vector<int> first_of_key_;
     NestedRoots nested_{QStringList{}};
-    // The build state of each root as the last hold_building found it.
-    QHash<QString, BuildFollow::State> batch_states_;
     PathFilter filter_;
     bool show_all_;
     bool inotify_allowed_ = true;

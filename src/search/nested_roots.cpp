@@ -12,6 +12,10 @@ NestedRoots::NestedRoots(const QStringList& roots) : roots_(roots)
     const PathPolicy& policy = PathPolicy::current();
     for (const QString& root : roots)
         keys_.append(index_root_key(root));
+    for (int i = 0; i < keys_.size(); ++i)
+        outer_first_.push_back(i);
+    std::stable_sort(outer_first_.begin(), outer_first_.end(),
+                     [this](int a, int b) { return keys_[a].size() < keys_[b].size(); });
     // A Windows path's drive or share is the start of the path itself.
     if (policy.is_windows())
         return;
@@ -35,11 +39,11 @@ bool NestedRoots::holds(int index, const QString& key) const
     return true;
 }
 
-std::vector<int> NestedRoots::holding(const QString& path) const
+NestedRoots::Holding NestedRoots::holding(const QString& path) const
 {
     const QString key = index_root_key(path);
-    std::vector<int> found;
-    for (int i = 0; i < keys_.size(); ++i)
+    Holding found;
+    for (int i : outer_first_)
         if (holds(i, key))
             found.push_back(i);
     if (found.empty()) {
@@ -47,8 +51,6 @@ std::vector<int> NestedRoots::holding(const QString& path) const
         if (self >= 0)
             found.push_back(self);
     }
-    // An outer root's key is a prefix of an inner one's: shorter first.
-    std::stable_sort(found.begin(), found.end(), [this](int a, int b) { return keys_[a].size() < keys_[b].size(); });
     return found;
 }
 

@@ -9,18 +9,23 @@
 // for every change it writes.
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <vector>
 
 namespace brindle {
 
 class NestedRoots {
 public:
+    // Root indexes; a path is mostly held by one root, and then asking
+    // allocates nothing.
+    using Holding = QVarLengthArray<int, 4>;
+
     explicit NestedRoots(const QStringList& roots);
 
     // The indexes of the roots whose rows hold `path`, outer ones first, so
     // the last is the one it is listed under: the roots it lies strictly
     // inside on their file system; none such, a root that is the path itself.
-    std::vector<int> holding(const QString& path) const;
+    Holding holding(const QString& path) const;
     // The roots that lie strictly inside root `index` on its file system,
     // the outermost of them only: what lies in them is listed under them.
     QStringList inside(int index) const;
@@ -32,6 +37,9 @@ private:
 
     QStringList roots_;
     QStringList keys_;
+    // The root indexes by the length of their keys, shortest first: an
+    // outer root's key is a prefix of an inner one's.
+    std::vector<int> outer_first_;
     // The mount points that lie strictly inside a root, as keys.
     QStringList inner_mounts_;
 };

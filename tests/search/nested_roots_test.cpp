@@ -140,8 +140,10 @@ TEST(NestedRoots, APathIsHeldByEveryRootItLiesInOnItsFileSystemTheInnermostLast)
         {"/m/disk/y", {}},
         {"/other", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(nested.holding(QString::fromLatin1(c.path)), c.holding) << c.path;
+    for (const auto& c : cases) {
+        const NestedRoots::Holding holding = nested.holding(QString::fromLatin1(c.path));
+        EXPECT_EQ(std::vector<int>(holding.begin(), holding.end()), c.holding) << c.path;
+    }
     // Only the outermost of the roots inside: what lies in /m/a/b lies in /m/a.
     EXPECT_EQ(nested.inside(1), QStringList({QStringLiteral("/m/a"), QStringLiteral("/m/ab")}));
     EXPECT_EQ(nested.inside(2), QStringList({QStringLiteral("/m/a/b")}));

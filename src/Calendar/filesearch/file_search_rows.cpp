@@ -186,8 +186,8 @@ FileSearchFeature::_fs_plan_live_rows(const std::vector<UsnChangeRecord>& record
     // A path is listed under the innermost root holding it.
     const NestedRoots nested(roots);
     const auto root_of = [&](const QString& full) {
-        const std::vector<int> holding = nested.holding(full);
-        return holding.empty() ? -1 : holding.back();
+        const NestedRoots::Holding holding = nested.holding(full);
+        return holding.isEmpty() ? -1 : holding.back();
     };
     const bool folder_order = FileFilterQuery::in_folder_order(query_keywords_, query_kind_);
     const auto place_of = [&](qint64 rowid, qint64 dir_id, const QString& name) -> std::optional<LiveRowPlan::Place> {

@@ -28,6 +28,24 @@ bool is_drive_letter_prefix(const QString& p)
     return p.size() >= 2 && p[1] == QLatin1Char(':') && p[0].isLetter() && p[0].unicode() < 128;
 }
 
+// No piece of `rest` is empty, "." or "..": normalising changes nothing.
+bool pieces_are_plain(QStringView rest, QChar sep)
+{
+    if (rest.isEmpty())
+        return true;
+    for (qsizetype begin = 0;;) {
+        qsizetype end = rest.indexOf(sep, begin);
+        if (end < 0)
+            end = rest.size();
+        const QStringView piece = rest.sliced(begin, end - begin);
+        if (piece.isEmpty() || piece == u"." || piece == u"..")
+            return false;
+        if (end == rest.size())
+            return true;
+        begin = end + 1;
+    }
+}
+
 } // namespace path_policy_detail
 
 PathPolicy::PathPolicy(PathForm form, DirExists dir_exists, MountTable mounts)
@@ -59,6 +77,15 @@ QString PathPolicy::normalise(const QString& path) const
     if (!is_absolute(path))
         return {};
     const QChar sep = separator();
+    // Most paths come normalised already (the change monitor asks for each
+    // change it reads): those are given back without being taken apart.
+    if (!is_windows() && path_policy_detail::pieces_are_plain(QStringView(path).sliced(1), sep))
+        return path;
+    if (is_windows() && !path.contains(QLatin1Char('/'))) {
+        const qsizetype head = path.startsWith(QLatin1String("\\\\")) ? 2 : 3;
+        if (path_policy_detail::pieces_are_plain(QStringView(path).sliced(head), sep))
+            return path;
+    }
     QString head;
     QString rest;
     if (is_windows()) {

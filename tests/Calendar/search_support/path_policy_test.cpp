@@ -99,6 +99,41 @@ TEST(PathPolicyPosix, NormalisesLexicallyAndKeepsCase)
     EXPECT_EQ(p.parent_of(QStringLiteral("/a")), QStringLiteral("/"));
 }
 
+// A path already in normal form comes back as it is; one piece away from
+// it (an empty, "." or ".." piece, a separator at the end) is folded.
+TEST(PathPolicy, NormalFormIsKeptAndEveryNearMissFolded)
+{
+    const PathPolicy posix(PathForm::Posix);
+    const PathPolicy windows(PathForm::Windows);
+    const struct {
+        const PathPolicy& policy;
+        const char* path;
+        const char* normal;
+    } cases[] = {
+        {posix, "/", "/"},
+        {posix, "/a", "/a"},
+        {posix, "/a/b c/.hidden/..x/x..", "/a/b c/.hidden/..x/x.."},
+        {posix, "/a/", "/a"},
+        {posix, "//a", "/a"},
+        {posix, "/a//b", "/a/b"},
+        {posix, "/a/.", "/a"},
+        {posix, "/./a", "/a"},
+        {posix, "/a/b/..", "/a"},
+        {posix, "/a/../b", "/b"},
+        {windows, "C:\\", "C:\\"},
+        {windows, "c:\\Users\\Me", "c:\\Users\\Me"},
+        {windows, "\\\\srv\\share\\d", "\\\\srv\\share\\d"},
+        {windows, "C:\\a\\", "C:\\a"},
+        {windows, "C:\\a\\\\b", "C:\\a\\b"},
+        {windows, "C:\\a\\.\\b", "C:\\a\\b"},
+        {windows, "C:\\a\\..", "C:\\"},
+        {windows, "C:/a/b", "C:\\a\\b"},
+        {windows, "\\\\\\srv", "\\\\srv"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.policy.normalise(QString::fromUtf8(c.path)), QString::fromUtf8(c.normal)) << c.path;
+}
+
 TEST(PathPolicyPosix, SearchRootsAreExistingAbsoluteFolders)
 {
     QTemporaryDir tmp;
