@@ -61,14 +61,12 @@ void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, 
     rec.dir_id = did;
     // Bit 0: size and time as stored; bit 1: the kind as stored.
     std::optional<qint64> same; // no value: no row yet
-    {
-        SqliteQuery row = conn_.query(QStringLiteral("SELECT rowid, (size IS ? AND mtime IS ?) | ((kind IS ?) << 1) "
-                                                     "FROM files WHERE root_id=? AND dir=? AND name=?"),
-                                      {size, mtime_ms, kind, rid_, did, name});
-        if (row.next()) {
-            rec.rowid = row.integer(0);
-            same = row.integer(1);
-        }
+    if (const std::optional<SqlRow> row =
+            conn_.row(QStringLiteral("SELECT rowid, (size IS ? AND mtime IS ?) | ((kind IS ?) << 1) "
+                                     "FROM files WHERE root_id=? AND dir=? AND name=?"),
+                      {size, mtime_ms, kind, rid_, did, name})) {
+        rec.rowid = (*row)[0].toLongLong();
+        same = (*row)[1].toLongLong();
     }
     if (const std::function<void()>& hook = upkeep_row_writer_detail::before_write_hook())
         hook();

@@ -307,6 +307,22 @@ std::optional<QVariant> SqliteConnection::scalar(const QString& sql, const SqlPa
     return sqlite_connection_detail::column_value(stmt, 0);
 }
 
+std::optional<SqlRow> SqliteConnection::row(const QString& sql, const SqlParams& params)
+{
+    begin_if_needed(sql);
+    sqlite3_stmt* stmt = kept(sql);
+    const sqlite_connection_detail::KeptRun run(stmt);
+    bind(stmt, params);
+    if (!sqlite_step_row(db_, stmt))
+        return std::nullopt;
+    SqlRow out;
+    const int columns = sqlite3_column_count(stmt);
+    out.reserve(std::size_t(columns));
+    for (int col = 0; col < columns; ++col)
+        out.push_back(sqlite_connection_detail::column_value(stmt, col));
+    return out;
+}
+
 void SqliteConnection::commit()
 {
     if (!in_transaction())

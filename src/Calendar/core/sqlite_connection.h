@@ -7,7 +7,7 @@
 // set_explicit_transactions(true) turns that off: every statement then
 // commits by itself unless the caller ran "BEGIN". Errors throw SqliteError;
 // an interrupted statement (progress handler) throws with SQLITE_INTERRUPT.
-// execute() and scalar() keep their statements prepared for the next call
+// execute(), scalar() and row() keep their statements prepared for the next call
 // with the same text (reset after each run, so none holds a lock): the
 // index's upkeep runs a few statements thousands of times.
 #include <QHash>
@@ -37,6 +37,7 @@ private:
 };
 
 using SqlParams = std::vector<QVariant>;
+using SqlRow = std::vector<QVariant>;
 
 // One step of a statement prepared on the raw API; false at the end of its
 // rows. Throws SqliteError with the connection's error.
@@ -80,6 +81,9 @@ public:
     SqliteQuery query(const QString& sql, const SqlParams& params = {});
     // The first column of the first row, or no value without a row.
     std::optional<QVariant> scalar(const QString& sql, const SqlParams& params = {});
+    // Every column of the first row, or no value without a row; its
+    // statement is kept like scalar()'s.
+    std::optional<SqlRow> row(const QString& sql, const SqlParams& params = {});
 
     void commit();
     void rollback();
