@@ -105,11 +105,13 @@ FsUsnMonitorThread::~FsUsnMonitorThread()
 void FsUsnMonitorThread::refresh_roots()
 {
     QStringList roots = get_roots_();
-    // Made again each time: a disk mounted inside a root since the last
-    // turn changes which roots hold its paths.
-    nested_ = NestedRoots(roots);
-    if (roots == roots_seen_ && !roots.isEmpty())
+    // The mounts are read each time: a disk mounted inside a root since the
+    // last turn changes which roots hold its paths.
+    QStringList mounts = NestedRoots::mount_points();
+    if (roots == roots_seen_ && mounts == mounts_seen_ && !roots.isEmpty())
         return;
+    nested_ = NestedRoots(roots, mounts);
+    mounts_seen_ = std::move(mounts);
     root_keys_.clear();
     first_of_key_.clear();
     for (const QString& root : roots) {

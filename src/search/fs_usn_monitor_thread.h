@@ -166,6 +166,8 @@ private:
     FileIndexStore* store_;
     std::function<QStringList()> get_roots_;
     QStringList roots_seen_;
+    // The mount points nested_ was made with.
+    QStringList mounts_seen_;
     QStringList root_keys_;
     // Per root, the first root with the same key: a root named twice is written once.
     std::vector<int> first_of_key_;

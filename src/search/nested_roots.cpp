@@ -7,7 +7,15 @@
 
 namespace brindle {
 
-NestedRoots::NestedRoots(const QStringList& roots) : roots_(roots)
+QStringList NestedRoots::mount_points()
+{
+    const PathPolicy& policy = PathPolicy::current();
+    return policy.is_windows() ? QStringList() : policy.drive_roots();
+}
+
+NestedRoots::NestedRoots(const QStringList& roots) : NestedRoots(roots, mount_points()) { }
+
+NestedRoots::NestedRoots(const QStringList& roots, const QStringList& mount_points) : roots_(roots)
 {
     const PathPolicy& policy = PathPolicy::current();
     for (const QString& root : roots)
@@ -16,10 +24,7 @@ NestedRoots::NestedRoots(const QStringList& roots) : roots_(roots)
         outer_first_.push_back(i);
     std::stable_sort(outer_first_.begin(), outer_first_.end(),
                      [this](int a, int b) { return keys_[a].size() < keys_[b].size(); });
-    // A Windows path's drive or share is the start of the path itself.
-    if (policy.is_windows())
-        return;
-    for (const QString& mount_point : policy.drive_roots()) {
+    for (const QString& mount_point : mount_points) {
         const QString key = index_root_key(mount_point);
         for (const QString& root : std::as_const(keys_))
             if (key != root && policy.path_under_nc(key, root) && !inner_mounts_.contains(key))

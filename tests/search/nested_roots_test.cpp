@@ -144,6 +144,11 @@ TEST(NestedRoots, APathIsHeldByEveryRootItLiesInOnItsFileSystemTheInnermostLast)
         const NestedRoots::Holding holding = nested.holding(QString::fromLatin1(c.path));
         EXPECT_EQ(std::vector<int>(holding.begin(), holding.end()), c.holding) << c.path;
     }
+    // The mount points given decide, not the table: without /m/disk among
+    // them its paths lie on /m's file system.
+    const NestedRoots given({QStringLiteral("/m"), QStringLiteral("/m/disk/x")}, {QStringLiteral("/")});
+    EXPECT_EQ(given.holding(QStringLiteral("/m/disk/y")), NestedRoots::Holding({0}));
+    EXPECT_EQ(given.holding(QStringLiteral("/m/disk/x/f")), NestedRoots::Holding({0, 1}));
     // Only the outermost of the roots inside: what lies in /m/a/b lies in /m/a.
     EXPECT_EQ(nested.inside(1), QStringList({QStringLiteral("/m/a"), QStringLiteral("/m/ab")}));
     EXPECT_EQ(nested.inside(2), QStringList({QStringLiteral("/m/a/b")}));
