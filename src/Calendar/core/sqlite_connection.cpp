@@ -65,11 +65,15 @@ public:
     explicit KeptRun(sqlite3_stmt* stmt) : stmt_(stmt) { }
     ~KeptRun()
     {
+        if (!stmt_)
+            return;
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
     KeptRun(const KeptRun&) = delete;
     KeptRun& operator=(const KeptRun&) = delete;
+    // The caller puts it back once it has read the row.
+    void hand_over() { stmt_ = nullptr; }
 
 private:
     sqlite3_stmt* stmt_;
@@ -296,25 +300,33 @@ SqliteQuery SqliteConnection::query(const QString& sql, const SqlParams& params)
     return q;
 }
 
-std::optional<QVariant> SqliteConnection::scalar(const QString& sql, const SqlParams& params)
+sqlite3_stmt* SqliteConnection::first_row(const QString& sql, const SqlParams& params)
 {
     begin_if_needed(sql);
     sqlite3_stmt* stmt = kept(sql);
-    const sqlite_connection_detail::KeptRun run(stmt);
+    sqlite_connection_detail::KeptRun run(stmt);
     bind(stmt, params);
     if (!sqlite_step_row(db_, stmt))
+        return nullptr;
+    run.hand_over();
+    return stmt;
+}
+
+std::optional<QVariant> SqliteConnection::scalar(const QString& sql, const SqlParams& params)
+{
+    sqlite3_stmt* stmt = first_row(sql, params);
+    if (!stmt)
         return std::nullopt;
+    const sqlite_connection_detail::KeptRun run(stmt);
     return sqlite_connection_detail::column_value(stmt, 0);
 }
 
 std::optional<SqlRow> SqliteConnection::row(const QString& sql, const SqlParams& params)
 {
-    begin_if_needed(sql);
-    sqlite3_stmt* stmt = kept(sql);
-    const sqlite_connection_detail::KeptRun run(stmt);
-    bind(stmt, params);
-    if (!sqlite_step_row(db_, stmt))
+    sqlite3_stmt* stmt = first_row(sql, params);
+    if (!stmt)
         return std::nullopt;
+    const sqlite_connection_detail::KeptRun run(stmt);
     SqlRow out;
     const int columns = sqlite3_column_count(stmt);
     out.reserve(std::size_t(columns));

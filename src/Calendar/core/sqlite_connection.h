@@ -103,6 +103,9 @@ private:
     sqlite3_stmt* prepare(const QString& sql);
     // The kept statement for `sql`, prepared on first use.
     sqlite3_stmt* kept(const QString& sql);
+    // The kept statement for `sql` with `params`, stepped to its first row,
+    // which the caller reads and then resets; null (reset) without a row.
+    sqlite3_stmt* first_row(const QString& sql, const SqlParams& params);
     void drop_kept() noexcept;
     void bind(sqlite3_stmt* stmt, const SqlParams& params);
     void begin_if_needed(const QString& sql);
