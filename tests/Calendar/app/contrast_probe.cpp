@@ -47,16 +47,18 @@ std::vector<QColor> icon_inks(const QIcon& icon, const QSize& size)
     const QImage img = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
     QHash<int, std::pair<int, QColor>> buckets;
     int solid = 0;
-    for (int y = 0; y < img.height(); ++y)
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            if (c.alpha() < 160)
+            const QRgb c = line[x];
+            if (qAlpha(c) < 160)
                 continue;
             ++solid;
-            auto& bk = buckets[((c.red() >> 4) << 8) | ((c.green() >> 4) << 4) | (c.blue() >> 4)];
+            auto& bk = buckets[((qRed(c) >> 4) << 8) | ((qGreen(c) >> 4) << 4) | (qBlue(c) >> 4)];
             if (bk.first++ == 0)
-                bk.second = QColor(c.red(), c.green(), c.blue());
+                bk.second = QColor(qRed(c), qGreen(c), qBlue(c));
         }
+    }
     std::vector<QColor> out;
     const std::pair<int, QColor>* commonest = nullptr;
     for (const auto& bk : buckets) {
@@ -86,29 +88,37 @@ QColor ContrastProbe::ground(int which, const QRect& rect) const
     // Borders and the text's own pixels are the minority of a control.
     const QRect r =
         (rect.width() > 8 && rect.height() > 8 ? rect.adjusted(2, 2, -2, -2) : rect).intersected(img.rect());
-    struct Bucket {
-        int n = 0;
-        double r = 0, g = 0, b = 0;
-    };
-    QHash<int, Bucket> buckets;
+    buckets_.resize(1 << 15);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
+        // A ground is mostly runs of one colour: each run is counted at once.
+        for (int x = r.left(); x <= r.right();) {
             const QRgb px = line[x];
-            Bucket& bk = buckets[((qRed(px) >> 3) << 10) | ((qGreen(px) >> 3) << 5) | (qBlue(px) >> 3)];
-            ++bk.n;
-            bk.r += qRed(px);
-            bk.g += qGreen(px);
-            bk.b += qBlue(px);
+            int run = 1;
+            while (x + run <= r.right() && line[x + run] == px)
+                ++run;
+            x += run;
+            const int key = ((qRed(px) >> 3) << 10) | ((qGreen(px) >> 3) << 5) | (qBlue(px) >> 3);
+            GroundBucket& bk = buckets_[key];
+            if (bk.n == 0)
+                counted_.push_back(key);
+            bk.n += run;
+            bk.r += qint64(qRed(px)) * run;
+            bk.g += qint64(qGreen(px)) * run;
+            bk.b += qint64(qBlue(px)) * run;
         }
     }
-    const Bucket* best = nullptr;
-    for (const Bucket& bk : buckets)
-        if (!best || bk.n > best->n)
-            best = &bk;
-    if (!best)
+    GroundBucket best;
+    for (const int key : counted_) {
+        if (buckets_[key].n > best.n)
+            best = buckets_[key];
+        buckets_[key] = GroundBucket();
+    }
+    counted_.clear();
+    if (best.n == 0)
         return QColor();
-    return QColor(qRound(best->r / best->n), qRound(best->g / best->n), qRound(best->b / best->n));
+    const double n = best.n;
+    return QColor(qRound(double(best.r) / n), qRound(double(best.g) / n), qRound(double(best.b) / n));
 }
 
 double ContrastProbe::worst(const QColor& ink, const QRect& rect) const
@@ -127,33 +137,69 @@ namespace {
 // Drawn at four times the size, the strokes have solid cores in the ink itself.
 constexpr int kInkScale = 4;
 
-QImage rendered_big(QWidget* w)
+// A text a widget paints and the box it is painted in (the widget's coordinates).
+struct BoxedText {
+    QRect box;
+    QString text;
+};
+struct DrawnText {
+    QRect box;
+    QColor ink; // invalid when no solid colour is drawn there
+    QString text;
+};
+
+// The part of a text's box (w's coordinates) its ink is read from: borders
+// and padding left out.
+QRect ink_area(const QWidget* w, const QRect& local)
 {
-    QPixmap big(w->size() * kInkScale);
+    return local.adjusted(3, 2, -3, -2).intersected(w->rect());
+}
+
+// The part of a widget that holds the boxes of its texts, drawn at four
+// times the size in one go.
+struct DrawnPart {
+    QRect part; // the widget's coordinates
+    QImage image;
+};
+
+DrawnPart drawn_part(QWidget* w, const std::vector<BoxedText>& texts)
+{
+    DrawnPart out;
+    for (const BoxedText& t : texts)
+        out.part |= ink_area(w, t.box);
+    if (out.part.isEmpty())
+        return out;
+    QPixmap big(out.part.size() * kInkScale);
     big.setDevicePixelRatio(kInkScale);
     big.fill(Qt::transparent);
-    w->render(&big, QPoint(), QRegion(), QWidget::DrawChildren);
-    return big.toImage().convertToFormat(QImage::Format_ARGB32);
+    w->render(&big, QPoint(), QRegion(out.part), QWidget::DrawChildren);
+    // Premultiplied, as drawn: a solid pixel reads the same either way, and
+    // distinct colours stay distinct.
+    out.image = big.toImage();
+    return out;
 }
 
-} // namespace
-
-QColor ContrastProbe::drawn_ink(QWidget* w, const QRect& local)
-{
-    return ink_in(rendered_big(w), local);
-}
-
-QColor ContrastProbe::ink_in(const QImage& img, const QRect& local)
+// The colour the text in `local` (one of the boxes drawn) is drawn in, read
+// from its pixels: for texts whose colour no palette reports.
+QColor ink_in(const DrawnPart& drawn, const QWidget* w, const QRect& local)
 {
     // The commonest solid colour that is not the box's ground.
-    constexpr int scale = kInkScale;
-    const QRect r = QRect(local.topLeft() * scale, local.size() * scale)
-                        .adjusted(3 * scale, 2 * scale, -3 * scale, -2 * scale)
-                        .intersected(img.rect());
+    const QRect area = ink_area(w, local);
+    const QRect r = QRect((area.topLeft() - drawn.part.topLeft()) * kInkScale, area.size() * kInkScale)
+                        .intersected(drawn.image.rect());
     QHash<QRgb, int> count;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++count[img.pixel(x, y)];
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(drawn.image.constScanLine(y));
+        // Runs of one colour are counted at once.
+        for (int x = r.left(); x <= r.right();) {
+            const QRgb px = line[x];
+            int run = 1;
+            while (x + run <= r.right() && line[x + run] == px)
+                ++run;
+            x += run;
+            count[px] += run;
+        }
+    }
     QRgb ground = 0, ink = 0;
     int ground_n = 0, ink_n = 0;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
@@ -168,6 +214,32 @@ QColor ContrastProbe::ink_in(const QImage& img, const QRect& local)
         }
     return ink_n > 0 ? QColor::fromRgb(ink) : QColor();
 }
+
+// The texts `boxes_of` names in `w`, each with the colour it is drawn in.
+// Drawing may lay the widget out anew (a header's deferred sizes): the boxes
+// are taken again afterwards and read from a drawing that matches them.
+template <typename BoxesOf> std::vector<DrawnText> drawn_inks(QWidget* w, const BoxesOf& boxes_of)
+{
+    const auto same_boxes = [](const std::vector<BoxedText>& a, const std::vector<BoxedText>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const BoxedText& x, const BoxedText& y) { return x.box == y.box; });
+    };
+    std::vector<BoxedText> texts = boxes_of();
+    DrawnPart drawn = drawn_part(w, texts);
+    for (int tries = 0; tries < 2; ++tries) {
+        std::vector<BoxedText> after = boxes_of();
+        if (same_boxes(after, texts))
+            break;
+        texts = std::move(after);
+        drawn = drawn_part(w, texts);
+    }
+    std::vector<DrawnText> out;
+    for (const BoxedText& t : texts)
+        out.push_back({t.box, ink_in(drawn, w, t.box), t.text});
+    return out;
+}
+
+} // namespace
 
 void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
 {
@@ -237,21 +309,28 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
     } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
         // The sections' text colour comes from the sheet's section rule,
         // which the palette does not show: it is read from the drawn text.
-        QAbstractItemModel* model = header->model();
-        const bool across = header->orientation() == Qt::Horizontal;
-        const QPoint vp = header->viewport()->mapTo(w, QPoint(0, 0));
-        for (int i = 0; model && i < std::min(header->count(), 8); ++i) {
-            const int section = header->logicalIndex(i);
-            const QString text = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
-            if (header->isSectionHidden(section) || text.trimmed().isEmpty())
-                continue;
-            const int from = header->sectionViewportPosition(section), size = header->sectionSize(section);
-            const QRect box = (across ? QRect(from, 0, size, header->height()) : QRect(0, from, header->width(), size))
-                                  .translated(vp)
-                                  .intersected(seen);
-            if (box.width() >= 8 && box.height() >= 8)
-                report(drawn_ink(header, box), box, text, text_needed);
-        }
+        const auto sections = [header, &seen] {
+            std::vector<BoxedText> out;
+            QAbstractItemModel* model = header->model();
+            const bool across = header->orientation() == Qt::Horizontal;
+            const QPoint vp = header->viewport()->mapTo(header, QPoint(0, 0));
+            for (int i = 0; model && i < std::min(header->count(), 8); ++i) {
+                const int section = header->logicalIndex(i);
+                const QString text = model->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+                if (header->isSectionHidden(section) || text.trimmed().isEmpty())
+                    continue;
+                const int from = header->sectionViewportPosition(section), size = header->sectionSize(section);
+                const QRect box =
+                    (across ? QRect(from, 0, size, header->height()) : QRect(0, from, header->width(), size))
+                        .translated(vp)
+                        .intersected(seen);
+                if (box.width() >= 8 && box.height() >= 8)
+                    out.push_back({box, text});
+            }
+            return out;
+        };
+        for (const auto& [box, ink, text] : drawn_inks(header, sections))
+            report(ink, box, text, text_needed);
     } else if (auto* grid = qobject_cast<MonthGridView*>(w)) {
         // The day cells are painted, not widgets: each text in the colour
         // and font its cell paints it in, against the ground of its box.
@@ -266,28 +345,33 @@ void ContrastProbe::check(QWidget* w, std::vector<ContrastFinding>& out) const
                                kReadableContrast);
             }
     } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w)) {
-        QAbstractItemModel* model = view->model();
-        if (!model)
-            return;
-        const QPoint vp = view->viewport()->mapTo(w, QPoint(0, 0));
         // Each item's text in the colour its row is really drawn in (a
         // delegate may draw it in another shade than its data's), read from
         // the drawn pixels.
-        const QImage drawn = rendered_big(w);
-        for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 4); ++row)
-            for (int col = 0; col < std::min(model->columnCount(view->rootIndex()), 6); ++col) {
-                const QModelIndex index = model->index(row, col, view->rootIndex());
-                const QString text = index.data(Qt::DisplayRole).toString();
-                if (text.trimmed().isEmpty())
-                    continue;
-                QRect box = view->visualRect(index).translated(vp);
-                // An item's check box and icon are not its text.
-                if (index.data(Qt::CheckStateRole).isValid())
-                    box.setLeft(box.left() + view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8);
-                if (index.data(Qt::DecorationRole).isValid())
-                    box.setLeft(box.left() + view->iconSize().width() + 6);
-                report(ink_in(drawn, box), box, text, text_needed);
-            }
+        const auto items = [view] {
+            std::vector<BoxedText> out;
+            QAbstractItemModel* model = view->model();
+            if (!model)
+                return out;
+            const QPoint vp = view->viewport()->mapTo(view, QPoint(0, 0));
+            for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 4); ++row)
+                for (int col = 0; col < std::min(model->columnCount(view->rootIndex()), 6); ++col) {
+                    const QModelIndex index = model->index(row, col, view->rootIndex());
+                    const QString text = index.data(Qt::DisplayRole).toString();
+                    if (text.trimmed().isEmpty())
+                        continue;
+                    QRect box = view->visualRect(index).translated(vp);
+                    // An item's check box and icon are not its text.
+                    if (index.data(Qt::CheckStateRole).isValid())
+                        box.setLeft(box.left() + view->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 8);
+                    if (index.data(Qt::DecorationRole).isValid())
+                        box.setLeft(box.left() + view->iconSize().width() + 6);
+                    out.push_back({box, text});
+                }
+            return out;
+        };
+        for (const auto& [box, ink, text] : drawn_inks(w, items))
+            report(ink, box, text, text_needed);
     }
 }
 

@@ -34,15 +34,19 @@ private:
     QColor ground(int which, const QRect& rect) const;
     // The worst ratio of `ink` against the ground of `rect` on both desktops.
     double worst(const QColor& ink, const QRect& rect) const;
-    // The colour the text in `local` (w's coordinates) is drawn in, read
-    // from its pixels: for texts whose colour no palette reports.
-    static QColor drawn_ink(QWidget* w, const QRect& local);
-    // The same, read from `big`, the widget drawn at four times its size.
-    static QColor ink_in(const QImage& big, const QRect& local);
     void check(QWidget* w, std::vector<ContrastFinding>& out) const;
+
+    // A ground's pixels counted by colour, 5 bits a channel, with their sums;
+    // kept between reads so that a read clears only what it counted.
+    struct GroundBucket {
+        int n = 0;
+        qint64 r = 0, g = 0, b = 0;
+    };
 
     QWidget* top_;
     QImage over_[2]; // over black, over white
+    mutable std::vector<GroundBucket> buckets_;
+    mutable std::vector<int> counted_; // the buckets the read under way filled
 };
 
 } // namespace brindle::test
