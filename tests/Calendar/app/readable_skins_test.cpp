@@ -15,6 +15,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/marketdata/market_endpoints.h"
 #include "contrast_probe.h"
+#include "support/fake_working_set.h"
 #include "support/temp_data_dir.h"
 #include "window_clicks.h"
 
@@ -215,6 +216,9 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     features.backtest = make_bt_engine_port();
     features.cloud = make_brindle_cloud_port();
     BrindleCalendarApp w(std::move(features));
+    // The release that follows the backtest run pages out no process of the
+    // machine: the pages look the same either way.
+    w.set_working_set_layer(std::make_unique<FakeWorkingSet>());
     w.resize(1600, 1000);
     w.show();
     settle();
