@@ -73,6 +73,23 @@ std::vector<QColor> icon_inks(const QIcon& icon, const QSize& size)
     return out;
 }
 
+// Hands `take` each run of one colour in `r` (inside `img`, 32 bits a pixel)
+// with its length: the grounds and drawn texts read are mostly long runs.
+template <typename Take> void for_each_run(const QImage& img, const QRect& r, const Take& take)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = r.left(); x <= r.right();) {
+            const QRgb px = line[x];
+            int run = 1;
+            while (x + run <= r.right() && line[x + run] == px)
+                ++run;
+            take(px, run);
+            x += run;
+        }
+    }
+}
+
 } // namespace
 
 ContrastProbe::ContrastProbe(QWidget* top) : top_(top)
@@ -89,25 +106,16 @@ QColor ContrastProbe::ground(int which, const QRect& rect) const
     const QRect r =
         (rect.width() > 8 && rect.height() > 8 ? rect.adjusted(2, 2, -2, -2) : rect).intersected(img.rect());
     buckets_.resize(1 << 15);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        // A ground is mostly runs of one colour: each run is counted at once.
-        for (int x = r.left(); x <= r.right();) {
-            const QRgb px = line[x];
-            int run = 1;
-            while (x + run <= r.right() && line[x + run] == px)
-                ++run;
-            x += run;
-            const int key = ((qRed(px) >> 3) << 10) | ((qGreen(px) >> 3) << 5) | (qBlue(px) >> 3);
-            GroundBucket& bk = buckets_[key];
-            if (bk.n == 0)
-                counted_.push_back(key);
-            bk.n += run;
-            bk.r += qint64(qRed(px)) * run;
-            bk.g += qint64(qGreen(px)) * run;
-            bk.b += qint64(qBlue(px)) * run;
-        }
-    }
+    for_each_run(img, r, [this](QRgb px, int run) {
+        const int key = ((qRed(px) >> 3) << 10) | ((qGreen(px) >> 3) << 5) | (qBlue(px) >> 3);
+        GroundBucket& bk = buckets_[key];
+        if (bk.n == 0)
+            counted_.push_back(key);
+        bk.n += run;
+        bk.r += qint64(qRed(px)) * run;
+        bk.g += qint64(qGreen(px)) * run;
+        bk.b += qint64(qBlue(px)) * run;
+    });
     GroundBucket best;
     for (const int key : counted_) {
         if (buckets_[key].n > best.n)
@@ -188,18 +196,7 @@ QColor ink_in(const DrawnPart& drawn, const QWidget* w, const QRect& local)
     const QRect r = QRect((area.topLeft() - drawn.part.topLeft()) * kInkScale, area.size() * kInkScale)
                         .intersected(drawn.image.rect());
     QHash<QRgb, int> count;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(drawn.image.constScanLine(y));
-        // Runs of one colour are counted at once.
-        for (int x = r.left(); x <= r.right();) {
-            const QRgb px = line[x];
-            int run = 1;
-            while (x + run <= r.right() && line[x + run] == px)
-                ++run;
-            x += run;
-            count[px] += run;
-        }
-    }
+    for_each_run(drawn.image, r, [&count](QRgb px, int run) { count[px] += run; });
     QRgb ground = 0, ink = 0;
     int ground_n = 0, ink_n = 0;
     for (auto it = count.cbegin(); it != count.cend(); ++it)
