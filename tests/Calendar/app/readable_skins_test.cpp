@@ -13,6 +13,7 @@
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/skins.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/search_settings.h"
 #include "Calendar/marketdata/market_endpoints.h"
 #include "contrast_probe.h"
 #include "support/fake_working_set.h"
@@ -211,6 +212,12 @@ TEST_P(ReadableSkins, EveryPageReadsAgainstWhatIsBehindIt)
     Json config = builtin_skins().at(GetParam());
     config["current_skin"] = GetParam();
     test::write_bytes(data_file(QStringLiteral("config.json")), QByteArray::fromStdString(config.dump()));
+
+    // The file search leaves the machine's disk out, so that its page is read
+    // as an index that has finished, not while a walk of the whole disk runs.
+    SearchSettings search;
+    search.excluded_dirs = {QStringLiteral("/")};
+    _save_search_settings(data_file(QStringLiteral("file_search_settings.json")), search);
 
     AppFeatures features = make_app_features();
     features.backtest = make_bt_engine_port();
