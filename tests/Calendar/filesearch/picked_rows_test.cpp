@@ -147,10 +147,25 @@ protected:
         feature_->start_file_search();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000)) << status().toStdString();
     }
+    // The query has ended, and no pass runs or waits (a waiting replay
+    // keeps the list frozen). The change monitor's report of a rename the
+    // test made may come after the query's end and say so in its place.
     bool settled() const
     {
-        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight()
-            && !feature_->build_thread();
+        const QString now = status();
+        return (now.startsWith(QStringLiteral("搜索完成")) || now.startsWith(QStringLiteral("已实时更新索引")))
+            && !feature_->_filter_in_flight() && !feature_->build_thread()
+            && !feature_->widgets().file_result_table->updates_frozen();
+    }
+    // The change monitor reports a rename made on the page a moment later,
+    // and the page then says so (or lists the rows again): that is waited
+    // for, so that the report never lands in a later step.
+    void await_rename_report(const QString& renamed_status)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return status() != renamed_status && !feature_->_filter_in_flight() && !table().updates_frozen(); },
+            30000))
+            << status().toStdString();
     }
     ResultActions& actions() { return *feature_->widgets().result_actions; }
     ResultTable& table() { return *feature_->widgets().file_result_table; }
@@ -602,10 +617,13 @@ TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
             EXPECT_FALSE(name_editor_open());
             EXPECT_EQ(QFileInfo::exists(first_.path() + "/" + stem + ".txt"), c.renamed);
             EXPECT_EQ(QFileInfo::exists(shown), !c.renamed);
-            if (!c.renamed)
+            if (!c.renamed) {
                 EXPECT_EQ(status(), QStringLiteral("「%1」已不在列表中，输入的新名称未用于重命名。").arg(name));
-            else
-                EXPECT_EQ(status(), QStringLiteral("已重命名：%1.txt").arg(stem));
+                continue;
+            }
+            const QString renamed = QStringLiteral("已重命名：%1.txt").arg(stem);
+            EXPECT_EQ(status(), renamed);
+            await_rename_report(renamed);
         }
 }
 
@@ -659,6 +677,7 @@ TEST_F(PickedRows, ADoubleClickAcrossAPassEditsTheFilePressed)
         feature_->_fs_table_thaw();
         EXPECT_TRUE(QFileInfo::exists(first_.path() + "/" + stem + ".txt"));
         EXPECT_FALSE(QFileInfo::exists(shown));
+        await_rename_report(QStringLiteral("已重命名：%1.txt").arg(stem));
     }
 }
 
