@@ -66,11 +66,18 @@ function(brindle_unity target)
 endfunction()
 
 # nlohmann/json is in most batches (the JSON layer reaches most modules):
-# precompiled once it costs a tenth less per batch than parsed in each.
+# precompiled once it costs a tenth less per batch than parsed in each. So are
+# the declarations of its instances compiled once (json_instances.h), which
+# each includer of json_io.h would otherwise instantiate again, and the thread
+# headers that QThread and the worker classes pull in (C++20's <thread> and
+# <future> bring stop tokens, semaphores and timed waits). Parsed in each
+# source the lint parses alone they cost a twentieth of its time, and a
+# thirtieth of the sanitizer build's; GCC's batches cost the same either way.
 set(BRINDLE_PCH_HEADERS
   <string> <vector> <map> <memory> <functional> <optional> <mutex> <chrono>
-  <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QDate>
-  <nlohmann/json.hpp>)
+  <thread> <future> <condition_variable>
+  <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QDate> <QtCore/QThread>
+  <nlohmann/json.hpp> <Calendar/core/json_instances.h>)
 
 # One precompiled header for all module libraries and one for all test
 # executables: a header per target cost over 100 MB of disk each.
@@ -79,6 +86,9 @@ function(brindle_pch_host target)
   set(stub ${CMAKE_BINARY_DIR}/${target}_stub.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// precompiled header host\n")
   add_library(${target} OBJECT ${stub})
+  # The project's own headers in the list are named from src/, as its
+  # sources name them, so that the header reads the same in every clone.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   target_compile_options(${target} PRIVATE ${ARG_OPTIONS})
