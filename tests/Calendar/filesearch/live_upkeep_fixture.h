@@ -4,6 +4,7 @@
 // with its delay and key, and runs from the event loop unless the test
 // holds the queue to step it by hand.
 #include "Calendar/core/data_paths.h"
+#include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
@@ -100,11 +101,7 @@ protected:
     }
     QString status() const { return feature_->widgets().search_status_label->text(); }
     bool wait_for(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
-    bool settled() const
-    {
-        return !feature_->_filter_in_flight() && !feature_->build_thread()
-            && status().startsWith(QStringLiteral("搜索完成"));
-    }
+    bool settled() const { return test::page_settled(*feature_); }
     QStringList names() const
     {
         QStringList out;
@@ -140,11 +137,14 @@ protected:
     }
     // Waits until the change monitor follows the tree (a probe file that no
     // test searches for reaches the index): changes made before it set up
-    // its watches would never be seen.
+    // its watches would never be seen. The page hears of the probe here,
+    // not in the test's next step.
     bool monitor_follows()
     {
+        test::ChangeReports reports(*feature_);
         touch(QStringLiteral("monitor_probe.dat"));
-        return wait_for([&] { return !indexed_names(QStringLiteral("monitor_probe")).isEmpty(); });
+        return wait_for([&] { return !indexed_names(QStringLiteral("monitor_probe")).isEmpty(); })
+            && reports.await({root_ + "/monitor_probe.dat"});
     }
     // The N of "共 N 条结果" in the status, or -1.
     int status_total() const

@@ -4,6 +4,7 @@
 // second root, picked, waited on and acted on by mouse and buttons.
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
@@ -147,26 +148,7 @@ protected:
         feature_->start_file_search();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000)) << status().toStdString();
     }
-    // The query has ended, and no pass runs or waits (a waiting replay
-    // keeps the list frozen). The change monitor's report of a rename the
-    // test made may come after the query's end and say so in its place.
-    bool settled() const
-    {
-        const QString now = status();
-        return (now.startsWith(QStringLiteral("搜索完成")) || now.startsWith(QStringLiteral("已实时更新索引")))
-            && !feature_->_filter_in_flight() && !feature_->build_thread()
-            && !feature_->widgets().file_result_table->updates_frozen();
-    }
-    // The change monitor reports a rename made on the page a moment later,
-    // and the page then says so (or lists the rows again): that is waited
-    // for, so that the report never lands in a later step.
-    void await_rename_report(const QString& renamed_status)
-    {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return status() != renamed_status && !feature_->_filter_in_flight() && !table().updates_frozen(); },
-            30000))
-            << status().toStdString();
-    }
+    bool settled() const { return test::page_settled(*feature_); }
     ResultActions& actions() { return *feature_->widgets().result_actions; }
     ResultTable& table() { return *feature_->widgets().file_result_table; }
     QString status() const { return feature_->widgets().search_status_label->text(); }
@@ -339,9 +321,7 @@ TEST_F(PickedRows, APassCutShortKeepsThePickForThePassThatFollows)
         feature_->_on_filter_batch(part, job);
         ASSERT_EQ(table().rowCount(), 2);
         cut();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return feature_->snapshot().active_filter_seq > job && settled() && !table().updates_frozen(); },
-            30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return feature_->snapshot().active_filter_seq > job && settled(); }, 30000))
             << status().toStdString();
         ASSERT_EQ(table().rowCount(), 5);
         EXPECT_EQ(table().picked_paths(), QStringList{picked});
@@ -521,6 +501,7 @@ TEST_F(PickedRows, ANameBeingTypedSurvivesPassesAndReachesItsFile)
         ASSERT_TRUE(alive);
         EXPECT_TRUE(name_editor_open());
         EXPECT_EQ(alive->text(), QString::fromUtf8(c.typed));
+        test::ChangeReports reports(*feature_);
         if (c.new_query) {
             feature_->widgets().search_edit->setText(QStringLiteral("pick_"));
             feature_->start_file_search();
@@ -534,6 +515,7 @@ TEST_F(PickedRows, ANameBeingTypedSurvivesPassesAndReachesItsFile)
             const QString now = first_.path() + "/" + QString::fromUtf8(c.renamed);
             EXPECT_TRUE(QFileInfo::exists(now));
             EXPECT_FALSE(QFileInfo::exists(current));
+            ASSERT_TRUE(reports.await({current, now})) << reports.heard().toStdString();
             current = now;
         } else {
             EXPECT_TRUE(QFileInfo::exists(current));
@@ -608,6 +590,7 @@ TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
                 continue;
             }
             const QString stem = QFileInfo(shown).completeBaseName() + QStringLiteral("2");
+            test::ChangeReports reports(*feature_);
             QTest::keyClicks(&table(), stem);
             QTest::keyClick(&table(), Qt::Key_Return);
             EXPECT_TRUE(QFileInfo::exists(shown));
@@ -621,9 +604,8 @@ TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
                 EXPECT_EQ(status(), QStringLiteral("「%1」已不在列表中，输入的新名称未用于重命名。").arg(name));
                 continue;
             }
-            const QString renamed = QStringLiteral("已重命名：%1.txt").arg(stem);
-            EXPECT_EQ(status(), renamed);
-            await_rename_report(renamed);
+            EXPECT_EQ(status(), QStringLiteral("已重命名：%1.txt").arg(stem));
+            ASSERT_TRUE(reports.await({shown, first_.path() + "/" + stem + ".txt"})) << reports.heard().toStdString();
         }
 }
 
@@ -671,13 +653,15 @@ TEST_F(PickedRows, ADoubleClickAcrossAPassEditsTheFilePressed)
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->text(), QFileInfo(shown).fileName());
         const QString stem = QFileInfo(shown).completeBaseName() + QStringLiteral("2");
+        const QString renamed = first_.path() + "/" + stem + ".txt";
+        test::ChangeReports reports(*feature_);
         QTest::keyClicks(editor, stem);
         QTest::keyClick(editor, Qt::Key_Return); // commits through the event loop
         ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 5000));
         feature_->_fs_table_thaw();
-        EXPECT_TRUE(QFileInfo::exists(first_.path() + "/" + stem + ".txt"));
+        EXPECT_TRUE(QFileInfo::exists(renamed));
         EXPECT_FALSE(QFileInfo::exists(shown));
-        await_rename_report(QStringLiteral("已重命名：%1.txt").arg(stem));
+        ASSERT_TRUE(reports.await({shown, renamed})) << reports.heard().toStdString();
     }
 }
 

@@ -3,6 +3,7 @@
 // clipboard formats, properties and the context menu.
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_actions.h"
@@ -107,13 +108,7 @@ protected:
         feature_->start_file_search();
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
     }
-    // A refresh during a build also ends in "搜索完成…" (with the note that a
-    // root is still indexed): settled is when no build is left either.
-    bool settled() const
-    {
-        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight()
-            && !feature_->build_thread();
-    }
+    bool settled() const { return test::page_settled(*feature_); }
     ResultActions& actions() { return *feature_->widgets().result_actions; }
     ResultTable& table() { return *feature_->widgets().file_result_table; }
     QString status() const { return feature_->widgets().search_status_label->text(); }
@@ -306,6 +301,7 @@ TEST_F(ResultActionsTest, RenameMovesTheFileTheRowAndTheIndexRecord)
     QTableWidgetItem* it = cell("docs");
     ASSERT_NE(it, nullptr);
     check("docs");
+    test::ChangeReports reports(*feature_);
     it->setText(QStringLiteral("文档 & more"));
     EXPECT_TRUE(boxes_.isEmpty());
     const QString moved = root_ + QStringLiteral("/文档 & more");
@@ -316,6 +312,7 @@ TEST_F(ResultActionsTest, RenameMovesTheFileTheRowAndTheIndexRecord)
     EXPECT_EQ(it->toolTip(), moved);
     EXPECT_EQ(status(), QStringLiteral("已重命名：文档 & more"));
     EXPECT_EQ(it->checkState(), Qt::Checked);
+    ASSERT_TRUE(reports.await({root_ + "/docs", moved})) << reports.heard().toStdString();
     search(QStringLiteral("c.txt"));
     ASSERT_EQ(table().rowCount(), 1);
     EXPECT_EQ(table().item(0, 0)->data(Qt::UserRole).toString(), moved + "/sub/c.txt");
@@ -529,8 +526,10 @@ TEST_F(ResultActionsTest, WhatWasDeletedStaysOutOfTheNextSearchOnEveryDisk)
     for (const int r : {d2, e})
         table().selectionModel()->select(table().model()->index(r, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    test::ChangeReports reports(*feature_);
     actions()._delete_selected();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000));
+    ASSERT_TRUE(reports.await({root2 + "/d2.txt", root_ + "/e.txt"})) << reports.heard().toStdString();
+    ASSERT_TRUE(settled()) << status().toStdString();
     ASSERT_TRUE(QFileInfo::exists(own_trash + "/files/d2.txt"));
     ASSERT_TRUE(QFileInfo::exists(tree_.path() + "/.home/.local/share/Trash/files/e.txt"));
 
@@ -650,6 +649,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         EXPECT_EQ(copied->data(QStringLiteral("text/plain")),
                   root + "/" + n.rel + "\r\n"); // the bytes, not the escapes
 
+        std::optional<test::ChangeReports> reports(std::in_place, *feature_);
         cell(rel)->setText(n.rename_to);
         const QByteArray renamed = root + "/" + n.rel.left(n.rel.lastIndexOf('/') + 1) + fs_encode(n.rename_to);
         QString now = path;
@@ -660,6 +660,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
             now = root_ + "/" + rel.left(rel.lastIndexOf('/') + 1) + n.rename_to;
             ASSERT_NE(row_of(now.mid(root_.size() + 1)), -1);
             EXPECT_EQ(cell(now.mid(root_.size() + 1))->text(), n.rename_to);
+            ASSERT_TRUE(reports->await({path, now})) << reports->heard().toStdString();
         } else {
             ASSERT_EQ(boxes_.size(), 1);
             EXPECT_EQ(boxes_[0].title, QStringLiteral("重命名失败"));
@@ -671,11 +672,13 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
 
         boxes_.clear();
         select({now.mid(root_.size() + 1)});
+        reports.emplace(*feature_);
         actions()._delete_selected();
         ASSERT_EQ(boxes_.size(), 1) << boxes_.value(1).text.toStdString(); // the question only
         EXPECT_FALSE(test::raw_exists(fs_encode(now)));
         EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项"))) << status().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000));
+        ASSERT_TRUE(reports->await({now})) << reports->heard().toStdString();
+        ASSERT_TRUE(settled()) << status().toStdString();
     }
     // Each item is in the trash under a name that fits, its info naming its bytes.
     const QString trash = tree_.path() + "/.home/.local/share/Trash";

@@ -5,6 +5,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_io.h"
+#include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
@@ -103,13 +104,7 @@ protected:
         }
         return true;
     }
-    // A refresh during a build also ends in "搜索完成…" (with the note that a
-    // root is still indexed): settled is when no build is left either.
-    bool settled() const
-    {
-        return status().startsWith(QStringLiteral("搜索完成")) && !feature_->_filter_in_flight()
-            && !feature_->build_thread();
-    }
+    bool settled() const { return test::page_settled(*feature_); }
     QStringList table_names() const
     {
         QStringList out;
