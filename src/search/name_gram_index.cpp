@@ -115,13 +115,18 @@ QByteArray NameGramIndex::folded(const QString& text)
 
 void NameGramIndex::reset(SqliteConnection& conn)
 {
-    conn.execute(QStringLiteral("DELETE FROM name_gram_mark"));
-    conn.execute(QStringLiteral("DELETE FROM name_gram_dirty"));
-    conn.execute(QStringLiteral("DELETE FROM name_grams"));
-    // Without a mark nothing is covered, so no write needs watching; a build
-    // then appends its rows without a trigger call per row.
-    conn.execute(QStringLiteral("DROP TRIGGER IF EXISTS tr_files_gram_insert"));
-    conn.execute(QStringLiteral("DROP TRIGGER IF EXISTS tr_files_gram_rename"));
+    // One write: another writer's pieces made between the mark going and the
+    // pieces going would leave their mark over rows no piece names.
+    in_write_transaction(conn, [&] {
+        conn.execute(QStringLiteral("DELETE FROM name_gram_mark"));
+        conn.execute(QStringLiteral("DELETE FROM name_gram_dirty"));
+        conn.execute(QStringLiteral("DELETE FROM name_grams"));
+        // Without a mark nothing is covered, so no write needs watching; a
+        // build then appends its rows without a trigger call per row.
+        conn.execute(QStringLiteral("DROP TRIGGER IF EXISTS tr_files_gram_insert"));
+        conn.execute(QStringLiteral("DROP TRIGGER IF EXISTS tr_files_gram_rename"));
+        return 0;
+    });
 }
 
 quint64 NameGramIndex::covered_names_digest(SqliteConnection& conn)

@@ -66,7 +66,7 @@ public:
     static bool missing(SqliteConnection& conn);
 
     // Forgets every posting and drops the triggers: queries scan until the
-    // next extend or store.
+    // next extend or store. In the caller's transaction, or in one of its own.
     static void reset(SqliteConnection& conn);
     struct Candidates {
         std::vector<qint64> rowids; // ascending, each at most `upto`

@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <cstring>
+#include <sqlite3.h>
 #include <stdexcept>
 
 using namespace brindle;
@@ -180,6 +182,46 @@ TEST_F(NameGramFixture, AGatheringIsStoredOnlyOverTheRowsItRead)
     ASSERT_TRUE(candidates_for(root, QStringLiteral("zebra")).has_value());
     EXPECT_EQ(candidates_for(root, QStringLiteral("zebra"))->rowids.size(), 1u);
     expect_same_rows(root, "after a stored gathering");
+}
+
+// A build drops the name index while a compaction may be making it again on
+// another connection. The drop is one write: the other writer's pieces
+// either go with the drop or come after it whole, and no mark is ever left
+// over rows whose pieces went, which would hide them from every keyword.
+TEST_F(NameGramFixture, NoWriterComesBetweenTheStepsOfADrop)
+{
+    for (const char* n : kNames)
+        write_file(QStringLiteral("A/") + QString::fromUtf8(n));
+    const QString root = tree_path();
+    test::build_by_listing(*store_, root);
+    IndexConn dropping = store_->write_conn(root);
+    dropping->set_explicit_transactions(true); // as a build's connection is
+    IndexConn other = store_->write_conn(root);
+    other->execute(QStringLiteral("PRAGMA busy_timeout=0"));
+    struct Between {
+        SqliteConnection* other;
+        bool tried = false;
+    } between{other.get()};
+    // As the drop's second step starts, the other writer makes the pieces
+    // again; it is refused while the drop holds the write.
+    const auto at_step = [](unsigned, void* context, void*, void* sql) {
+        auto* b = static_cast<Between*>(context);
+        if (b->tried || !std::strstr(static_cast<const char*>(sql), "DELETE FROM name_gram_dirty"))
+            return 0;
+        b->tried = true;
+        try {
+            NameGramIndex::extend(*b->other);
+        } catch (const SqliteError&) {
+            // Busy: the drop holds the write lock.
+        }
+        return 0;
+    };
+    sqlite3_trace_v2(dropping->handle(), SQLITE_TRACE_STMT, at_step, &between);
+    NameGramIndex::reset(*dropping);
+    dropping->commit();
+    sqlite3_trace_v2(dropping->handle(), 0, nullptr, nullptr);
+    ASSERT_TRUE(between.tried);
+    expect_same_rows(root, "after a drop another writer tried to come into");
 }
 
 // The compaction keeps the name index, whatever becomes of it: cut short by
