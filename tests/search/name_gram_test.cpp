@@ -64,6 +64,16 @@ protected:
             << when;
     }
 
+    // The tree holding every name of the table in folder A, built; its root.
+    QString built_with_every_name()
+    {
+        for (const char* n : kNames)
+            write_file(QStringLiteral("A/") + QString::fromUtf8(n));
+        const QString root = tree_path();
+        test::build_by_listing(*store_, root);
+        return root;
+    }
+
     std::optional<NameGramIndex::Candidates> candidates_for(const QString& root, const QString& keyword)
     {
         IndexConn conn = store_->read_conn(root);
@@ -190,10 +200,7 @@ TEST_F(NameGramFixture, AGatheringIsStoredOnlyOverTheRowsItRead)
 // over rows whose pieces went, which would hide them from every keyword.
 TEST_F(NameGramFixture, NoWriterComesBetweenTheStepsOfADrop)
 {
-    for (const char* n : kNames)
-        write_file(QStringLiteral("A/") + QString::fromUtf8(n));
-    const QString root = tree_path();
-    test::build_by_listing(*store_, root);
+    const QString root = built_with_every_name();
     IndexConn dropping = store_->write_conn(root);
     dropping->set_explicit_transactions(true); // as a build's connection is
     IndexConn other = store_->write_conn(root);
@@ -282,10 +289,7 @@ TEST_F(NameGramFixture, TheNameIndexOutlivesEveryEndOfACompaction)
 // cut short) gets it back when the stored index is validated at start-up.
 TEST_F(NameGramFixture, AMissingNameIndexIsMadeAgainAtTheNextOpen)
 {
-    for (const char* n : kNames)
-        write_file(QStringLiteral("A/") + QString::fromUtf8(n));
-    const QString root = tree_path();
-    test::build_by_listing(*store_, root);
+    const QString root = built_with_every_name();
     {
         IndexConn writer = store_->write_conn(root);
         NameGramIndex::reset(*writer);
