@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using namespace brindle;
@@ -17,58 +18,67 @@ using namespace brindle;
 namespace {
 
 // A quote provider that holds every request until released, and records
-// what it was asked.
+// what it was asked. Its state lives as long as any fetch made from it: a
+// resolver that goes leaves its lookup thread to end on its own, which may be
+// after the test.
 class HeldQuotes {
 public:
     BtQuoteFetch fetch()
     {
-        return [this](const QStringList& keys) {
-            std::unique_lock lock(mutex_);
-            asked_.push_back(keys);
-            cv_.notify_all();
-            cv_.wait(lock, [this] { return released_; });
-            if (failure_)
-                throw std::runtime_error(failure_);
+        return [state = state_](const QStringList& keys) {
+            std::unique_lock lock(state->mutex);
+            state->asked.push_back(keys);
+            state->cv.notify_all();
+            state->cv.wait(lock, [&] { return state->released; });
+            if (state->failure)
+                throw std::runtime_error(state->failure);
             QuoteMap reply;
             for (const QString& key : keys)
-                if (names_.contains(key))
-                    reply[key].name = names_.value(key);
+                if (state->names.contains(key))
+                    reply[key].name = state->names.value(key);
             return reply;
         };
+    }
+    void name(const QString& key, const QString& name)
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->names.insert(key, name);
     }
     // With a failure text, every request fails with it.
     void release(const char* failure = nullptr)
     {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        failure_ = failure;
-        cv_.notify_all();
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->failure = failure;
+        state_->cv.notify_all();
     }
     std::vector<QStringList> asked()
     {
-        std::lock_guard lock(mutex_);
-        return asked_;
+        std::lock_guard lock(state_->mutex);
+        return state_->asked;
     }
     bool wait_asked(std::size_t n)
     {
-        std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return asked_.size() >= n; });
+        std::unique_lock lock(state_->mutex);
+        return state_->cv.wait_for(lock, std::chrono::seconds(10), [&] { return state_->asked.size() >= n; });
     }
 
-    QHash<QString, QString> names_;
-
 private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<QStringList> asked_;
-    bool released_ = false;
-    const char* failure_ = nullptr;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<QStringList> asked;
+        bool released = false;
+        const char* failure = nullptr;
+        QHash<QString, QString> names;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 TEST(BtNameResolver, AnswersAtOnceAndRelabelsWhenTheReplyArrives)
 {
     HeldQuotes quotes;
-    quotes.names_.insert(QStringLiteral("sz000001"), QStringLiteral("平安银行"));
+    quotes.name(QStringLiteral("sz000001"), QStringLiteral("平安银行"));
     BtNameResolver resolver(
         [] {
             return std::vector<WatchItem>{{"sh600519", "贵州茅台", "600519", false}};

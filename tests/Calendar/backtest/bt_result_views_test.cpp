@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -209,16 +210,16 @@ bt::BarRecord views_minute(std::int64_t stamp)
     return bar;
 }
 
-// A quote provider that answers only when the test lets it.
-struct ViewsHeldQuotes {
-    std::mutex m;
-    std::condition_variable cv;
-    bool released = false;
+// A quote provider that answers only when the test lets it. Its gate lives
+// as long as any fetch made from it: a page that goes leaves its lookup
+// thread to end on its own, which may be after the fixture.
+class ViewsHeldQuotes {
+public:
     BtQuoteFetch fetch()
     {
-        return [this](const QStringList& keys) {
-            std::unique_lock lock(m);
-            cv.wait(lock, [this] { return released; });
+        return [gate = gate_](const QStringList& keys) {
+            std::unique_lock lock(gate->m);
+            gate->cv.wait(lock, [&] { return gate->released; });
             QuoteMap reply;
             for (const QString& key : keys)
                 if (key == QLatin1String("sh600519"))
@@ -228,10 +229,18 @@ struct ViewsHeldQuotes {
     }
     void release()
     {
-        std::lock_guard lock(m);
-        released = true;
-        cv.notify_all();
+        std::lock_guard lock(gate_->m);
+        gate_->released = true;
+        gate_->cv.notify_all();
     }
+
+private:
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool released = false;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
 class BtResultViewsTest : public ::testing::Test {
