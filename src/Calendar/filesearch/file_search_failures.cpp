@@ -90,7 +90,15 @@ QString FileSearchFeature::_fs_failure_text(int shown) const
         return _build_failed_text(*fs_build_failure_, shown);
     if (fs_update_failure_)
         return _update_failed_text(*fs_update_failure_, shown);
+    if (fs_read_failure_)
+        return _filter_failed_text(*fs_read_failure_, shown);
     return {};
+}
+
+QString FileSearchFeature::_fs_line_unless_failed(const QString& line) const
+{
+    const QString failure = _fs_failure_text(display_count_);
+    return failure.isEmpty() ? line : failure;
 }
 
 bool FileSearchFeature::_fs_rebuild_damaged()

@@ -286,8 +286,12 @@ private:
     // A build an error ended: its unfinished roots stay not ready, the next
     // search builds them again, and the status says why.
     void _fs_end_failed_build();
-    // The status line of a failed build or change, with `shown` rows listed.
+    // The status line of a failed build, change or read, with `shown` rows
+    // listed; "" while none stands.
     QString _fs_failure_text(int shown) const;
+    // `line`, or the standing failure's line in its place: a later change or
+    // count never reads as current rows over a failure.
+    QString _fs_line_unless_failed(const QString& line) const;
     // In a handler of a write the watcher's refresh of `root` could not make.
     void _fs_watch_write_failed(const QString& root);
     // Stores the root's readiness; a refusal of that write is told as a
@@ -331,7 +335,8 @@ private:
     void _apply_result_sort();
     void _on_result_sort_changed();
     QString _type_filter_hint() const;
-    // The note that query roots are still being indexed; "" when none is.
+    // The note that query roots are being built or wait for their build; ""
+    // when none is.
     QString _fs_still_indexing_note() const;
     void _fs_release_table_items();
 
@@ -427,6 +432,8 @@ private:
     std::optional<QString> fs_build_failure_;
     // The cause of the last change the index refused, until a search builds again.
     std::optional<QString> fs_update_failure_;
+    // The cause a query could not read the index for, until a search builds again.
+    std::optional<QString> fs_read_failure_;
     bool fs_index_elapsed_finalized_ = false;
     bool filter_reset_pending_ = false;
     bool fs_table_frozen_ = false;

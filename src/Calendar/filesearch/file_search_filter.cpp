@@ -162,6 +162,7 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
     // search checks its roots again (a removed index file is built anew).
     if (current && failure && failure->first == seq) {
         search_roots_key_.reset();
+        fs_read_failure_ = failure->second;
         if (!_fs_rebuild_damaged())
             set_status(_filter_failed_text(failure->second, display_count_));
     }
@@ -193,8 +194,7 @@ void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
         building = building || !file_index_->is_ready(r);
     if (building) {
         _apply_result_sort();
-        set_status(fs_build_failure_ || fs_update_failure_ ? _fs_failure_text(display_count_)
-                                                           : _interim_status_text(display_count_));
+        set_status(_fs_line_unless_failed(_interim_status_text(display_count_)));
         _fs_restore_selection();
         _fs_table_thaw();
         _schedule_pending_start();
@@ -220,7 +220,8 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
         display_count_ = 0;
     }
     _apply_result_sort();
-    set_status(_refresh_done_text(total, display_count_, _type_filter_hint()) + _fs_still_indexing_note());
+    set_status(_fs_line_unless_failed(_refresh_done_text(total, display_count_, _type_filter_hint())
+                                      + _fs_still_indexing_note()));
     _fs_restore_selection();
     _fs_table_thaw();
     _schedule_pending_start();
@@ -322,7 +323,7 @@ void FileSearchFeature::_finish_query_if_done()
         elapsed = fs_index_elapsed_;
         fs_index_elapsed_finalized_ = false;
     }
-    set_status(_final_status_text(search_total_, display_count_, _type_filter_hint(), elapsed));
+    set_status(_fs_line_unless_failed(_final_status_text(search_total_, display_count_, _type_filter_hint(), elapsed)));
     _fs_restore_selection();
     _fs_table_thaw();
 }
@@ -444,13 +445,11 @@ QString FileSearchFeature::_type_filter_hint() const
 
 QString FileSearchFeature::_fs_still_indexing_note() const
 {
-    if (fs_build_failure_)
-        return _build_failed_note(*fs_build_failure_);
-    if (fs_update_failure_)
-        return _update_failed_note(*fs_update_failure_);
+    // A root not ready is not thereby being built: a failed build, change or
+    // read leaves it so until the next search.
     QStringList building;
     for (const QString& r : query_roots_)
-        if (!file_index_ || !file_index_->is_ready(r))
+        if (fs_pending_build_.contains(r))
             building << r;
     return _still_indexing_note(building);
 }

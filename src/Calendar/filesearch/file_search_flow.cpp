@@ -76,6 +76,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
             build_thread_->request_cancel();
         fs_build_failure_.reset();
         fs_update_failure_.reset();
+        fs_read_failure_.reset();
         fs_partial_roots_.clear();
         pending_roots_.clear();
         fs_pending_build_.clear();

@@ -252,8 +252,9 @@ void FileSearchFeature::_fs_apply_usn_partial()
     }
     if (froze)
         _fs_table_thaw();
-    set_status(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint())
-               + _fs_still_indexing_note());
+    set_status(_fs_line_unless_failed(
+        QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint())
+        + _fs_still_indexing_note()));
 }
 
 } // namespace brindle

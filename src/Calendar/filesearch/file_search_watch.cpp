@@ -274,10 +274,9 @@ void FileSearchFeature::_process_fs_changes()
     if (changed)
         _post_fs_refresh();
     if ((!dirs.isEmpty() || !files.isEmpty()) && ui_.search_status_label && !_filter_in_flight() && !filter_pending_)
-        set_status(fs_update_failure_
-                       ? _fs_failure_text(display_count_)
-                       : QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint())
-                           + _fs_still_indexing_note());
+        set_status(_fs_line_unless_failed(
+            QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint())
+            + _fs_still_indexing_note()));
 }
 
 } // namespace brindle

@@ -59,11 +59,6 @@ QString _build_failed_text(const QString& cause, int shown)
         .arg(shown);
 }
 
-QString _build_failed_note(const QString& cause)
-{
-    return QStringLiteral("（建立索引失败：%1，再次搜索会重新建立索引）").arg(cause);
-}
-
 QString _update_failed_text(const QString& cause, int shown)
 {
     return QStringLiteral("更新索引失败：%1。已显示的 %2 条结果可能不是最新的，再次搜索会重新建立索引。")

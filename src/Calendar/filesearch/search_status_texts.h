@@ -19,8 +19,6 @@ QString _refresh_done_text(qint64 total, int shown, const QString& hint);
 QString _filter_failed_text(const QString& why, int shown);
 // The line of a query whose index build an error ended, with its cause.
 QString _build_failed_text(const QString& cause, int shown);
-// What follows a finished line after such a build.
-QString _build_failed_note(const QString& cause);
 // The line after a change the index could not take, with its cause.
 QString _update_failed_text(const QString& cause, int shown);
 // What follows a finished line after such a change.

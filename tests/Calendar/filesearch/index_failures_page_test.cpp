@@ -6,6 +6,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/filesearch/live_upkeep_fixture.h"
 #include "Calendar/filesearch/result_actions.h"
+#include "Calendar/filesearch/search_status_texts.h"
 #include "support/full_disk.h"
 
 #include <QAbstractButton>
@@ -169,6 +170,35 @@ TEST_F(IndexFailuresPage, ARemovedIndexFileIsToldAsGoneAndBuiltAgain)
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
 }
 
+// A change the monitor follows after a search could not read the index
+// leaves that failure on the line with its cause: the line never reads as
+// current rows, nor as a build under way when none runs.
+TEST_F(IndexFailuresPage, AChangeAfterAFailedReadKeepsTheFailureTold)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    ASSERT_TRUE(monitor_follows());
+    ASSERT_TRUE(log_folded());
+    ASSERT_TRUE(QFile::remove(db_path()));
+    search_now(QStringLiteral("file_"));
+    ASSERT_TRUE(wait_for([&] {
+        return !feature_->_filter_in_flight() && !feature_->build_thread()
+            && !status().startsWith(QStringLiteral("正在"));
+    }));
+    ASSERT_TRUE(status().contains(QStringLiteral("（索引文件无法打开或已不存在）"))) << status().toStdString();
+
+    test::ChangeReports reports(*feature_);
+    touch(QStringLiteral("dir1/file_late.txt"));
+    ASSERT_TRUE(reports.await({root_ + "/dir1/file_late.txt"})) << reports.heard().toStdString();
+    const QString line = status();
+    EXPECT_TRUE(line.contains(QStringLiteral("失败"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("可能不")) && line.contains(QStringLiteral("条结果可能")))
+        << line.toStdString();
+    EXPECT_FALSE(line.startsWith(QStringLiteral("已实时更新索引")) || line.startsWith(QStringLiteral("搜索完成")))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("仍在建立索引"))) << line.toStdString();
+}
+
 // A build whose finishing steps meet the full disk is never "搜索完成": the
 // line names the cause, and the next search with room builds it whole.
 TEST_F(IndexFailuresPage, ABuildTheDiskFillsUnderIsToldAndBuiltAgain)
@@ -187,6 +217,30 @@ TEST_F(IndexFailuresPage, ABuildTheDiskFillsUnderIsToldAndBuiltAgain)
 
     search_settled(QStringLiteral("file_"));
     EXPECT_EQ(names().size(), names_on_disk(QStringLiteral("file_")).size());
+}
+
+// A change shown after a build the full disk ended keeps the build's
+// failure on the line, saying the rows may be incomplete.
+TEST_F(IndexFailuresPage, AChangeAfterAFailedBuildKeepsTheFailureTold)
+{
+    make_page();
+    FileIndexStore::set_finishing_step_hook([](const char* step) {
+        if (qstrcmp(step, "finalize_root_build.ix_files_name") == 0)
+            FullDisk::fill(file_index_dir());
+    });
+    search_now(QStringLiteral("file_"));
+    ASSERT_TRUE(wait_for([&] { return !feature_->build_thread() && !feature_->_filter_in_flight(); }));
+    FileIndexStore::set_finishing_step_hook({});
+    FullDisk::free();
+    ASSERT_TRUE(status().startsWith(QStringLiteral("建立索引失败：磁盘空间不足。"))) << status().toStdString();
+
+    // The change as a monitor reports it, once written into the index.
+    const QString added = root_ + "/dir1/file_late.txt";
+    touch(QStringLiteral("dir1/file_late.txt"));
+    feature_->stage({.pending_usn = UsnChangeBatch{{"add", added, std::nullopt, false, 1, 1.0}}});
+    feature_->_fs_apply_usn_partial();
+    ASSERT_TRUE(wait_for([&] { return test::page_quiet(*feature_); }));
+    EXPECT_EQ(status(), _build_failed_text(QStringLiteral("磁盘空间不足"), int(names().size())));
 }
 
 // An index damaged in its middle between two runs (its file table) is found
