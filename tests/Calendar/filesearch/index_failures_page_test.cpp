@@ -45,6 +45,35 @@ protected:
                 && feature_->file_index()->ckpt_state(FileIndexStore::_partition(root_)) == std::optional<bool>(false);
         });
     }
+    // A built root whose index file is removed, searched again: true once
+    // that search has ended.
+    bool search_a_removed_index()
+    {
+        make_page();
+        search_settled(QStringLiteral("file_"));
+        if (!monitor_follows() || !log_folded() || !QFile::remove(db_path()))
+            return false;
+        search_now(QStringLiteral("file_"));
+        return wait_for([&] {
+            return !feature_->_filter_in_flight() && !feature_->build_thread()
+                && !status().startsWith(QStringLiteral("正在"));
+        });
+    }
+    // A build whose finishing steps fill the disk, with room back after:
+    // true once the build and its search have ended.
+    bool build_onto_a_filling_disk()
+    {
+        make_page();
+        FileIndexStore::set_finishing_step_hook([](const char* step) {
+            if (qstrcmp(step, "finalize_root_build.ix_files_name") == 0)
+                FullDisk::fill(file_index_dir());
+        });
+        search_now(QStringLiteral("file_"));
+        const bool ended = wait_for([&] { return !feature_->build_thread() && !feature_->_filter_in_flight(); });
+        FileIndexStore::set_finishing_step_hook({});
+        FullDisk::free();
+        return ended;
+    }
 };
 
 // Changes the full disk refused are not listed, the status names the full
@@ -150,17 +179,7 @@ TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
 // cannot be opened or is gone, and the next one builds it again.
 TEST_F(IndexFailuresPage, ARemovedIndexFileIsToldAsGoneAndBuiltAgain)
 {
-    make_page();
-    search_settled(QStringLiteral("file_"));
-    ASSERT_TRUE(monitor_follows());
-    ASSERT_TRUE(log_folded());
-    ASSERT_TRUE(QFile::remove(db_path()));
-
-    search_now(QStringLiteral("file_"));
-    ASSERT_TRUE(wait_for([&] {
-        return !feature_->_filter_in_flight() && !feature_->build_thread()
-            && !status().startsWith(QStringLiteral("正在"));
-    }));
+    ASSERT_TRUE(search_a_removed_index());
     EXPECT_TRUE(status().contains(QStringLiteral("（索引文件无法打开或已不存在）"))) << status().toStdString();
 
     search_settled(QStringLiteral("file_"));
@@ -175,16 +194,7 @@ TEST_F(IndexFailuresPage, ARemovedIndexFileIsToldAsGoneAndBuiltAgain)
 // current rows, nor as a build under way when none runs.
 TEST_F(IndexFailuresPage, AChangeAfterAFailedReadKeepsTheFailureTold)
 {
-    make_page();
-    search_settled(QStringLiteral("file_"));
-    ASSERT_TRUE(monitor_follows());
-    ASSERT_TRUE(log_folded());
-    ASSERT_TRUE(QFile::remove(db_path()));
-    search_now(QStringLiteral("file_"));
-    ASSERT_TRUE(wait_for([&] {
-        return !feature_->_filter_in_flight() && !feature_->build_thread()
-            && !status().startsWith(QStringLiteral("正在"));
-    }));
+    ASSERT_TRUE(search_a_removed_index());
     ASSERT_TRUE(status().contains(QStringLiteral("（索引文件无法打开或已不存在）"))) << status().toStdString();
 
     test::ChangeReports reports(*feature_);
@@ -203,15 +213,7 @@ TEST_F(IndexFailuresPage, AChangeAfterAFailedReadKeepsTheFailureTold)
 // line names the cause, and the next search with room builds it whole.
 TEST_F(IndexFailuresPage, ABuildTheDiskFillsUnderIsToldAndBuiltAgain)
 {
-    make_page();
-    FileIndexStore::set_finishing_step_hook([](const char* step) {
-        if (qstrcmp(step, "finalize_root_build.ix_files_name") == 0)
-            FullDisk::fill(file_index_dir());
-    });
-    search_now(QStringLiteral("file_"));
-    ASSERT_TRUE(wait_for([&] { return !feature_->build_thread() && !feature_->_filter_in_flight(); }));
-    FileIndexStore::set_finishing_step_hook({});
-    FullDisk::free();
+    ASSERT_TRUE(build_onto_a_filling_disk());
     EXPECT_TRUE(status().startsWith(QStringLiteral("建立索引失败：磁盘空间不足。"))) << status().toStdString();
     EXPECT_FALSE(feature_->file_index()->is_ready(root_));
 
@@ -223,15 +225,7 @@ TEST_F(IndexFailuresPage, ABuildTheDiskFillsUnderIsToldAndBuiltAgain)
 // failure on the line, saying the rows may be incomplete.
 TEST_F(IndexFailuresPage, AChangeAfterAFailedBuildKeepsTheFailureTold)
 {
-    make_page();
-    FileIndexStore::set_finishing_step_hook([](const char* step) {
-        if (qstrcmp(step, "finalize_root_build.ix_files_name") == 0)
-            FullDisk::fill(file_index_dir());
-    });
-    search_now(QStringLiteral("file_"));
-    ASSERT_TRUE(wait_for([&] { return !feature_->build_thread() && !feature_->_filter_in_flight(); }));
-    FileIndexStore::set_finishing_step_hook({});
-    FullDisk::free();
+    ASSERT_TRUE(build_onto_a_filling_disk());
     ASSERT_TRUE(status().startsWith(QStringLiteral("建立索引失败：磁盘空间不足。"))) << status().toStdString();
 
     // The change as a monitor reports it, once written into the index.
