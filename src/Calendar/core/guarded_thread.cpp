@@ -1,6 +1,7 @@
 #include "Calendar/core/guarded_thread.h"
 
 #include "Calendar/core/exception_hooks.h"
+#include "Calendar/core/live_threads.h"
 #include "platform/native_crash_handler.h"
 #include "platform/thread_cpu_share.h"
 
@@ -17,6 +18,11 @@ constexpr int kLowestPriorityNice = 15;
 } // namespace
 
 GuardedThread::GuardedThread(QObject* parent) : QThread(parent) { }
+
+GuardedThread::~GuardedThread()
+{
+    _forget_live_thread(this);
+}
 
 GuardedThread* GuardedThread::create(std::function<void()> fn, QObject* parent)
 {

@@ -16,6 +16,8 @@ class GuardedThread : public QThread {
     Q_DISABLE_COPY_MOVE(GuardedThread)
 public:
     explicit GuardedThread(QObject* parent = nullptr);
+    // Leaves the set of live threads before anything of the object goes.
+    ~GuardedThread() override;
 
     // A thread that runs `fn` once.
     static GuardedThread* create(std::function<void()> fn, QObject* parent = nullptr);

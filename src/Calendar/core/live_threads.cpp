@@ -5,8 +5,8 @@
 #include "Calendar/core/guarded_thread.h"
 
 #include <QDeadlineTimer>
-#include <QPointer>
 #include <algorithm>
+#include <condition_variable>
 #include <cxxabi.h>
 #include <mutex>
 #include <vector>
@@ -21,31 +21,82 @@ LiveThreadGateHooks& gate_hooks()
     return hooks;
 }
 
-// The raw address identifies an entry even after the object is gone; the
-// QPointer tells whether it still exists.
-struct LiveEntry {
-    const QThread* address;
-    QPointer<QThread> thread;
-};
-
+// Every object in the set is alive: a thread object leaves it before it is
+// destroyed (GuardedThread's destructor), and is reached only under the lock,
+// so a thread destroyed on another thread is never touched half gone. The
+// gate's waits run outside the lock; the thread being waited for is named in
+// `waited`, and its destruction holds until that wait has ended.
 std::mutex g_live_lock;
+std::condition_variable g_wait_ended;
 
-std::vector<LiveEntry>& live_threads()
+std::vector<QThread*>& live_threads()
 {
-    static std::vector<LiveEntry> entries;
+    static std::vector<QThread*> entries;
     return entries;
+}
+
+std::vector<const QThread*>& waited_threads()
+{
+    static std::vector<const QThread*> waited;
+    return waited;
+}
+
+bool holds(const std::vector<QThread*>& entries, const QThread* t)
+{
+    return std::find(entries.begin(), entries.end(), t) != entries.end();
 }
 
 void register_live_thread(QThread* t)
 {
-    QPointer<QThread> handle(t);
     std::lock_guard<std::mutex> guard(g_live_lock);
     auto& entries = live_threads();
-    // Entries destroyed before their release ran would otherwise pile up, and
-    // a new thread may reuse such an entry's address.
-    std::erase_if(entries, [t](const LiveEntry& e) { return e.thread.isNull() || e.address == t; });
-    entries.push_back({t, handle});
+    if (!holds(entries, t))
+        entries.push_back(t);
 }
+
+// Under the lock.
+void ask_to_stop(const std::vector<QThread*>& entries)
+{
+    for (QThread* t : entries) {
+        if (t->isRunning())
+            t->requestInterruption();
+    }
+}
+
+// The thread at `t` if it is still in the set and runs, named as waited for
+// until a ClaimedWait on it ends; else null.
+QThread* claim_for_wait(const QThread* t)
+{
+    std::lock_guard<std::mutex> guard(g_live_lock);
+    for (QThread* e : live_threads()) {
+        if (e == t && e->isRunning()) {
+            waited_threads().push_back(t);
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+// Ends the claim on every way out of the wait, and wakes a destruction
+// held by it.
+class ClaimedWait {
+public:
+    explicit ClaimedWait(const QThread* t) : thread_(t) { }
+    ClaimedWait(const ClaimedWait&) = delete;
+    ClaimedWait& operator=(const ClaimedWait&) = delete;
+    ~ClaimedWait()
+    {
+        {
+            std::lock_guard<std::mutex> guard(g_live_lock);
+            auto& waited = waited_threads();
+            waited.erase(std::find(waited.begin(), waited.end(), thread_));
+        }
+        g_wait_ended.notify_all();
+    }
+
+private:
+    const QThread* thread_;
+};
 
 } // namespace
 
@@ -64,62 +115,54 @@ void start_thread(GuardedThread* t, QThread::Priority priority)
 void _release_live_thread(QThread* t)
 {
     std::lock_guard<std::mutex> guard(g_live_lock);
-    std::erase_if(live_threads(), [t](const LiveEntry& e) { return e.address == t; });
+    std::erase(live_threads(), t);
+}
+
+void _forget_live_thread(QThread* t)
+{
+    std::unique_lock<std::mutex> guard(g_live_lock);
+    const auto& waited = waited_threads();
+    g_wait_ended.wait(guard, [&] { return std::find(waited.begin(), waited.end(), t) == waited.end(); });
+    std::erase(live_threads(), t);
 }
 
 bool _is_live_thread(const QThread* t)
 {
     std::lock_guard<std::mutex> guard(g_live_lock);
-    const auto& entries = live_threads();
-    return std::any_of(entries.begin(), entries.end(),
-                       [t](const LiveEntry& e) { return e.address == t && !e.thread.isNull(); });
+    return holds(live_threads(), t);
 }
-
-namespace {
-
-std::vector<QPointer<QThread>> live_snapshot()
-{
-    std::vector<QPointer<QThread>> snapshot;
-    std::lock_guard<std::mutex> guard(g_live_lock);
-    for (const LiveEntry& e : live_threads())
-        snapshot.push_back(e.thread);
-    return snapshot;
-}
-
-void ask_to_stop(const std::vector<QPointer<QThread>>& snapshot)
-{
-    for (const QPointer<QThread>& w : snapshot) {
-        if (!w.isNull() && w->isRunning())
-            w->requestInterruption();
-    }
-}
-
-} // namespace
 
 void _request_stop_live_threads()
 {
-    ask_to_stop(live_snapshot());
+    std::lock_guard<std::mutex> guard(g_live_lock);
+    ask_to_stop(live_threads());
 }
 
 int _wait_all_live_threads(int per_thread_ms, int total_ms)
 {
-    const std::vector<QPointer<QThread>> snapshot = live_snapshot();
+    std::vector<const QThread*> snapshot;
+    {
+        std::lock_guard<std::mutex> guard(g_live_lock);
+        // All are asked first, so they wind down together rather than one per wait.
+        ask_to_stop(live_threads());
+        snapshot.assign(live_threads().begin(), live_threads().end());
+    }
     if (snapshot.empty())
         return 0;
 
     const qint64 start_ms = _live_thread_gate_now_ms();
-    // All are asked first, so they wind down together rather than one per wait.
-    ask_to_stop(snapshot);
     int waited = 0;
-    for (const QPointer<QThread>& w : snapshot) {
+    for (const QThread* address : snapshot) {
+        QThread* w = claim_for_wait(address);
+        if (!w)
+            continue;
+        const ClaimedWait claim(address);
         try {
-            if (w.isNull() || !w->isRunning())
-                continue;
             const qint64 remain_ms = std::max<qint64>(200, total_ms - (_live_thread_gate_now_ms() - start_ms));
             // Inside the close the floor never reaches past the close's budget.
             const int timeout_ms =
                 _exit_capped_ms(int(std::max<qint64>(0, std::min<qint64>(per_thread_ms, remain_ms))));
-            _live_thread_gate_wait(w.data(), timeout_ms);
+            _live_thread_gate_wait(w, timeout_ms);
             ++waited;
         } catch (abi::__forced_unwind&) {
             throw;
@@ -134,8 +177,7 @@ int _running_live_threads()
 {
     std::lock_guard<std::mutex> guard(g_live_lock);
     const auto& entries = live_threads();
-    return int(std::count_if(entries.begin(), entries.end(),
-                             [](const LiveEntry& e) { return !e.thread.isNull() && e.thread->isRunning(); }));
+    return int(std::count_if(entries.begin(), entries.end(), [](const QThread* t) { return t->isRunning(); }));
 }
 
 qint64 _live_thread_gate_now_ms()

@@ -1,7 +1,9 @@
 #pragma once
 // Every started thread stays in one process-wide set from its start until its
-// finished signal has been delivered; at exit the gate asks each one still
-// running to stop and waits for it within a per-thread and an overall budget.
+// finished signal has been delivered or its object is destroyed, whichever
+// comes first; at exit the gate asks each one still running to stop and waits
+// for it within a per-thread and an overall budget. The set never reaches an
+// object being destroyed, also when another thread destroys it.
 #include <QThread>
 
 #include <functional>
@@ -16,6 +18,10 @@ void start_thread(GuardedThread* t, QThread::Priority priority = QThread::Inheri
 
 // Removes `t` from the set; idempotent.
 void _release_live_thread(QThread* t);
+
+// Removes `t` as its object is destroyed, once no wait of the gate on it is
+// under way (a thread destroyed has ended, so that wait ends at once).
+void _forget_live_thread(QThread* t);
 
 // Whether `t` is in the set (its finished signal not yet delivered).
 bool _is_live_thread(const QThread* t);

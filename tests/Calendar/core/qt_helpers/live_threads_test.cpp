@@ -216,6 +216,31 @@ TEST(LiveThreads, EveryThreadIsAskedToStopBeforeTheFirstWait)
     EXPECT_EQ(asked_at_each_wait, (std::vector<int>{3, 3, 3}));
 }
 
+// A thread made and destroyed on a thread of its own, as a worker's helper
+// is, while the GUI thread asks the set how many still run and stops them:
+// the set must never reach an object another thread is destroying.
+TEST(LiveThreads, TheGateNeverReachesAThreadDestroyedElsewhere)
+{
+    std::atomic<bool> done{false};
+    std::thread maker([&] {
+        for (int i = 0; i < 400; ++i) {
+            std::unique_ptr<GuardedThread> t(GuardedThread::create([] {}));
+            start_thread(t.get());
+            t->wait();
+        }
+        done = true;
+    });
+    while (!done.load()) {
+        _running_live_threads();
+        _request_stop_live_threads();
+        _wait_all_live_threads(50, 100);
+    }
+    maker.join();
+    // Their finished signals went to a thread with no event loop: the
+    // destruction alone took them out.
+    EXPECT_EQ(_running_live_threads(), 0);
+}
+
 TEST(GuardedThread, ExceptionEscapingWorkLandsInTheCrashLog)
 {
     TempDataDir dir;
