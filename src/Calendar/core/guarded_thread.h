@@ -16,7 +16,8 @@ class GuardedThread : public QThread {
     Q_DISABLE_COPY_MOVE(GuardedThread)
 public:
     explicit GuardedThread(QObject* parent = nullptr);
-    // Leaves the set of live threads before anything of the object goes.
+    // Leaves the set of live threads while its QThread part, all the set
+    // reaches, is still whole.
     ~GuardedThread() override;
 
     // A thread that runs `fn` once.

@@ -5,6 +5,7 @@
 #include "platform/thread_cpu_share.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -239,6 +240,45 @@ TEST(LiveThreads, TheGateNeverReachesAThreadDestroyedElsewhere)
     // Their finished signals went to a thread with no event loop: the
     // destruction alone took them out.
     EXPECT_EQ(_running_live_threads(), 0);
+}
+
+// A thread object destroyed while the gate waits on it is held until that
+// wait is over: the wait never runs on a freed object.
+TEST(LiveThreads, ADestructionWaitsForTheGatesWaitOnThatThread)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> in_wait{false};
+    std::atomic<bool> deleted{false};
+    std::thread owner([&] {
+        auto* t = GuardedThread::create([&] {
+            while (!release.load())
+                QThread::msleep(1);
+        });
+        start_thread(t);
+        started = true;
+        while (!in_wait.load())
+            std::this_thread::yield();
+        t->wait();
+        delete t;
+        deleted = true;
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    bool deleted_during_wait = true;
+    _set_live_thread_gate_hooks({{}, [&](QThread* thread, int timeout_ms) {
+                                     in_wait = true;
+                                     release = true;
+                                     const bool ended = thread->wait(QDeadlineTimer(timeout_ms));
+                                     QThread::msleep(200); // the owner's delete would land here
+                                     deleted_during_wait = deleted.load();
+                                     return ended && thread->isFinished();
+                                 }});
+    EXPECT_EQ(_wait_all_live_threads(5000, 5000), 1);
+    _set_live_thread_gate_hooks({});
+    owner.join();
+    EXPECT_FALSE(deleted_during_wait);
+    EXPECT_TRUE(deleted.load());
 }
 
 TEST(GuardedThread, ExceptionEscapingWorkLandsInTheCrashLog)
