@@ -57,8 +57,8 @@ struct WalkFolder {
     std::shared_ptr<const WalkChain> chain;
     // The parent folder and this folder's name in it, as the file system
     // gives it; no parent: opened by its path (the root).
-    std::shared_ptr<const WalkDirHandle> parent;
-    std::string name;
+    std::shared_ptr<const WalkDirHandle> parent{};
+    std::string name{};
 };
 
 // What every folder of one walk shares.

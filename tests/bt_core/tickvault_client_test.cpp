@@ -175,7 +175,8 @@ TEST_F(TickvaultClientTest, AnswerShapesBecomeBars)
             reply.gzip = c.gzip;
             return true;
         });
-        set_default_cache_dir(QTemporaryDir().path().toStdString() + std::string(c.name).substr(0, 3));
+        const QTemporaryDir cache;
+        set_default_cache_dir(cache.path().toStdString());
         TickvaultClient cl = client();
         const BarList bars = cl.get_one("600519", "20250101", "20250110", "1d");
         EXPECT_EQ(bars.size(), c.bars);

@@ -1,11 +1,11 @@
 #include "platform/fs_name_codec.h"
 #include "schedule_mode/course_files.h"
 #include "schedule_mode/schedule_file.h"
+#include "support/scratch_dir.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <fcntl.h>
@@ -62,7 +62,7 @@ TEST(NaturalOrder, CaseNumbersAndText)
 
 TEST(CourseFiles, WalkOrderExtensionsAndFolderLinks)
 {
-    QTemporaryDir root;
+    test::ScratchDir root;
     for (const char* rel : {"root.mp3", "a/x.mp3", "a1/y.mp3", "a/b/z.mp3", "2/q.mp3", "10/q.mp3", "x.MP3", ".mp3",
                             "notes.txt", "①/w.mkv", "outside/o.mp4"})
         touch(root.filePath(QString::fromUtf8(rel)));
@@ -80,7 +80,7 @@ TEST(CourseFiles, WalkOrderExtensionsAndFolderLinks)
 // that are not UTF-8, in a folder whose own name is not ASCII.
 TEST(CourseFiles, EveryNameTheDiskHoldsIsListedWhole)
 {
-    QTemporaryDir root;
+    test::ScratchDir root;
     const QString folder = root.filePath(QStringLiteral("课程 'a'"));
     const QString not_utf8 = fs_decode("bad\xff.wav");
     const QStringList names{QStringLiteral("01_第一课.wav"), QStringLiteral("02 \"引号\" 'x'.mp3"), not_utf8};

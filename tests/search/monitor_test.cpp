@@ -179,8 +179,6 @@ QByteArray adds(int n, std::uint64_t parent = 5)
     return out;
 }
 
-} // namespace
-
 TEST_F(IndexFixture, JournalRecordsBecomeOrderedChanges)
 {
     FakeJournal journal;
@@ -839,3 +837,5 @@ TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE name='both.txt'"))->toLongLong(), 1);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT size FROM files WHERE name='both.txt'"))->toLongLong(), info.size());
 }
+
+} // namespace

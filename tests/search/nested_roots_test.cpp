@@ -116,8 +116,6 @@ protected:
     QString inner_;
 };
 
-} // namespace
-
 TEST(NestedRoots, APathIsHeldByEveryRootItLiesInOnItsFileSystemTheInnermostLast)
 {
     const std::vector<MountEntry> table = {
@@ -201,3 +199,5 @@ TEST_F(NestedRootsIndex, EachFileIsListedOnceAfterTheBuildLiveChangesAndWithARoo
                                     tree_path(QStringLiteral("inner/deep/keep_renamed.txt"))));
     check_all("after a rename");
 }
+
+} // namespace

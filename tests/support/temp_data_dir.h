@@ -1,8 +1,9 @@
 #pragma once
 // A private data folder for one test: created empty, made the program's data
 // folder for the test's lifetime, removed afterwards.
+#include "support/scratch_dir.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 namespace brindle::test {
 
@@ -17,7 +18,7 @@ public:
     QString file(const QString& name) const { return dir_.filePath(name); }
 
 private:
-    QTemporaryDir dir_;
+    ScratchDir dir_;
 };
 
 QByteArray read_bytes(const QString& path);

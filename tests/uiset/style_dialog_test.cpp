@@ -93,8 +93,6 @@ QString sheet_of(QWidget* w)
     return w->styleSheet();
 }
 
-} // namespace
-
 TEST_F(StyleDialog, OpeningAndClosingWritesNothing)
 {
     DialogAnswers answers;
@@ -756,3 +754,5 @@ TEST_F(StyleDialog, AChangeThatCannotBeSavedIsToldWithItsCause)
         }
     }
 }
+
+} // namespace

@@ -21,8 +21,8 @@ struct CloudSyncJob {
     // Set by the busy box's "取消" and at exit: the transfer's requests end
     // soon after, and a restore then writes nothing.
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-    QPointer<QWidget> busy_box;   // shown while the transfer runs
-    QPointer<QWidget> started_by; // the button that started it, off meanwhile
+    QPointer<QWidget> busy_box{};   // shown while the transfer runs
+    QPointer<QWidget> started_by{}; // the button that started it, off meanwhile
 };
 
 } // namespace brindle

@@ -887,7 +887,8 @@ TEST_F(CalendarWindow, TheHolidayLineTellsTheLatestRunWhoeverStartedIt)
         auto* settings = dynamic_cast<HolidaySettingsDialog*>(&d);
         if (settings) {
             settings->widgets().manual_btn->click();
-            QTest::qWaitFor([&] { return settings->widgets().progress->text().startsWith("更新"); }, 30000);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return settings->widgets().progress->text().startsWith("更新"); }, 30000));
             progress = settings->widgets().progress->text();
         }
         d.accept();

@@ -1,13 +1,13 @@
 #include "Calendar/app/deferred_media_player.h"
 
 #include "platform/fs_name_codec.h"
+#include "support/scratch_dir.h"
 #include "support/signal_counter.h"
 
 #include <QAudioOutput>
 #include <QDir>
 #include <QMediaPlayer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ public:
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private:
-    QTemporaryDir dir_;
+    test::ScratchDir dir_;
 };
 
 TEST(DeferredMediaPlayer, OnlyAPlayLoadsTheBackEndAndItGetsTheKeptSource)

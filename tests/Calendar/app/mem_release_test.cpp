@@ -377,7 +377,7 @@ TEST(LinuxWorkingSet, OwnReleasePagesOutThePrivateMappings)
     const long page = ::sysconf(_SC_PAGESIZE);
     volatile unsigned char sum = 0;
     for (std::size_t i = 0; i < kBytes; i += std::size_t(page))
-        sum += static_cast<const unsigned char*>(mapping)[i];
+        sum = static_cast<unsigned char>(sum + static_cast<const unsigned char*>(mapping)[i]);
     const long touched = long(kBytes / std::size_t(page));
     const long before = resident_pages();
 

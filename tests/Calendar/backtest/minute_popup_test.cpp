@@ -143,7 +143,7 @@ TEST_F(MinutePopupTest, PicksAndHitTestFollowTheOfferedButtons)
     QWidget owner;
     owner.setGeometry(0, 0, 1000, 700);
     popup_.show_like_market(&owner);
-    QTest::qWaitForWindowExposed(&popup_);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup_));
 
     QPushButton* five = popup_.period_button("5m");
     const QPoint last_pixel = five->mapToGlobal(QPoint(five->width() - 1, five->height() - 1));

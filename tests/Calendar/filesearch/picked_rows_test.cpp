@@ -425,7 +425,8 @@ TEST_F(PickedRows, APressDuringAPassPicksTheFileTheScreenShowsUnderIt)
     feature_->_on_filter_batch(rows_of(first_.path(), reversed), feature_->snapshot().active_filter_seq);
     opened_.clear();
     QTest::mousePress(table().viewport(), Qt::RightButton, Qt::NoModifier, screen.middle_of(3));
-    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, screen.middle_of(3));
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, screen.middle_of(3),
+                                 table().viewport()->mapToGlobal(screen.middle_of(3)));
     QApplication::sendEvent(table().viewport(), &menu_event);
     QTest::mouseRelease(table().viewport(), Qt::RightButton, Qt::NoModifier, screen.middle_of(3));
     EXPECT_EQ(opened_, QStringList{shown});
@@ -703,7 +704,7 @@ TEST_F(PickedRows, ClicksAndTypingWhileASecondRootIsIndexedReachTheFileShown)
             const QString picked = table().picked_paths().value(0);
             const QString name = QStringLiteral("pick_typed_%1.txt").arg(attempt);
             // Once the list shows it again.
-            QTest::qWaitFor([&] { return screen.name_of(picked).has_value(); }, 10000);
+            (void)QTest::qWaitFor([&] { return screen.name_of(picked).has_value(); }, 10000);
             const bool building = feature_->build_thread() != nullptr;
             QLineEdit* editor = type_name(screen, picked, name);
             if (editor) {

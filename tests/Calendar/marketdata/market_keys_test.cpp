@@ -68,7 +68,7 @@ TEST(MarketKeys, JsonpPayloadAndDates)
     const auto payload = _sina_jsonp_payload(shell);
     ASSERT_TRUE(payload);
     EXPECT_EQ(*payload, "[[\"09:30\",1],[\"09:31\",2]]");
-    EXPECT_NO_THROW((void)J::parse(payload->toStdString()));
+    EXPECT_TRUE(J::parse(payload->toStdString()).is_array());
     EXPECT_FALSE(_sina_jsonp_payload("var _IF0=[1,2];"));
     EXPECT_FALSE(_sina_jsonp_payload("]) then =([1"));
 

@@ -56,8 +56,6 @@ protected:
     std::shared_ptr<NtfsVolumeIo> io_;
 };
 
-} // namespace
-
 TEST_F(NtfsImageFixture, EnumerationEqualsNtfslsAndSizesEqualNtfsinfo)
 {
     QMap<QString, bool> listed;
@@ -172,8 +170,6 @@ TEST_F(NtfsImageFixture, DamagedRecordsAndVolumesAreRefused)
     }
 }
 
-namespace {
-
 // Every USN record of one listing code, whole, in order.
 std::vector<QByteArray> listing(NtfsImage& image, std::uint32_t code)
 {
@@ -200,8 +196,6 @@ bool lists_folder(const QByteArray& usn)
 {
     return usn.at(52) & 0x10;
 }
-
-} // namespace
 
 // More records than one read window holds; a file whose used bytes end in
 // its first sector but whose second sector's fix-up fails is not listed.
@@ -368,3 +362,5 @@ TEST(NtfsExtensionRecords, EnumerationFollowsTheAttributeListToNamesAndSizes)
     EXPECT_EQ(sizes.value(QStringLiteral("/Frag/split.bin")), 1000u * 4096u);
     VolumeIo::set_current(nullptr);
 }
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -93,7 +95,8 @@ public:
     ChildDataDir()
     {
         if (!std::getenv(kChildDirVariable)) {
-            setenv(kChildDirVariable, QFile::encodeName(own_.path()).constData(), 1);
+            own_.emplace();
+            setenv(kChildDirVariable, QFile::encodeName(own_->path()).constData(), 1);
             owner_ = true;
         }
         path_ = QFile::decodeName(std::getenv(kChildDirVariable));
@@ -108,7 +111,7 @@ public:
     QString file(const char* name) const { return path_ + QLatin1Char('/') + QLatin1String(name); }
 
 private:
-    QTemporaryDir own_;
+    std::optional<QTemporaryDir> own_; // the parent's alone: a child dies before it could remove one
     QString path_;
     bool owner_ = false;
 };
