@@ -7,6 +7,7 @@
 #include "search/file_index_open_files.h"
 #include "search/index_failure_text.h"
 #include "search/index_paths.h"
+#include "search/index_reader_open.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
 #include "search/store_background.h"
@@ -103,7 +104,7 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
             if (_db_path(m.partition) == path)
                 m.ready = false;
     }
-    std::unique_ptr<SqliteConnection> raw = SqliteConnection::open(path, 15.0);
+    std::unique_ptr<SqliteConnection> raw = write ? SqliteConnection::open(path, 15.0) : open_index_reader(path, 15.0);
     raw->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
     raw->execute(QStringLiteral("PRAGMA cache_size=-2000"));
     if (write) {

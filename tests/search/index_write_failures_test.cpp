@@ -259,6 +259,8 @@ TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
         raw->commit();
         raw->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
+    // No connection holds the file: its log's shared-memory file went with the last.
+    ASSERT_FALSE(QFileInfo::exists(db + QStringLiteral("-shm")));
     {
         FullDiskScope full(index_folder());
         EXPECT_EQ(names(keywords), expected);

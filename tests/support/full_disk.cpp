@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <system_error>
 
 namespace brindle::test {
 namespace {
@@ -126,8 +127,17 @@ int shim_device_characteristics(sqlite3_file* f)
 {
     return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f));
 }
+// The shared-memory file beside the log grows like any file: a filled disk
+// refuses it as the system's layer reports that.
 int shim_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** out)
 {
+    const std::string& path = reinterpret_cast<ShimFile*>(f)->path;
+    if (extend && disk_full_for(path)) {
+        std::error_code missing;
+        const auto held = std::filesystem::file_size(path + "-shm", missing);
+        if (missing || static_cast<long long>(held) < static_cast<long long>(region + 1) * size)
+            return SQLITE_IOERR_SHMSIZE;
+    }
     return real_of(f)->pMethods->xShmMap(real_of(f), region, size, extend, out);
 }
 int shim_shm_lock(sqlite3_file* f, int offset, int n, int flags)

@@ -1,8 +1,9 @@
 #pragma once
 // A disk that fills, for SQLite's files in one folder: once filled, any
 // write that would make a file there longer fails with SQLITE_FULL, as on
-// a full file system, while writes within a file's length still go
-// through. A disk of a given size refuses a write that would make the
+// a full file system, and a shared-memory file beside a log cannot be made
+// or grown (SQLITE_IOERR_SHMSIZE), while writes within a file's length still
+// go through. A disk of a given size refuses a write that would make the
 // folder's files together longer than that size. It works as SQLite's default file layer (forwarding everything
 // to the one it replaces), so a connection opened after install() sees the
 // disk fill whenever that happens.

@@ -3,6 +3,8 @@
 #include "Calendar/core/crash_log.h"
 #include "platform/fs_name_codec.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
 
 namespace brindle {
@@ -154,9 +156,20 @@ QVariant SqliteQuery::value(int col) const
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& path, double timeout_s)
 {
+    return open_with(path.toUtf8(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, timeout_s);
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open_unchanging(const QString& path, double timeout_s)
+{
+    // As a URI, whose path spells every special character by its bytes.
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + QByteArrayLiteral("?immutable=1");
+    return open_with(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, timeout_s);
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open_with(const QByteArray& name, int flags, double timeout_s)
+{
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : "cannot open database";
         sqlite3_close_v2(db);

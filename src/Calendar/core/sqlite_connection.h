@@ -10,6 +10,7 @@
 // execute(), scalar() and row() keep their statements prepared for the next call
 // with the same text (reset after each run, so none holds a lock): the
 // index's upkeep runs a few statements thousands of times.
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -69,6 +70,9 @@ class SqliteConnection {
 public:
     // Opens (creating when absent) with a busy wait of `timeout_s` seconds.
     static std::unique_ptr<SqliteConnection> open(const QString& path, double timeout_s = 5.0);
+    // Opens a file that nothing changes while it is open, read only: without
+    // locks, log or shared-memory file (SQLite's immutable files).
+    static std::unique_ptr<SqliteConnection> open_unchanging(const QString& path, double timeout_s = 5.0);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -100,6 +104,7 @@ public:
 
 private:
     explicit SqliteConnection(sqlite3* db) : db_(db) { }
+    static std::unique_ptr<SqliteConnection> open_with(const QByteArray& name, int flags, double timeout_s);
     sqlite3_stmt* prepare(const QString& sql);
     // The kept statement for `sql`, prepared on first use.
     sqlite3_stmt* kept(const QString& sql);

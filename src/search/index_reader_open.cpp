@@ -1,0 +1,80 @@
+#include "search/index_reader_open.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/statvfs.h>
+
+namespace brindle {
+namespace {
+
+bool shared_memory_refused(const SqliteError& e)
+{
+    switch (e.code()) {
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP:
+        return true;
+    default:
+        return (e.code() & 0xff) == SQLITE_FULL;
+    }
+}
+
+bool write_refused(const SqliteError& e)
+{
+    const int primary = e.code() & 0xff;
+    return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
+}
+
+bool on_read_only_mount(const QString& path)
+{
+    struct statvfs st { };
+    return ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) == 0
+        && (st.f_flag & ST_RDONLY) != 0;
+}
+
+std::unique_ptr<SqliteConnection> first_read(std::unique_ptr<SqliteConnection> conn)
+{
+    conn->scalar(QStringLiteral("PRAGMA schema_version"));
+    return conn;
+}
+
+// Null where neither way around applies to `refused`.
+std::unique_ptr<SqliteConnection> read_without_shared_memory(const QString& path, double timeout_s,
+                                                             const SqliteError& refused)
+{
+    if (shared_memory_refused(refused)) {
+        std::unique_ptr<SqliteConnection> conn = SqliteConnection::open(path, timeout_s);
+        // Before the first read: only then does SQLite keep the log's index
+        // in the connection's own memory.
+        conn->execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        return first_read(std::move(conn));
+    }
+    if (write_refused(refused) && on_read_only_mount(path) && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
+        return first_read(SqliteConnection::open_unchanging(path, timeout_s));
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<SqliteConnection> open_index_reader(const QString& path, double timeout_s)
+{
+    std::optional<SqliteError> refused;
+    try {
+        return first_read(SqliteConnection::open(path, timeout_s));
+    } catch (const SqliteError& e) {
+        if (!shared_memory_refused(e) && !write_refused(e))
+            throw;
+        refused = e;
+    }
+    try {
+        if (std::unique_ptr<SqliteConnection> conn = read_without_shared_memory(path, timeout_s, *refused))
+            return conn;
+    } catch (const SqliteError&) {
+        // The first refusal names the cause.
+    }
+    throw *refused;
+}
+
+} // namespace brindle
