@@ -242,6 +242,12 @@ void FileIndexStore::create_pending(const QString& root, bool show_all)
     meta_.insert(key, m);
 }
 
+void FileIndexStore::begin_build(const QString& root)
+{
+    std::lock_guard guard(lock_);
+    entry_locked(root).build = ++builds_begun_;
+}
+
 RootMeta& FileIndexStore::entry_locked(const QString& root)
 {
     auto it = meta_.find(_key(root));
@@ -327,7 +333,7 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                 note_write_failure(root, error, conn.get());
                 mark_stale(root);
                 if (refused)
-                    refused(_key(root), index_failure_cause(error));
+                    refused(_key(root), index_failure_cause(error), build);
             }
         });
         return true;

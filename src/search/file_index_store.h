@@ -74,14 +74,18 @@ public:
     bool show_all_of(const QString& root) const;
     // A build of the root begins: it is not ready until that build ends.
     void create_pending(const QString& root, bool show_all = true);
+    // A build of a root that is not ready begins: it takes the next number
+    // (build_of), and what was refused before it is over.
+    void begin_build(const QString& root);
     // `show_all` is the flag the index was built or validated with.
     void mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count = std::nullopt);
     std::optional<RootMeta> meta_of(const QString& root) const;
     // Writes readiness on a thread of its own; false when it cannot start.
     // Nothing is written once a later build of the root has begun. A write
     // the index refuses is noted as note_write_failure does, and `refused`
-    // then hears the root's key and the cause on that thread.
-    using WriteRefused = std::function<void(const QString& root_key, const QString& cause)>;
+    // then hears the root's key, the cause and the build it was written for
+    // (build_of) on that thread.
+    using WriteRefused = std::function<void(const QString& root_key, const QString& cause, quint64 build)>;
     bool persist_ready_async(const QString& root, std::optional<qint64> count = std::nullopt,
                              WriteRefused refused = {});
     static qint64 _ensure_root(SqliteConnection& conn, const QString& root,
@@ -267,12 +271,14 @@ public:
 
     // Whether some connection of this store still holds `db_path` open.
     bool is_held(const QString& db_path) const;
+    // The number of the root's latest build, begun at create_pending or
+    // begin_build (0 for a root never built here). A write refused under an
+    // older number is over: that build walks the disk anew after it.
+    quint64 build_of(const QString& root) const;
 
 private:
     // The root's entry, made when it has none; under lock_.
     RootMeta& entry_locked(const QString& root);
-    // The number of the root's latest build (0 for a root never built here).
-    quint64 build_of(const QString& root) const;
     // The index's database files, of known roots and found on disk.
     QSet<QString> index_files() const;
     struct OpenFiles;

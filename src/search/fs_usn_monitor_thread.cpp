@@ -484,6 +484,7 @@ void FsUsnMonitorThread::_resync_roots()
 
 void FsUsnMonitorThread::_resync_root(const QString& root)
 {
+    const quint64 build = store_->build_of(root);
     try {
         IndexConn conn = store_->write_conn(root);
         const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
@@ -492,11 +493,11 @@ void FsUsnMonitorThread::_resync_root(const QString& root)
         conn->commit();
     } catch (...) {
         _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
-        note_failure(index_root_key(root), nullptr);
+        note_failure(index_root_key(root), nullptr, build);
     }
 }
 
-void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection* conn)
+void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection* conn, quint64 build)
 {
     const std::exception_ptr error = std::current_exception();
     if (conn) {
@@ -508,7 +509,7 @@ void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection*
     }
     store_->note_write_failure(root_key, error, conn);
     refused_.insert(root_key, index_failure_cause(error));
-    emit write_failed(root_key, refused_.value(root_key));
+    emit write_failed(root_key, refused_.value(root_key), build);
 }
 
 QSet<QString> FsUsnMonitorThread::_write_batch(UsnChangeBatch& batch, const std::optional<QString>& only)
@@ -550,6 +551,7 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
     const PathPolicy& policy = PathPolicy::current();
     for (const auto& [root, records] : groups) {
         SqliteConnection* conn = nullptr;
+        const quint64 build = store_->build_of(root);
         try {
             conn = &upkeep_.get(root, clock_());
             UpkeepRowWriter rows(*conn, root, store_->show_all_of(root));
@@ -590,7 +592,7 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
                 rec->stamp = ticket;
         } catch (...) {
             _log_exc(QStringLiteral("FsUsnMonitor._write_batch"));
-            note_failure(root, conn);
+            note_failure(root, conn, build);
             upkeep_.drop();
             failed.insert(root);
         }

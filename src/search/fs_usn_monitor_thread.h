@@ -109,7 +109,8 @@ signals:
     void usn_results(const brindle::UsnChangeBatch& batch);
     void usn_bulk();
     void usn_failed(const QString& text);
-    void write_failed(const QString& root_key, const QString& cause);
+    // `build`: the root's build (FileIndexStore::build_of) when the write was refused.
+    void write_failed(const QString& root_key, const QString& cause, quint64 build);
 
 protected:
     void work() override;
@@ -136,8 +137,9 @@ private:
     QSet<QString> write_groups(const RootGroups& groups);
     bool accepts(const QString& full, const QString& name, bool is_dir) const;
     // In a handler of a refused write: rolls `conn` back, drops the root's
-    // stored readiness and tells write_failed.
-    void note_failure(const QString& root_key, SqliteConnection* conn);
+    // stored readiness and tells write_failed. `build`: the root's build when
+    // the write began.
+    void note_failure(const QString& root_key, SqliteConnection* conn, quint64 build);
     // `look`: an "add" whose entry is read from the disk when the batch is
     // taken, once however many events named it.
     void add_record(UsnChangeRecord rec, bool look = false);

@@ -126,6 +126,7 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
             break;
         if (!is_folder(root))
             continue;
+        const quint64 build = store->build_of(root);
         try {
             IndexConn conn = store->write_conn(root);
             try {
@@ -162,13 +163,13 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
                     _log_exc(QStringLiteral("IndexVerifyThread.run_one.rollback"));
                 }
                 store->note_write_failure(root, error, conn.get());
-                emit write_failed(index_root_key(root), index_failure_cause(error));
+                emit write_failed(index_root_key(root), index_failure_cause(error), build);
             }
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("IndexVerifyThread.run_one"));
             const std::exception_ptr error = std::current_exception();
             store->note_write_failure(root, error);
-            emit write_failed(index_root_key(root), index_failure_cause(error));
+            emit write_failed(index_root_key(root), index_failure_cause(error), build);
         }
         try {
             store->checkpoint_partition_bg(root);

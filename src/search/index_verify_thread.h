@@ -39,7 +39,8 @@ public:
 signals:
     void verify_finished(int added, int removed, int changed, int scanned);
     // A root's changes the index refused: rolled back since its last commit.
-    void write_failed(const QString& root_key, const QString& cause);
+    // `build`: the root's build (FileIndexStore::build_of) when it was refused.
+    void write_failed(const QString& root_key, const QString& cause, quint64 build);
 
 protected:
     void work() override;

@@ -294,7 +294,9 @@ TEST_F(IndexWriteFailures, AMonitorWriteTheDiskRefusesIsToldAndNeverAnnounced)
             announced.append(r.full);
     });
     QObject::connect(&mon, &FsUsnMonitorThread::write_failed, &mon,
-                     [&](const QString& key, const QString& cause) { refused.append(key + "|" + cause); });
+                     [&](const QString& key, const QString& cause, quint64 build) {
+                         refused.append(QStringLiteral("%1|%2|%3").arg(key, cause).arg(build));
+                     });
     UsnChangeBatch batch;
     for (int i = 0; i < 400; ++i)
         batch.push_back({QStringLiteral("add"), tree_path(QStringLiteral("d1/new_%1_with_a_long_name.txt").arg(i)),
@@ -303,7 +305,9 @@ TEST_F(IndexWriteFailures, AMonitorWriteTheDiskRefusesIsToldAndNeverAnnounced)
         FullDiskScope full(index_folder());
         mon._apply_and_emit(batch);
     }
-    EXPECT_EQ(refused, QStringList{FileIndexStore::_key(root) + "|磁盘空间不足"});
+    EXPECT_EQ(
+        refused,
+        QStringList{QStringLiteral("%1|磁盘空间不足|%2").arg(FileIndexStore::_key(root)).arg(store_->build_of(root))});
     EXPECT_TRUE(announced.isEmpty()) << announced.join(',').toStdString();
     auto q = store_->iter_filter(root, {QStringLiteral("new_0_with")});
     EXPECT_FALSE(q.next().has_value());
@@ -331,9 +335,9 @@ TEST_F(IndexWriteFailures, AVerificationTheDiskRefusesTellsTheRoot)
     std::mutex m;
     QObject::connect(
         &v, &IndexVerifyThread::write_failed, &v,
-        [&](const QString& key, const QString& cause) {
+        [&](const QString& key, const QString& cause, quint64 build) {
             std::lock_guard l(m);
-            refused.append(key + "|" + cause);
+            refused.append(QStringLiteral("%1|%2|%3").arg(key, cause).arg(build));
         },
         Qt::DirectConnection);
     test::SignalCounter done(&v, &IndexVerifyThread::verify_finished);
@@ -344,7 +348,9 @@ TEST_F(IndexWriteFailures, AVerificationTheDiskRefusesTellsTheRoot)
     }
     v.stop();
     std::lock_guard l(m);
-    EXPECT_EQ(refused, QStringList{FileIndexStore::_key(root) + "|磁盘空间不足"});
+    EXPECT_EQ(
+        refused,
+        QStringList{QStringLiteral("%1|磁盘空间不足|%2").arg(FileIndexStore::_key(root)).arg(store_->build_of(root))});
 }
 
 // A damage found while the index is in use is set aside as at start-up, once

@@ -28,8 +28,6 @@ public:
     MemReleaseWorker(quint64 run, std::shared_ptr<WorkingSetLayer> layer, QSet<QString> excludes, bool include_self,
                      QString log_tag, QObject* parent = nullptr);
 
-    quint64 run() const { return run_; }
-
 signals:
     void progressed(quint64 run, int done, int total);
     void released(quint64 run, const brindle::MemReleaseReport& report);

@@ -10,9 +10,9 @@
 
 namespace brindle {
 
-void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QString& cause)
+void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QString& cause, quint64 build)
 {
-    if (!file_index_)
+    if (!file_index_ || file_index_->build_of(root_key) != build)
         return;
     // The same refusal again (a monitor meeting the full disk the user's own
     // rename met) leaves the line as it stands: it says that already.
@@ -41,8 +41,9 @@ void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QS
 void FileSearchFeature::_fs_watch_write_failed(const QString& root)
 {
     const std::exception_ptr error = std::current_exception();
+    const quint64 build = file_index_->build_of(root);
     file_index_->note_write_failure(root, error);
-    _on_index_write_failed(FileIndexStore::_key(root), index_failure_cause(error));
+    _on_index_write_failed(FileIndexStore::_key(root), index_failure_cause(error), build);
 }
 
 QString FileSearchFeature::index_edit_failed(const QStringList& paths, const std::exception_ptr& error)
@@ -59,8 +60,9 @@ QString FileSearchFeature::index_edit_failed(const QStringList& paths, const std
             if (!roots.contains(root))
                 roots.append(root);
     for (const QString& root : std::as_const(roots)) {
+        const quint64 build = file_index_->build_of(root);
         file_index_->note_write_failure(root, error);
-        _on_index_write_failed(FileIndexStore::_key(root), cause);
+        _on_index_write_failed(FileIndexStore::_key(root), cause, build);
     }
     return _update_failed_note(cause);
 }
@@ -70,15 +72,15 @@ void FileSearchFeature::_fs_persist_ready(const QString& root, std::optional<qin
     // Heard on a thread of the store's, which the store waits for before
     // the page goes (unless a hung build left the store behind).
     const QPointer<FileSearchFeature> page(this);
-    file_index_->persist_ready_async(root, count, [page](const QString& root_key, const QString& cause) {
+    file_index_->persist_ready_async(root, count, [page](const QString& root_key, const QString& cause, quint64 build) {
         QObject* target = page.data();
         if (!target)
             return;
         QMetaObject::invokeMethod(target,
                                   safe_slot(QStringLiteral("FileSearchFeature._fs_persist_ready"),
-                                            [page, root_key, cause] {
+                                            [page, root_key, cause, build] {
                                                 if (page)
-                                                    page->_on_index_write_failed(root_key, cause);
+                                                    page->_on_index_write_failed(root_key, cause, build);
                                             }),
                                   Qt::QueuedConnection);
     });

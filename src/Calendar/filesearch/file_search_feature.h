@@ -188,7 +188,9 @@ public:
     // A write of the root's records was refused after its build (a monitor,
     // the watcher, a verification): the root is built again at the next
     // search, its rows stay listed until then, and the status says why.
-    void _on_index_write_failed(const QString& root_key, const QString& cause);
+    // `build` is the root's build the write was made for (a report can reach
+    // the page late): one a later build has walked past is over.
+    void _on_index_write_failed(const QString& root_key, const QString& cause, quint64 build);
     bool _build_stale(qint64 seq) const { return seq != 0 && build_seq_ != 0 && seq != build_seq_; }
 
     // --- filter jobs ---

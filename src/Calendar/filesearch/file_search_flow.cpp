@@ -91,6 +91,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
                 if (!_fs_start_usn_monitor_for(root))
                     watch_roots.append(root);
             } else if (!file_index_->is_ready(root)) {
+                file_index_->begin_build(root);
                 pending_roots_.append(root);
             }
         }

@@ -48,7 +48,9 @@ IndexVerifyThread* FileSearchFeature::_get_verify_worker()
                       [this](int a, int r, int c, int s) { _on_index_verified(a, r, c, s); }));
     connect(worker, &IndexVerifyThread::write_failed, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_write_failed"),
-                      [this](const QString& root, const QString& cause) { _on_index_write_failed(root, cause); }));
+                      [this](const QString& root, const QString& cause, quint64 build) {
+                          _on_index_write_failed(root, cause, build);
+                      }));
     verify_thread_ = worker;
     return worker;
 }

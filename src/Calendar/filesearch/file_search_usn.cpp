@@ -60,7 +60,9 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_bulk"), [this] { _on_usn_bulk(); }));
         connect(monitor, &FsUsnMonitorThread::write_failed, this,
                 safe_slot(QStringLiteral("FileSearchFeature._on_index_write_failed"),
-                          [this](const QString& root, const QString& cause) { _on_index_write_failed(root, cause); }));
+                          [this](const QString& root, const QString& cause, quint64 build) {
+                              _on_index_write_failed(root, cause, build);
+                          }));
         connect(monitor, &FsUsnMonitorThread::usn_failed, this,
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_failed"),
                           [this, drive](const QString& msg) { _on_usn_failed(msg, drive); }));

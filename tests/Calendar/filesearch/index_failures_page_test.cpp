@@ -7,6 +7,7 @@
 #include "Calendar/filesearch/live_upkeep_fixture.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/search_status_texts.h"
+#include "search/fs_usn_monitor_thread.h"
 #include "support/full_disk.h"
 
 #include <QAbstractButton>
@@ -102,6 +103,45 @@ TEST_F(IndexFailuresPage, ChangesAFullDiskRefusedAreToldAndTheNextSearchListsThe
     QStringList listed = names();
     listed.sort();
     EXPECT_EQ(listed, names_on_disk(QStringLiteral("file_")));
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+}
+
+// A refusal reaches the page late, as a queued report does on a busy
+// machine: one made for a build the root has since been built past (by
+// 重建索引 or by the search after a refusal) is over, and the search that
+// built it ends as it should; one for the build standing is told.
+TEST_F(IndexFailuresPage, ARefusalOfAnEarlierBuildReportedLateLeavesTheRebuiltRootReady)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    ASSERT_TRUE(monitor_follows());
+    const QString key = FileIndexStore::_key(root_);
+    const quint64 refused_build = feature_->file_index()->build_of(root_);
+    feature_->start_file_search(true); // 重建索引
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
+    ASSERT_NE(feature_->file_index()->build_of(root_), refused_build);
+    const QString settled_line = status();
+
+    // As the root's change monitor tells it.
+    const auto tell_refusal = [&](quint64 build) {
+        const QList<FsUsnMonitorThread*> monitors = feature_->findChildren<FsUsnMonitorThread*>();
+        ASSERT_FALSE(monitors.isEmpty());
+        emit monitors.front()->write_failed(key, QStringLiteral("磁盘空间不足"), build);
+    };
+    tell_refusal(refused_build);
+    EXPECT_EQ(status(), settled_line);
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+
+    const quint64 told_build = feature_->file_index()->build_of(root_);
+    tell_refusal(told_build);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("更新索引失败：磁盘空间不足。"))) << status().toStdString();
+    EXPECT_FALSE(feature_->file_index()->is_ready(root_));
+
+    // The next search builds the root again as it was told: a report of a
+    // write made before that build is over too.
+    search_settled(QStringLiteral("file_"));
+    tell_refusal(told_build);
+    EXPECT_TRUE(settled()) << status().toStdString();
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
 }
 

@@ -31,7 +31,7 @@ __attribute__((noinline)) void brindle_test_parked_worker(std::atomic<bool>* run
 
 // The store must reach the signal handler: the sanitizer build would stop
 // on it first.
-__attribute__((noinline, no_sanitize_undefined, no_sanitize_address)) void brindle_test_crash_now()
+__attribute__((noinline, no_sanitize("undefined", "address"))) void brindle_test_crash_now()
 {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
