@@ -294,6 +294,8 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
         start_store_thread(QStringLiteral("fs_ready_%1").arg(_partition(root)), [this, root, count, build, refused] {
             IndexConn conn;
             try {
+                if (readiness_stored(root, count))
+                    return;
                 conn = write_conn(root);
                 const qint64 rid = _ensure_root(*conn, root);
                 // The write lock is held from here: a later build's start
@@ -340,6 +342,39 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
     } catch (...) {
         _log_exc(QStringLiteral("persist_ready_async.start"));
         return false;
+    }
+}
+
+bool FileIndexStore::readiness_stored(const QString& root, std::optional<qint64> count)
+{
+    try {
+        IndexConn conn = read_conn(root);
+        qint64 rid = 0;
+        qint64 stored = 0;
+        {
+            SqliteQuery q =
+                conn->query(QStringLiteral("SELECT id, ready, count, show_all FROM roots WHERE root=?"), {_key(root)});
+            if (!q.next() || q.is_null(1) || q.integer(1) == 0 || q.is_null(2)
+                || (q.integer(3) != 0) != show_all_of(root))
+                return false;
+            rid = q.integer(0);
+            stored = q.integer(2);
+        }
+        const qint64 c = count ? *count
+                               : conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid})
+                                     .value_or(QVariant(0))
+                                     .toLongLong();
+        if (c != stored)
+            return false;
+        std::lock_guard guard(lock_);
+        auto it = meta_.find(_key(root));
+        if (it != meta_.end()) {
+            it->id = rid;
+            it->count = c;
+        }
+        return true;
+    } catch (const SqliteError&) {
+        return false; // the write tells what the index refuses
     }
 }
 

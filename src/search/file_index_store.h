@@ -81,7 +81,8 @@ public:
     void mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count = std::nullopt);
     std::optional<RootMeta> meta_of(const QString& root) const;
     // Writes readiness on a thread of its own; false when it cannot start.
-    // Nothing is written once a later build of the root has begun. A write
+    // Nothing is written once a later build of the root has begun, nor when
+    // the stored row already says it (readiness_stored). A write
     // the index refuses is noted as note_write_failure does, and `refused`
     // then hears the root's key, the cause and the build it was written for
     // (build_of) on that thread.
@@ -286,6 +287,11 @@ private:
     bool set_aside_damaged(const QString& partition, const QString& why);
     static bool held_in(OpenFiles& files, const QString& db_path);
     static void remove_index_files(OpenFiles& files);
+    // The root's row already says it is ready, with `count` (or the rows it
+    // holds) and the entry's flag: the entry takes the row's id and count,
+    // and a persist writes nothing, which a full or read-only disk would
+    // refuse even for the same values. False when it cannot tell.
+    bool readiness_stored(const QString& root, std::optional<qint64> count);
     // At the validation of a root's stored index: one cut short is made again.
     void restore_name_index_if_missing(const QString& root, SqliteConnection& conn);
     // `detachable`: the body touches nothing of the store but background_.

@@ -7,6 +7,7 @@
 #include "platform/fs_name_codec.h"
 #include "platform/long_path_dir.h"
 #include "search/index_paths.h"
+#include "search/verify_connection.h"
 
 #include <unistd.h>
 
@@ -127,50 +128,51 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
         if (!is_folder(root))
             continue;
         const quint64 build = store->build_of(root);
+        std::optional<VerifyConnection> conn;
         try {
-            IndexConn conn = store->write_conn(root);
-            try {
-                const qint64 rid = FileIndexStore::_ensure_root(*conn, root, job.show_all);
-                QStringList stack{index_normal_path(root)};
-                while (!stack.isEmpty() && !cancelled_.load()) {
-                    const QString d = stack.takeLast();
-                    auto [accepted, subdirs] = _children_of(d);
-                    if (accepted.empty() && !is_folder(d)) {
-                        if (!FileIndexStore::delete_subtree(*conn, rid, d).isEmpty())
-                            ++removed;
-                        continue;
-                    }
-                    const QString sig = FileIndexStore::dir_sig(accepted);
-                    ++scanned;
-                    const auto stored =
-                        conn->scalar(QStringLiteral("SELECT sig FROM dirs WHERE root_id=? AND path=?"), {rid, d});
-                    if (stored && !stored->isNull() && stored->toString() == sig)
-                        continue;
-                    const DirSyncResult r = FileIndexStore::sync_dir(*conn, rid, d, accepted, sig, scanned % 500 == 0);
-                    added += r.added;
-                    removed += r.removed;
-                    changed += r.changed;
-                    stack.append(subdirs);
+            conn.emplace(store, root, job.show_all);
+            QStringList stack{index_normal_path(root)};
+            while (!stack.isEmpty() && !cancelled_.load()) {
+                const QString d = stack.takeLast();
+                auto [accepted, subdirs] = _children_of(d);
+                if (accepted.empty() && !is_folder(d)) {
+                    if (!FileIndexStore::delete_subtree(conn->write(), conn->root_id(), d).isEmpty())
+                        ++removed;
+                    continue;
                 }
-                FileIndexStore::refresh_root_count(*conn, rid);
-                conn->commit();
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
-                _log_exc(QStringLiteral("IndexVerifyThread.run_one.sync"));
+                const QString sig = FileIndexStore::dir_sig(accepted);
+                ++scanned;
+                const auto stored = conn->read().scalar(
+                    QStringLiteral("SELECT sig FROM dirs WHERE root_id=? AND path=?"), {conn->root_id(), d});
+                if (stored && !stored->isNull() && stored->toString() == sig)
+                    continue;
+                const DirSyncResult r =
+                    FileIndexStore::sync_dir(conn->write(), conn->root_id(), d, accepted, sig, scanned % 500 == 0);
+                added += r.added;
+                removed += r.removed;
+                changed += r.changed;
+                stack.append(subdirs);
+            }
+            if (conn->writing()) {
+                FileIndexStore::refresh_root_count(conn->write(), conn->root_id());
+                conn->write().commit();
+            }
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            _log_exc(QStringLiteral("IndexVerifyThread.run_one.sync"));
+            SqliteConnection* writer = nullptr;
+            if (conn && conn->writing()) {
+                writer = &conn->write();
                 try {
                     conn->rollback();
                 } catch (const std::exception&) {
                     _log_exc(QStringLiteral("IndexVerifyThread.run_one.rollback"));
                 }
-                store->note_write_failure(root, error, conn.get());
-                emit write_failed(index_root_key(root), index_failure_cause(error), build);
             }
-        } catch (const std::exception&) {
-            _log_exc(QStringLiteral("IndexVerifyThread.run_one"));
-            const std::exception_ptr error = std::current_exception();
-            store->note_write_failure(root, error);
+            store->note_write_failure(root, error, writer);
             emit write_failed(index_root_key(root), index_failure_cause(error), build);
         }
+        conn.reset();
         try {
             store->checkpoint_partition_bg(root);
         } catch (const std::exception&) {

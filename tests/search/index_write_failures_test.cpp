@@ -8,14 +8,20 @@
 #include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_failure_text.h"
+#include "search/index_reader_open.h"
 #include "search/index_test_support.h"
 #include "search/index_verify_thread.h"
+#include "search/verify_connection.h"
 #include "support/full_disk.h"
 #include "support/signal_counter.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <sqlite3.h>
 
 using namespace brindle;
@@ -277,6 +283,72 @@ TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
               QStringLiteral("1"));
 }
 
+// Readers that open at once on a full disk each take the file in turn and
+// read it whole: none waits out its timeout behind another that waits too.
+TEST_F(IndexWriteFailures, ReadersOpeningAtOnceOnAFullDiskEachReadInTurn)
+{
+    const QString root = tree_path();
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    settle(root);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    const qint64 all = store_->count_files(root);
+    SqliteConnection::open(db)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_FALSE(QFileInfo::exists(db + QStringLiteral("-shm")));
+    FullDiskScope full(index_folder());
+    std::atomic<int> read_whole{0};
+    std::mutex m;
+    QStringList errors;
+    const auto reader = [&] {
+        for (int round = 0; round < 25; ++round) {
+            try {
+                auto conn = open_index_reader(db, 3.0);
+                if (conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong() == all)
+                    ++read_whole;
+            } catch (const SqliteError& e) {
+                std::lock_guard l(m);
+                errors.append(QString::fromUtf8(e.what()));
+            }
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back(reader);
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(errors, QStringList{});
+    EXPECT_EQ(read_whole.load(), 100);
+}
+
+// A verification reading on a full disk holds the file alone, and lets go
+// of it now and then: a search's reader gets in while it walks.
+TEST_F(IndexWriteFailures, AVerificationReadingOnAFullDiskLetsAReaderIn)
+{
+    const QString root = tree_path();
+    store_->create_pending(root);
+    ASSERT_EQ(run_build({root}).finished, QStringList{root});
+    settle(root);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    SqliteConnection::open(db)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    FullDiskScope full(index_folder());
+    VerifyConnection verify(store_.get(), root, true);
+    std::atomic<bool> read{false};
+    std::thread search([&] {
+        try {
+            read = open_index_reader(db, 3.0)->scalar(QStringLiteral("SELECT COUNT(*) FROM files")).has_value();
+        } catch (const SqliteError&) {
+        }
+    });
+    const QDeadlineTimer until(4000);
+    while (!read && !until.hasExpired()) {
+        verify.read().scalar(QStringLiteral("SELECT COUNT(*) FROM dirs"));
+        QThread::msleep(2);
+    }
+    search.join();
+    EXPECT_TRUE(read.load());
+    EXPECT_FALSE(verify.writing());
+}
+
 // A monitor whose write the disk refuses rolls it back, tells the cause for
 // the root, announces none of that root's changes, and drops its stored
 // readiness once there is room for that.
@@ -320,16 +392,15 @@ TEST_F(IndexWriteFailures, AMonitorWriteTheDiskRefusesIsToldAndNeverAnnounced)
     EXPECT_FALSE(store_->cache_valid(root, true));
 }
 
-// A verification whose changes the disk refuses tells the cause for the
-// root before its end.
-TEST_F(IndexWriteFailures, AVerificationTheDiskRefusesTellsTheRoot)
+// A verification writes only what changed: over a disk that matches the
+// index a full disk refuses nothing, and changes it refuses are told with
+// the cause for the root before the verification's end.
+TEST_F(IndexWriteFailures, AVerificationWritesOnlyWhatChangedAndTellsARefusal)
 {
     const QString root = tree_path();
     store_->create_pending(root);
     ASSERT_EQ(run_build({root}).finished, QStringList{root});
     settle(root);
-    for (int i = 0; i < 300; ++i)
-        write_file(QStringLiteral("d%1/later_%2_with_a_longer_name.txt").arg(i % 7).arg(i));
     IndexVerifyThread v(store_.get());
     QStringList refused;
     std::mutex m;
@@ -345,6 +416,15 @@ TEST_F(IndexWriteFailures, AVerificationTheDiskRefusesTellsTheRoot)
         FullDiskScope full(index_folder());
         v.submit(store_.get(), {root}, {}, {}, true);
         ASSERT_TRUE(done.wait_for(1, 20000));
+        std::lock_guard l(m);
+        EXPECT_EQ(refused, QStringList{});
+    }
+    for (int i = 0; i < 300; ++i)
+        write_file(QStringLiteral("d%1/later_%2_with_a_longer_name.txt").arg(i % 7).arg(i));
+    {
+        FullDiskScope full(index_folder());
+        v.submit(store_.get(), {root}, {}, {}, true);
+        ASSERT_TRUE(done.wait_for(2, 20000));
     }
     v.stop();
     std::lock_guard l(m);

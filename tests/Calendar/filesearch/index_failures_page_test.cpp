@@ -8,10 +8,12 @@
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/search_status_texts.h"
 #include "search/fs_usn_monitor_thread.h"
+#include "search/index_verify_thread.h"
 #include "support/full_disk.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QSignalSpy>
 
 using brindle::test::FullDisk;
 
@@ -145,8 +147,9 @@ TEST_F(IndexFailuresPage, ARefusalOfAnEarlierBuildReportedLateLeavesTheRebuiltRo
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
 }
 
-// Each search stores again the readiness of a root it finds built: the full
-// disk refusing that write is told, and the root is built at the next search.
+// A search stores again the readiness of a root it finds built when the
+// stored row differs (here its count): the full disk refusing that write is
+// told, and the root is built at the next search.
 TEST_F(IndexFailuresPage, AReadinessWriteTheDiskRefusesIsTold)
 {
     hold_ = true; // no verification writes meanwhile
@@ -155,6 +158,12 @@ TEST_F(IndexFailuresPage, AReadinessWriteTheDiskRefusesIsTold)
     ASSERT_TRUE(log_folded());
     feature_.reset();
     page_.reset();
+    {
+        auto conn = SqliteConnection::open(db_path());
+        conn->execute(QStringLiteral("UPDATE roots SET count=count+1"));
+        conn->commit();
+        conn->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
 
     make_page(false);
     FullDisk::fill(file_index_dir());
@@ -166,6 +175,33 @@ TEST_F(IndexFailuresPage, AReadinessWriteTheDiskRefusesIsTold)
     FullDisk::free();
     search_settled(QStringLiteral("file_"));
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+}
+
+// A whole index found at start on a full disk is searched as it stands,
+// and verified: the disk matches it, so nothing needs writing and nothing
+// is refused.
+TEST_F(IndexFailuresPage, AWholeIndexOnAFullDiskIsSearchedAndVerifiedWithNothingRefused)
+{
+    make_page();
+    search_settled(QStringLiteral("file_"));
+    ASSERT_TRUE(log_folded());
+    feature_.reset();
+    page_.reset();
+    live_.clear(); // what the closed page left deferred never runs
+
+    make_page();
+    FullDisk::fill(file_index_dir());
+    search_settled(QStringLiteral("file_"));
+    QSignalSpy verified(feature_->_get_verify_worker(), &IndexVerifyThread::verify_finished);
+    feature_->_start_index_verify();
+    ASSERT_TRUE(verified.wait(20000));
+    ASSERT_TRUE(wait_for([&] { return !feature_->file_index()->has_running_threads(); }));
+    QCoreApplication::processEvents(); // a refusal the readiness write queued
+    EXPECT_TRUE(settled()) << status().toStdString();
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+    QStringList listed = names();
+    listed.sort();
+    EXPECT_EQ(listed, names_on_disk(QStringLiteral("file_")));
 }
 
 // The user's rename and delete from the list happen on disk though the full

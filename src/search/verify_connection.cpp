@@ -1,0 +1,55 @@
+#include "search/verify_connection.h"
+
+#include <QThread>
+
+namespace brindle {
+
+VerifyConnection::VerifyConnection(FileIndexStore* store, const QString& root, bool show_all)
+    : store_(store), root_(root), show_all_(show_all)
+{
+    {
+        SqliteQuery q =
+            read().query(QStringLiteral("SELECT id, show_all FROM roots WHERE root=?"), {FileIndexStore::_key(root)});
+        if (q.next() && (q.integer(1) != 0) == show_all) {
+            root_id_ = q.integer(0);
+            return;
+        }
+    }
+    write();
+}
+
+SqliteConnection& VerifyConnection::read()
+{
+    if (writer_)
+        return *writer_;
+    if (reader_ && reader_alone_ && reader_held_.hasExpired(READER_HOLD_MS)) {
+        reader_.reset();
+        // A reader waiting for the file tries again within this.
+        QThread::msleep(LET_IN_MS);
+    }
+    if (!reader_) {
+        reader_ = store_->read_conn(root_);
+        reader_alone_ = reader_->scalar(QStringLiteral("PRAGMA locking_mode")).value_or(QString()).toString()
+            == QLatin1String("exclusive");
+        reader_held_.start();
+    }
+    return *reader_;
+}
+
+SqliteConnection& VerifyConnection::write()
+{
+    if (!writer_) {
+        reader_.reset();
+        writer_ = store_->write_conn(root_);
+        root_id_ = FileIndexStore::_ensure_root(*writer_, root_, show_all_);
+    }
+    return *writer_;
+}
+
+void VerifyConnection::rollback()
+{
+    if (writer_)
+        writer_->rollback();
+}
+
+} // namespace brindle

@@ -1,0 +1,43 @@
+#pragma once
+// A verification's connection to a root's index. It reads until the first
+// change the verification must write, and only then opens a writer (the
+// reader goes first), so a disk that is full or mounted read-only refuses
+// nothing while the disk matches the index. On a full disk a reader holds
+// the file alone (index_reader_open.h): it lets go of it now and then, long
+// enough for a reader waiting for the file to take it.
+#include "search/file_index_store.h"
+#include "search/index_reader_open.h"
+
+#include <QElapsedTimer>
+
+namespace brindle {
+
+class VerifyConnection {
+public:
+    static constexpr int READER_HOLD_MS = 100;
+    static constexpr int LET_IN_MS = 2 * INDEX_READER_RETRY_MS;
+
+    // Reads the root's row: a root with no row, or one stored with another
+    // flag, is written at once (its row made or its flag set).
+    VerifyConnection(FileIndexStore* store, const QString& root, bool show_all);
+
+    qint64 root_id() const { return root_id_; }
+    // For comparisons: the writer once it is open.
+    SqliteConnection& read();
+    SqliteConnection& write();
+    bool writing() const { return writer_ != nullptr; }
+    // What the writer holds uncommitted goes; no writer, nothing to undo.
+    void rollback();
+
+private:
+    FileIndexStore* store_;
+    QString root_;
+    bool show_all_;
+    IndexConn reader_;
+    IndexConn writer_;
+    bool reader_alone_ = false;
+    QElapsedTimer reader_held_;
+    qint64 root_id_ = 0;
+};
+
+} // namespace brindle
