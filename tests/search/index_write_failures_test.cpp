@@ -112,6 +112,13 @@ protected:
             QThread::msleep(5);
         store_->write_conn(root)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
+    // The root built whole and settled.
+    void build_settled(const QString& root)
+    {
+        store_->create_pending(root);
+        ASSERT_EQ(run_build({root}).finished, QStringList{root});
+        settle(root);
+    }
 };
 
 // Whichever finishing step finds the disk full, the root is not announced,
@@ -215,9 +222,7 @@ TEST_F(IndexWriteFailures, AFailedFinishingStepIsReportedAndLeavesTheRootNotRead
 TEST_F(IndexWriteFailures, AWriterWhoseStampOrNameIndexTheDiskRefusesFails)
 {
     const QString root = tree_path();
-    store_->create_pending(root);
-    ASSERT_EQ(run_build({root}).finished, QStringList{root});
-    settle(root);
+    ASSERT_NO_FATAL_FAILURE(build_settled(root));
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     for (const char* undo : {"PRAGMA user_version=0", "DROP INDEX ix_files_name"}) {
         SCOPED_TRACE(undo);
@@ -242,9 +247,7 @@ TEST_F(IndexWriteFailures, AWriterWhoseStampOrNameIndexTheDiskRefusesFails)
 TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
 {
     const QString root = tree_path();
-    store_->create_pending(root);
-    ASSERT_EQ(run_build({root}).finished, QStringList{root});
-    settle(root);
+    ASSERT_NO_FATAL_FAILURE(build_settled(root));
     const auto names = [&](const QStringList& keywords) {
         QStringList out;
         FileFilterQuery q = store_->iter_filter(root, keywords);
@@ -288,9 +291,7 @@ TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
 TEST_F(IndexWriteFailures, ReadersOpeningAtOnceOnAFullDiskEachReadInTurn)
 {
     const QString root = tree_path();
-    store_->create_pending(root);
-    ASSERT_EQ(run_build({root}).finished, QStringList{root});
-    settle(root);
+    ASSERT_NO_FATAL_FAILURE(build_settled(root));
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     const qint64 all = store_->count_files(root);
     SqliteConnection::open(db)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -325,9 +326,7 @@ TEST_F(IndexWriteFailures, ReadersOpeningAtOnceOnAFullDiskEachReadInTurn)
 TEST_F(IndexWriteFailures, AVerificationReadingOnAFullDiskLetsAReaderIn)
 {
     const QString root = tree_path();
-    store_->create_pending(root);
-    ASSERT_EQ(run_build({root}).finished, QStringList{root});
-    settle(root);
+    ASSERT_NO_FATAL_FAILURE(build_settled(root));
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     SqliteConnection::open(db)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     FullDiskScope full(index_folder());
@@ -355,9 +354,7 @@ TEST_F(IndexWriteFailures, AVerificationReadingOnAFullDiskLetsAReaderIn)
 TEST_F(IndexWriteFailures, AMonitorWriteTheDiskRefusesIsToldAndNeverAnnounced)
 {
     const QString root = tree_path();
-    store_->create_pending(root);
-    ASSERT_EQ(run_build({root}).finished, QStringList{root});
-    settle(root);
+    ASSERT_NO_FATAL_FAILURE(build_settled(root));
     FsUsnMonitorThread mon(
         root, store_.get(), [&] { return QStringList{root}; }, {}, {}, true);
     QStringList announced, refused;
@@ -398,9 +395,7 @@ TEST_F(IndexWriteFailures, AMonitorWriteTheDiskRefusesIsToldAndNeverAnnounced)
 TEST_F(IndexWriteFailures, AVerificationWritesOnlyWhatChangedAndTellsARefusal)
 {
     const QString root = tree_path();
-    store_->create_pending(root);
-    ASSERT_EQ(run_build({root}).finished, QStringList{root});
-    settle(root);
+    ASSERT_NO_FATAL_FAILURE(build_settled(root));
     IndexVerifyThread v(store_.get());
     QStringList refused;
     std::mutex m;

@@ -48,6 +48,17 @@ protected:
                 && feature_->file_index()->ckpt_state(FileIndexStore::_partition(root_)) == std::optional<bool>(false);
         });
     }
+    // A search that builds the index, then the page closed as the program
+    // ends, its log folded back.
+    void search_and_close(const QString& text)
+    {
+        make_page();
+        search_settled(text);
+        ASSERT_TRUE(log_folded());
+        feature_.reset();
+        page_.reset();
+        live_.clear(); // what the closed page left deferred never runs
+    }
     // A built root whose index file is removed, searched again: true once
     // that search has ended.
     bool search_a_removed_index()
@@ -182,12 +193,7 @@ TEST_F(IndexFailuresPage, AReadinessWriteTheDiskRefusesIsTold)
 // is refused.
 TEST_F(IndexFailuresPage, AWholeIndexOnAFullDiskIsSearchedAndVerifiedWithNothingRefused)
 {
-    make_page();
-    search_settled(QStringLiteral("file_"));
-    ASSERT_TRUE(log_folded());
-    feature_.reset();
-    page_.reset();
-    live_.clear(); // what the closed page left deferred never runs
+    ASSERT_NO_FATAL_FAILURE(search_and_close(QStringLiteral("file_")));
 
     make_page();
     FullDisk::fill(file_index_dir());
@@ -319,12 +325,7 @@ TEST_F(IndexFailuresPage, AnIndexDamagedInTheMiddleIsBuiltAgainByItself)
 {
     for (int i = 0; i < 3000; ++i)
         touch(QStringLiteral("bulk%1/filler_with_a_long_name_%2.txt").arg(i % 30).arg(i));
-    make_page();
-    search_settled(QStringLiteral("filler"));
-    ASSERT_TRUE(log_folded());
-    feature_.reset();
-    page_.reset();
-    live_.clear(); // what the closed page left deferred never runs
+    ASSERT_NO_FATAL_FAILURE(search_and_close(QStringLiteral("filler")));
     qint64 at = 0;
     {
         // From the top of the file table, well past the header.
