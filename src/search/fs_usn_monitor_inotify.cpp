@@ -49,6 +49,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     // shallowest first. A root being built is watched by its walk and
     // covered here once its rows are in.
     QSet<QString> covered;
+    // Roots whose folders the index could not list: only their top is
+    // followed until a later pass lists them.
+    QSet<QString> unlisted;
     // `catch_up`: a folder watched only now is listed again as well, for
     // what changed in it between the index learning of it and its watch.
     auto cover_roots = [&](bool catch_up) {
@@ -57,18 +60,21 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             if (covered.contains(normal) || policy.drive_of(normal) != drive_
                 || follow_state(index_root_key(root)) != BuildFollow::State::followed)
                 continue;
-            covered.insert(normal);
             QStringList dirs{normal};
+            const bool late = unlisted.contains(normal);
             try {
                 dirs += store_->all_folders_ro(root, 1 << 30);
+                covered.insert(normal);
+                unlisted.remove(normal);
             } catch (const std::exception&) {
-                _log_exc(QStringLiteral("FsUsnMonitorThread.run_inotify"));
+                _log_exc_once(QStringLiteral("FsUsnMonitorThread.run_inotify"));
+                unlisted.insert(normal);
             }
             std::stable_sort(dirs.begin(), dirs.end(), [&](const QString& a, const QString& b) {
                 return policy.depth_of(a) < policy.depth_of(b);
             });
             for (const QString& d : dirs)
-                if (!is_own(d) && filter_.descend(index_root_key(d)) && watches.add(d) && catch_up)
+                if (!is_own(d) && filter_.descend(index_root_key(d)) && watches.add(d) && (catch_up || late))
                     add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
         }
     };

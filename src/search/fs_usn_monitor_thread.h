@@ -3,7 +3,9 @@
 // has an NTFS change journal it follows the journal; Linux drivers keep
 // none, so there it reads inotify on this thread over the indexed folders of
 // the query roots on its drive (shallowest first, up to half the user's
-// watch limit; the program's own folders never). Changes pass the build's
+// watch limit; the program's own folders never; a root whose folders the
+// index cannot list yet is listed again at a later pass, and what changed
+// in them meanwhile read). Changes pass the build's
 // rule of use (exclusions with the own folders always out, the hidden rule)
 // or are dropped, so the program's own index writes never feed back. Changes
 // are batched (a file's later record replaces its earlier one in the batch,

@@ -505,6 +505,37 @@ TEST_F(IndexFixture, InotifyMonitorLeavesTheTrashOut)
     EXPECT_TRUE(listed.filter(QStringLiteral("/.Trash")).isEmpty()) << listed.join(QLatin1Char('\n')).toStdString();
 }
 
+// A monitor that cannot list the root's folders from the index at its start
+// (the file is missing) follows only the top, and lists them again at a
+// later pass: once the index reads, a change deep in the root is followed.
+TEST_F(IndexFixture, AMonitorFollowsTheFoldersTheIndexListsOnlyLater)
+{
+    write_file(QStringLiteral("sub/deep/a.txt"), "1");
+    const QString root = tree_path();
+    build_root(*store_, root);
+    while (store_->has_running_threads()) // its writes after the build
+        QThread::msleep(5);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    ASSERT_TRUE(QFile::rename(db, db + QStringLiteral(".away")));
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    ASSERT_TRUE(until([&] { return mon.watching(); }));
+    ASSERT_TRUE(QFile::rename(db + QStringLiteral(".away"), db));
+    QThread::msleep(1200); // past the monitor's next look at its roots
+    write_file(QStringLiteral("sub/deep/later.txt"), "2");
+    const auto listed = [&] {
+        auto q = store_->iter_filter(root, {QStringLiteral("later")});
+        return q.next().has_value();
+    };
+    EXPECT_TRUE(until(listed, 10000));
+    mon.cancel();
+    mon.wait();
+    EXPECT_TRUE(c.failures.isEmpty()) << c.failures.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
 {
     for (const char* f : {"keep.txt", "old.txt", "sub/a.txt", "deep/x/y/z.txt", "gone/inner/f.txt"})
