@@ -304,11 +304,7 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                     conn->rollback();
                     return;
                 }
-                qint64 c = count.value_or(0);
-                if (!count)
-                    c = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid})
-                            .value_or(QVariant(0))
-                            .toLongLong();
+                const qint64 c = count ? *count : root_file_count(*conn, rid);
                 const bool show_all = show_all_of(root);
                 conn->execute(QStringLiteral("UPDATE roots SET ready=1, count=?, updated=?, show_all=? WHERE id=?"),
                               {c, file_index_store_detail::now_seconds(), show_all ? 1 : 0, rid});
@@ -360,10 +356,7 @@ bool FileIndexStore::readiness_stored(const QString& root, std::optional<qint64>
             rid = q.integer(0);
             stored = q.integer(2);
         }
-        const qint64 c = count ? *count
-                               : conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid})
-                                     .value_or(QVariant(0))
-                                     .toLongLong();
+        const qint64 c = count ? *count : root_file_count(*conn, rid);
         if (c != stored)
             return false;
         std::lock_guard guard(lock_);
@@ -428,9 +421,7 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
             has_count = !q.is_null(2) && q.integer(2) > 0;
         }
         if (!has_count) {
-            const qint64 cnt = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {id})
-                                   .value_or(0)
-                                   .toLongLong();
+            const qint64 cnt = root_file_count(*conn, id);
             if (cnt <= 0)
                 return false;
             // The count is kept for the next start; a disk that refuses it

@@ -249,6 +249,10 @@ public:
     void update_file_record(const QString& root, const QString& path, const QString& name, qint64 size, double mtime,
                             bool is_dir, const QString& dirname);
     static void refresh_root_count(SqliteConnection& conn, qint64 root_id);
+    // The number of the root's file rows.
+    static qint64 root_file_count(SqliteConnection& conn, qint64 root_id);
+    // The root's id when its row is stored with the flag `show_all`.
+    static std::optional<qint64> stored_root_id(SqliteConnection& conn, const QString& root, bool show_all);
     // Forgets every root at once; the files go on a thread of the store's,
     // and connections opened before they are gone wait for it. It waits for
     // the store's own threads first: a caller on the GUI thread stops them

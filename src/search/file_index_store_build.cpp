@@ -320,9 +320,7 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
         conn.execute(QStringLiteral("PRAGMA cache_size=-2000"));
         // Under the write lock, so that no row comes between the count and its record.
         conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
-        count = summed && totals->sole_writer(conn)
-            ? totals->rows()
-            : conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {rid}).value().toLongLong();
+        count = summed && totals->sole_writer(conn) ? totals->rows() : root_file_count(conn, rid);
         conn.execute(QStringLiteral("UPDATE roots SET count=?, updated=?, ready=? WHERE id=?"),
                      {count, store_clock_seconds(), mark_ready && !first_failure ? 1 : 0, rid});
         conn.commit();

@@ -67,10 +67,24 @@ void FileIndexStore::update_file_record(const QString& root, const QString& /*pa
     }
 }
 
+qint64 FileIndexStore::root_file_count(SqliteConnection& conn, qint64 root_id)
+{
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {root_id})
+        .value_or(0)
+        .toLongLong();
+}
+
+std::optional<qint64> FileIndexStore::stored_root_id(SqliteConnection& conn, const QString& root, bool show_all)
+{
+    SqliteQuery q = conn.query(QStringLiteral("SELECT id, show_all FROM roots WHERE root=?"), {_key(root)});
+    if (q.next() && (q.integer(1) != 0) == show_all)
+        return q.integer(0);
+    return std::nullopt;
+}
+
 void FileIndexStore::refresh_root_count(SqliteConnection& conn, qint64 root_id)
 {
-    const qint64 n =
-        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE root_id=?"), {root_id}).value_or(0).toLongLong();
+    const qint64 n = root_file_count(conn, root_id);
     conn.execute(QStringLiteral("UPDATE roots SET count=?, updated=? WHERE id=?"),
                  {n, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, root_id});
 }

@@ -27,10 +27,8 @@ void UpkeepRowWriter::hold_write_lock()
 UpkeepRowWriter::UpkeepRowWriter(SqliteConnection& conn, const QString& root, bool show_all) : conn_(conn), rid_(0)
 {
     hold_write_lock();
-    SqliteQuery q =
-        conn_.query(QStringLiteral("SELECT id, show_all FROM roots WHERE root=?"), {FileIndexStore::_key(root)});
-    if (q.next() && (q.integer(1) != 0) == show_all)
-        rid_ = q.integer(0);
+    if (const std::optional<qint64> stored = FileIndexStore::stored_root_id(conn_, root, show_all))
+        rid_ = *stored;
     else
         rid_ = FileIndexStore::_ensure_root(conn_, root, show_all);
 }

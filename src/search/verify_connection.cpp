@@ -7,15 +7,10 @@ namespace brindle {
 VerifyConnection::VerifyConnection(FileIndexStore* store, const QString& root, bool show_all)
     : store_(store), root_(root), show_all_(show_all)
 {
-    {
-        SqliteQuery q =
-            read().query(QStringLiteral("SELECT id, show_all FROM roots WHERE root=?"), {FileIndexStore::_key(root)});
-        if (q.next() && (q.integer(1) != 0) == show_all) {
-            root_id_ = q.integer(0);
-            return;
-        }
-    }
-    write();
+    if (const std::optional<qint64> stored = FileIndexStore::stored_root_id(read(), root, show_all))
+        root_id_ = *stored;
+    else
+        write();
 }
 
 SqliteConnection& VerifyConnection::read()
