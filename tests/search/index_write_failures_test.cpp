@@ -322,30 +322,35 @@ TEST_F(IndexWriteFailures, ReadersOpeningAtOnceOnAFullDiskEachReadInTurn)
 }
 
 // A verification reading on a full disk holds the file alone, and lets go
-// of it now and then: a search's reader gets in while it walks.
+// of it now and then: a search's reader gets in while it walks. One for a
+// root stored with another flag writes from the start.
 TEST_F(IndexWriteFailures, AVerificationReadingOnAFullDiskLetsAReaderIn)
 {
     const QString root = tree_path();
     ASSERT_NO_FATAL_FAILURE(build_settled(root));
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     SqliteConnection::open(db)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    FullDiskScope full(index_folder());
-    VerifyConnection verify(store_.get(), root, true);
-    std::atomic<bool> read{false};
-    std::thread search([&] {
-        try {
-            read = open_index_reader(db, 3.0)->scalar(QStringLiteral("SELECT COUNT(*) FROM files")).has_value();
-        } catch (const SqliteError&) {
+    {
+        FullDiskScope full(index_folder());
+        VerifyConnection verify(store_.get(), root, true);
+        std::atomic<bool> read{false};
+        std::thread search([&] {
+            try {
+                read = open_index_reader(db, 3.0)->scalar(QStringLiteral("SELECT COUNT(*) FROM files")).has_value();
+            } catch (const SqliteError&) {
+            }
+        });
+        const QDeadlineTimer until(4000);
+        while (!read && !until.hasExpired()) {
+            verify.read().scalar(QStringLiteral("SELECT COUNT(*) FROM dirs"));
+            QThread::msleep(2);
         }
-    });
-    const QDeadlineTimer until(4000);
-    while (!read && !until.hasExpired()) {
-        verify.read().scalar(QStringLiteral("SELECT COUNT(*) FROM dirs"));
-        QThread::msleep(2);
+        search.join();
+        EXPECT_TRUE(read.load());
+        EXPECT_FALSE(verify.writing());
     }
-    search.join();
-    EXPECT_TRUE(read.load());
-    EXPECT_FALSE(verify.writing());
+    // A root stored with another flag is written at once: its flag is set.
+    EXPECT_TRUE(VerifyConnection(store_.get(), root, false).writing());
 }
 
 // A monitor whose write the disk refuses rolls it back, tells the cause for

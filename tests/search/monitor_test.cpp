@@ -507,7 +507,8 @@ TEST_F(IndexFixture, InotifyMonitorLeavesTheTrashOut)
 
 // A monitor that cannot list the root's folders from the index at its start
 // (the file is missing) follows only the top, and lists them again at a
-// later pass: once the index reads, a change deep in the root is followed.
+// later pass: once the index reads, a change deep in the root is followed,
+// and one made there while it was not is read too.
 TEST_F(IndexFixture, AMonitorFollowsTheFoldersTheIndexListsOnlyLater)
 {
     write_file(QStringLiteral("sub/deep/a.txt"), "1");
@@ -523,14 +524,16 @@ TEST_F(IndexFixture, AMonitorFollowsTheFoldersTheIndexListsOnlyLater)
     collect(mon, c);
     start_thread(&mon);
     ASSERT_TRUE(until([&] { return mon.watching(); }));
+    write_file(QStringLiteral("sub/deep/meanwhile.txt"), "2"); // while no watch sees that folder
     ASSERT_TRUE(QFile::rename(db + QStringLiteral(".away"), db));
     QThread::msleep(1200); // past the monitor's next look at its roots
-    write_file(QStringLiteral("sub/deep/later.txt"), "2");
-    const auto listed = [&] {
-        auto q = store_->iter_filter(root, {QStringLiteral("later")});
+    write_file(QStringLiteral("sub/deep/later.txt"), "3");
+    const auto listed = [&](const QString& name) {
+        auto q = store_->iter_filter(root, {name});
         return q.next().has_value();
     };
-    EXPECT_TRUE(until(listed, 10000));
+    EXPECT_TRUE(until([&] { return listed(QStringLiteral("later")); }, 10000));
+    EXPECT_TRUE(listed(QStringLiteral("meanwhile")));
     mon.cancel();
     mon.wait();
     EXPECT_TRUE(c.failures.isEmpty()) << c.failures.join(QLatin1Char('\n')).toStdString();

@@ -208,6 +208,11 @@ TEST_F(IndexFailuresPage, AWholeIndexOnAFullDiskIsSearchedAndVerifiedWithNothing
     QStringList listed = names();
     listed.sort();
     EXPECT_EQ(listed, names_on_disk(QStringLiteral("file_")));
+    // The entry took the stored row's id and count instead of writing them.
+    const std::optional<RootMeta> entry = feature_->file_index()->meta_of(root_);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_TRUE(entry->id.has_value());
+    EXPECT_EQ(entry->count, feature_->file_index()->count_files(root_));
 }
 
 // The user's rename and delete from the list happen on disk though the full
