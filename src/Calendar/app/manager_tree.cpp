@@ -1,4 +1,5 @@
 #include "Calendar/app/manager_tree.h"
+#include "Calendar/core/widgets/grid_enter_keys.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include "Calendar/core/widgets/list_manager_helpers.h"
@@ -17,6 +18,7 @@ QTreeWidget* new_manager_tree(QWidget* parent, const QStringList& headers, const
     tree->setRootIsDecorated(false);
     tree->setSortingEnabled(false);
     _mgr_enable_row_multiselect(tree);
+    new GridEnterKeys(tree);
     QHeaderView* header = tree->header();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setDefaultAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/widgets/grid_enter_keys.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/record_ids.h"
 #include "Calendar/core/safe_slot.h"
@@ -48,6 +49,7 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
     ui_.tree->setRootIsDecorated(false);
     ui_.tree->setAlternatingRowColors(true);
     _mgr_enable_row_multiselect(ui_.tree);
+    new GridEnterKeys(ui_.tree);
     QHeaderView* header = ui_.tree->header();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setSectionResizeMode(1, QHeaderView::Stretch);

@@ -3,6 +3,7 @@
 
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/grid_enter_keys.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
@@ -80,6 +81,7 @@ void NotesManagerWindow::build_ui()
     ui_.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui_.table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui_.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    new GridEnterKeys(ui_.table);
     ui_.table->setAlternatingRowColors(true);
     ui_.table->verticalHeader()->setVisible(false);
     QHeaderView* header = ui_.table->horizontalHeader();

@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/widgets/grid_enter_keys.h"
 #include "schedule_mode/course_duration_cache.h"
 #include "schedule_mode/default_players.h"
 #include "schedule_mode/schedule_constants.h"
@@ -83,6 +84,7 @@ void ScheduleSettingsDialog::_build_layout()
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->verticalHeader()->setMinimumSectionSize(settings_dialog_detail::kMinRowHeight);
+    new GridEnterKeys(table_);
     layout->addWidget(table_, 1);
 
     auto* rows_bar = new QHBoxLayout;
@@ -90,6 +92,9 @@ void ScheduleSettingsDialog::_build_layout()
     del_btn_ = new QPushButton(QStringLiteral("删除选中行"), this);
     connect(add_btn_, &QPushButton::clicked, this, &ScheduleSettingsDialog::_add_row);
     connect(del_btn_, &QPushButton::clicked, this, &ScheduleSettingsDialog::_del_row);
+    // Enter in a field never adds or deletes a row: 确定 is the default.
+    add_btn_->setAutoDefault(false);
+    del_btn_->setAutoDefault(false);
     rows_bar->addWidget(add_btn_);
     rows_bar->addWidget(del_btn_);
     rows_bar->addStretch(1);
@@ -143,6 +148,7 @@ void ScheduleSettingsDialog::_build_layout()
     export_btn_->setToolTip(QStringLiteral("把完整课表配置导出为 Excel 文件"));
     connect(export_btn_, &QPushButton::clicked, this, &ScheduleSettingsDialog::_on_export);
     close_btn_ = new QPushButton(QStringLiteral("确定"), this);
+    close_btn_->setDefault(true);
     connect(close_btn_, &QPushButton::clicked, this, &ScheduleSettingsDialog::_save_and_close);
     bottom->addWidget(import_btn_);
     bottom->addWidget(export_btn_);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QTest>
 
 namespace brindle::test {
 namespace {
@@ -204,6 +205,24 @@ TEST_F(TasksTaskManagerWindowTest, AddAndEditGoThroughTheTaskDialogAndRefresh)
     EXPECT_EQ(dialog_calls_[2].id, 5);
     EXPECT_EQ(tasks_on_disk(), QStringList({"交房租", "晨跑", "旧事", "改过的", "改过的", "怪规则", "体检"}));
     EXPECT_EQ(host_.calls_.count(QStringLiteral("calendar")), 3);
+}
+
+// Enter on the list presses none of the window's buttons (新增 would open
+// the task dialog, 删除 ask to delete).
+TEST_F(TasksTaskManagerWindowTest, EnterOnTheListPressesNoButton)
+{
+    with_window([](QDialog& d, QTreeWidget* tree) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(1));
+        QTest::keyClick(tree, Qt::Key_Return);
+        QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_TRUE(dialog_calls_.empty());
+    EXPECT_EQ(tasks_on_disk().size(), 6);
 }
 
 TEST_F(TasksTaskManagerWindowTest, CloudButtonsGoThroughTheSeam)

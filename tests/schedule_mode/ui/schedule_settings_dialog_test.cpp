@@ -9,6 +9,7 @@
 #include "settings_dialog_fixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -394,6 +395,35 @@ TEST_F(SettingsWindow, DeletingALineRenumbersTheLinesBelow)
     d._add_row();
     EXPECT_EQ(d.table()->rowCount(), 5);
     EXPECT_EQ(d.cfg()["rows"][1]["name"], "改过的课3");
+}
+
+// Enter wherever the grid holds the focus edits or commits there and never
+// presses 增加一行 or 删除选中行.
+TEST_F(SettingsWindow, EnterInTheGridEditsTheCellAndAddsNoRow)
+{
+    ScheduleSettingsDialog d(host_, config_with({settings_row("语文"), settings_row("数学")}));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QTableWidget* table = d.table();
+    const auto press_enter = [&](QWidget* at) {
+        QTest::keyClick(at, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(table->rowCount(), 2);
+        EXPECT_TRUE(d.isVisible());
+    };
+    table->setFocus();
+    table->setCurrentCell(0, COL_FIRST_DAY); // read only: picked by a click
+    press_enter(table);
+    table->setCurrentCell(1, COL_NAME);
+    press_enter(table);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && table->isAncestorOf(editor)) << "Enter opens the name's editor";
+    editor->setText("英语");
+    press_enter(editor);
+    EXPECT_EQ(table->item(1, COL_NAME)->text(), "英语");
+    QComboBox* mode = combo_at(d, 0, COL_PLAY_MODE);
+    mode->setFocus();
+    press_enter(mode);
 }
 
 TEST_F(SettingsWindow, ConfirmWithOverlapsWarnsTwiceThenSavesAndCloses)
