@@ -4,6 +4,7 @@
 #include "schedule_mode/ui/name_mark_elide.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 
@@ -22,6 +23,23 @@ CenterCombo* CenterCombo::setup_center()
     if (QAbstractItemView* list = view())
         list->setTextElideMode(Qt::ElideLeft);
     return this;
+}
+
+bool CenterCombo::event(QEvent* event)
+{
+    // Set as the tip is asked for: entries are marked and renamed in place.
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(current_tip());
+    return QComboBox::event(event);
+}
+
+QString CenterCombo::current_tip() const
+{
+    const QString name = currentData(Qt::UserRole).toString();
+    if (name.isEmpty())
+        return {};
+    const QString about = itemData(currentIndex(), Qt::ToolTipRole).toString();
+    return about.isEmpty() ? name : name + QLatin1Char('\n') + about;
 }
 
 void CenterCombo::paintEvent(QPaintEvent* event)

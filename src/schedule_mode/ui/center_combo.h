@@ -4,7 +4,8 @@
 // disabled looks stay the style's) and the label is drawn centred in the
 // style's edit field, elided at its start when too wide. setup_center()
 // centres the opened list's items and elides them at their start too, so a
-// file name always shows its end.
+// file name always shows its end. Hovered, the closed box names its file
+// whole, with what its entry says about it.
 // A class apart from the countdown's brindle::CenterCombo, which draws its
 // text over the whole face in a colour of its own.
 #include <QComboBox>
@@ -21,7 +22,11 @@ public:
     CenterCombo* setup_center();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString current_tip() const;
 };
 
 } // namespace brindle::schedule_mode

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -424,6 +425,23 @@ TEST_F(SettingsWindow, EnterInTheGridEditsTheCellAndAddsNoRow)
     QComboBox* mode = combo_at(d, 0, COL_PLAY_MODE);
     mode->setFocus();
     press_enter(mode);
+}
+
+// A stored sound the folder lacks is shown with its name's end; hovering the
+// box names the file whole.
+TEST_F(SettingsWindow, AMissingSoundsFullNameIsInItsCellsTip)
+{
+    const QString name = QStringLiteral("上课铃声（二〇二四年秋季学期教学楼东侧新版）.wav");
+    ScheduleConfig cfg = config_with({settings_row("语文")});
+    cfg["rows"][0]["start_reminder"] = name.toStdString();
+    ScheduleSettingsDialog d(host_, cfg);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QComboBox* combo = combo_at(d, 0, COL_START_REMINDER);
+    QHelpEvent hover(QEvent::ToolTip, combo->rect().center(), combo->mapToGlobal(combo->rect().center()));
+    QApplication::sendEvent(combo, &hover);
+    EXPECT_TRUE(combo->toolTip().contains(name)) << combo->toolTip().toStdString();
+    EXPECT_TRUE(combo->toolTip().contains("音乐文件夹中没有此文件"));
 }
 
 TEST_F(SettingsWindow, ConfirmWithOverlapsWarnsTwiceThenSavesAndCloses)
