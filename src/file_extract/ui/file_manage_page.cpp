@@ -1,6 +1,7 @@
 #include "file_extract/ui/file_manage_page.h"
 
 #include "Calendar/core/widgets/placeholder_ink.h"
+#include "Calendar/core/widgets/resize_hook.h"
 #include "Calendar/core/widgets/tool_page_sheets.h"
 #include "Calendar/core/widgets/tool_page_style.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
@@ -303,6 +304,9 @@ void FileManagePage::build_grid()
     layout_.restore(host_.load_column_widths());
     connect(ui_.fm_grid->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int index, int old_size, int new_size) { _fm_on_section_resized(index, old_size, new_size); });
+    // The header narrows and widens with the rows' scroll bar as well as
+    // with the window: the columns follow it either way.
+    new ResizeHook(ui_.fm_grid->horizontalHeader(), [this] { _fm_ensure_columns(); });
     ui_.fm_grid->setHorizontalHeaderLabels(fm_columns());
     ui_.fm_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     fit_rows_to_font();

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -434,6 +435,26 @@ TEST_F(FmPage, ColumnsFitAndAUserDragIsSaved)
     page_->_fm_ensure_columns();
     EXPECT_EQ(page_->widgets().fm_grid->horizontalHeader()->sectionSize(0), 300);
     EXPECT_EQ(page_->widgets().fm_grid->horizontalHeader()->sectionSize(1), 120);
+}
+
+// Rows loaded or cleared bring the grid's scroll bar or take it away: the
+// columns fill the width it leaves, as after a window change.
+TEST_F(FmPage, ColumnsFillTheGridWhenTheScrollBarComesOrGoes)
+{
+    build();
+    page_->resize(1000, 360);
+    page_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    FMTableView* grid = page_->widgets().fm_grid;
+    QHeaderView* header = grid->horizontalHeader();
+    page_->_fm_ensure_columns();
+    for (const int rows : {200, 3, 200}) {
+        SCOPED_TRACE(rows);
+        grid->setRowCount(rows);
+        QApplication::processEvents();
+        ASSERT_EQ(grid->verticalScrollBar()->isVisible(), rows == 200);
+        EXPECT_EQ(header->length(), header->width());
+    }
 }
 
 } // namespace
