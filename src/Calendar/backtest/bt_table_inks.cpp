@@ -37,7 +37,7 @@ QColor BtReadableInkDelegate::shown(const QColor& ink, bool alternate) const
     if (it != cache.constEnd())
         return *it;
     const QColor& ground = alternate ? alternate_ : row_;
-    const QColor readable = ground.isValid() ? _readable_ink(ink, ground) : ink;
+    const QColor readable = ground.isValid() ? _readable_small_ink(ink, ground) : ink;
     cache.insert(ink.rgba(), readable);
     return readable;
 }

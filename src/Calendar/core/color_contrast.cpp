@@ -129,6 +129,14 @@ QColor _readable_ink(const QColor& ink, const QColor& ground, double needed)
     return ink;
 }
 
+QColor _readable_small_ink(const QColor& ink, const QColor& ground, double kept_at)
+{
+    if (_worst_contrast_over_desktops(ink, ground) >= kept_at)
+        return ink;
+    const QColor aimed = _readable_ink(ink, ground, kSmallTextContrast);
+    return _worst_contrast_over_desktops(aimed, ground) >= kSmallTextContrast ? aimed : _readable_ink(ink, ground);
+}
+
 QColor _mark_letter(const QColor& ground, const QColor& letter)
 {
     if (ground.alpha() == 0)

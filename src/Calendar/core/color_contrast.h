@@ -52,6 +52,15 @@ QColor _stacked_over(const QColor& top, const QColor& under);
 // shade at that alpha reads (a text faded on purpose), it is left as it is.
 QColor _readable_ink(const QColor& ink, const QColor& ground, double needed = kReadableContrast);
 
+// What small text aims at where its colour is mended: its thin strokes are
+// drawn lighter than its ink, and aimed this high they still read at 3:1 as
+// drawn.
+constexpr double kSmallTextContrast = 7.0;
+
+// `_readable_ink` for small text: kept when it already reads by `kept_at`,
+// else aimed at kSmallTextContrast (at 3:1 where no shade reaches that).
+QColor _readable_small_ink(const QColor& ink, const QColor& ground, double kept_at = kReadableContrast);
+
 // A holiday mark's letter on its ground, the ground drawn as set: the colour
 // `_contrast_text` gives where it reads at 3:1 on the ground (its alpha not
 // counted, as there), else black or white, whichever reads better. A mark

@@ -149,10 +149,12 @@ void FmRowColHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewI
     }
     painter->restore();
     // The fill is the program's own colour under the skin's text colour (white
-    // in a dark skin): the text takes its nearest shade that reads on the fill.
+    // in a dark skin): the grid's small text takes its nearest shade that
+    // reads on the fill as its thin strokes are drawn.
     QStyleOptionViewItem cell(option);
     initStyleOption(&cell, index);
-    fm_delegate_draw_text(painter, cell, _readable_ink(cell.palette.color(QPalette::Text), *bg));
+    fm_delegate_draw_text(painter, cell,
+                          _readable_small_ink(cell.palette.color(QPalette::Text), *bg, kSmallTextContrast));
 }
 
 } // namespace brindle

@@ -58,6 +58,16 @@ protected:
         page_ = std::make_unique<FileManagePage>(host(stored_widths));
         page_->resize(1000, 600);
     }
+    // The page in a dark skin, whose text is white, on screen.
+    void show_dark_page()
+    {
+        FileManagePageHost dark = host();
+        dark.accent = QStringLiteral("#ffffff");
+        page_ = std::make_unique<FileManagePage>(std::move(dark));
+        page_->resize(1000, 600);
+        page_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    }
     FMTableModel& m() { return *page_->widgets().fm_model; }
     // Files holding their own names, listed one a row (path, name), and one
     // more file that is not listed.
@@ -276,12 +286,7 @@ TEST_F(FmPage, AMarkedRowIsTintedOnScreen)
 // row each read at 3:1 on the fill actually drawn behind them.
 TEST_F(FmPage, TextOnTheHighlightsReadsInADarkSkin)
 {
-    FileManagePageHost dark = host();
-    dark.accent = QStringLiteral("#ffffff");
-    page_ = std::make_unique<FileManagePage>(std::move(dark));
-    page_->resize(1000, 600);
-    page_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    ASSERT_NO_FATAL_FAILURE(show_dark_page());
     for (int r = 0; r < 6; ++r)
         m().set_cells_batch({{r, 0, QStringLiteral("/x/路径%1.txt").arg(r)}, {r, 1, QStringLiteral("名称%1").arg(r)}});
     m().mark_row(4, "未重命名：a.txt → b.txt（目标已存在）");
@@ -307,6 +312,35 @@ TEST_F(FmPage, TextOnTheHighlightsReadsInADarkSkin)
             for (int x = inner.left() + 3; x < inner.right() - 3; ++x)
                 best = std::max(best, _contrast_ratio(shot.pixelColor(x, y), ground));
         EXPECT_GE(best, kReadableContrast);
+    }
+}
+
+// The grid's small text is drawn with thin strokes that may never reach its
+// full ink: mended on a highlight it aims well above 3:1, so that its darkest
+// pixel, as drawn, reads with room to spare.
+TEST_F(FmPage, ThinTextOnTheHighlightsReadsWellAboveTheBoundAsDrawnInADarkSkin)
+{
+    ASSERT_NO_FATAL_FAILURE(show_dark_page());
+    const QStringList names{"ill1.txt", "report-final.docx", "一二三.txt"};
+    for (int r = 0; r < names.size(); ++r)
+        m().set_cells_batch({{r, 0, "/x/" + names[r]}, {r, 1, names[r]}});
+    FMTableView* grid = page_->widgets().fm_grid;
+    grid->selectionModel()->select(m().index(1, 1), QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    for (const auto [row, col] : {std::pair{0, 1}, std::pair{2, 1}, std::pair{1, 0}, std::pair{1, 1}}) {
+        SCOPED_TRACE(names[row].toStdString() + (row == 1 && col == 1 ? " selected" : " in a band"));
+        const QRect cell = grid->visualRect(m().index(row, col));
+        // Inside the selected cell's frame.
+        const QRect inner(cell.topLeft() * dpr + QPoint(3, 3), cell.size() * dpr - QSize(6, 6));
+        const QColor ground = shot.pixelColor(QPoint(inner.right(), inner.center().y()));
+        ASSERT_NE(ground.name(), "#000000");
+        double darkest = 1.0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                darkest = std::max(darkest, _contrast_ratio(shot.pixelColor(x, y), ground));
+        EXPECT_GE(darkest, 4.5);
     }
 }
 
