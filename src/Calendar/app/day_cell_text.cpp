@@ -153,6 +153,11 @@ bool DayCellText::same_texts(const DayCellText& other) const
 
 QList<QRect> DayCellText::boxes(const QRect& area) const
 {
+    return layout(area).boxes;
+}
+
+DayCellText::Layout DayCellText::layout(const QRect& area) const
+{
     const int left = area.left() + kColumnMargin;
     const int width = area.width() - 2 * kColumnMargin;
     std::vector<int> heights{row_height_};
@@ -167,19 +172,36 @@ QList<QRect> DayCellText::boxes(const QRect& area) const
     else
         y += (area.height() - hint_.height()) / 2;
 
-    QList<QRect> out;
+    Layout out;
     const int line_height = heights[0] - 2 * kRowMarginY;
-    out.append(QRect(left + kRowMarginX, y + kRowMarginY, day_.hint.width(), line_height));
+    const int row_room = width - 2 * kRowMarginX - (lunar_ ? kRowSpacing : 0);
+    const int row_need = day_.hint.width() + (lunar_ ? lunar_->hint.width() : 0);
+    const int row_line = std::max(day_.hint.height(), lunar_ ? lunar_->hint.height() : 0);
+    if (row_need > 0 && row_line > 0)
+        out.date_scale = std::clamp(std::min(qreal(row_room) / row_need, qreal(line_height) / row_line), 0.0, 1.0);
+    const auto scaled = [&](const Prepared& text) { return int(std::floor(text.hint.width() * out.date_scale)); };
+    out.boxes.append(QRect(left + kRowMarginX, y + kRowMarginY, scaled(day_), line_height));
     if (lunar_) {
         const int right = left + width - kRowMarginX;
-        out.append(QRect(right - lunar_->hint.width(), y + kRowMarginY, lunar_->hint.width(), line_height));
+        out.boxes.append(QRect(right - scaled(*lunar_), y + kRowMarginY, scaled(*lunar_), line_height));
     }
     y += heights[0] + spacing;
     for (size_t i = 1; i < heights.size(); ++i) {
-        out.append(QRect(left, y, width, heights[i]));
+        out.boxes.append(QRect(left, y, width, heights[i]));
         y += heights[i] + spacing;
     }
     return out;
+}
+
+void DayCellText::draw_scaled(QPainter& painter, const Prepared& text, const QRect& box, qreal scale)
+{
+    const QRectF area(box);
+    painter.save();
+    painter.translate(area.left() + (area.width() - text.size.width() * scale) / 2,
+                      area.top() + (area.height() - text.hint.height() * scale) / 2);
+    painter.scale(scale, scale);
+    draw(painter, text, QPoint(0, 0));
+    painter.restore();
 }
 
 QPoint DayCellText::origin(const Prepared& text, const QRect& box)
@@ -199,7 +221,8 @@ void DayCellText::draw(QPainter& painter, const Prepared& text, const QPoint& at
 
 int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* ground) const
 {
-    const QList<QRect> at = boxes(area);
+    const Layout laid_out = layout(area);
+    const QList<QRect>& at = laid_out.boxes;
     std::vector<const Prepared*> texts{&day_};
     if (lunar_)
         texts.push_back(&*lunar_);
@@ -219,6 +242,10 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
             if (const Prepared& t = *texts[i]; t.ink)
                 pictures[i] = t.ink->on_ground(t.glyphs, t.size, t.line.font, t.line.color, ground->color(), *target);
     }
+    // Shrunk texts are drawn, never copied, and no copy may land over them.
+    if (laid_out.date_scale < 1.0)
+        for (size_t i = 0; i < (lunar_ ? 2u : 1u); ++i)
+            pictures[i].reset();
     const auto copyable = [&](size_t i) {
         if (!pictures[i])
             return false;
@@ -238,6 +265,10 @@ int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* g
     int copied = 0;
     const size_t first_line = lunar_ ? 2 : 1;
     for (size_t i = 0; i < n; ++i) {
+        if (i < first_line && laid_out.date_scale < 1.0) {
+            draw_scaled(painter, *texts[i], at[qsizetype(i)], laid_out.date_scale);
+            continue;
+        }
         if (i >= first_line && !fits(*texts[i], at[qsizetype(i)])) {
             painter.setPen(texts[i]->line.color);
             painter.setFont(texts[i]->line.font);

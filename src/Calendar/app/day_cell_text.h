@@ -52,7 +52,9 @@ public:
     QSize size_hint() const { return hint_; }
 
     // Boxes of the texts in the cell's contents rectangle `area`: day, lunar
-    // (when shown), then the lines below the date row in order.
+    // (when shown), then the lines below the date row in order. A date row
+    // with less room than its two texts need shrinks them both alike, so the
+    // day never runs into the lunar text.
     QList<QRect> boxes(const QRect& area) const;
     // Paints the texts into `area`. `ground`, when given, is where the
     // painter's target already holds a flat opaque colour (in the painter's
@@ -82,6 +84,12 @@ private:
     static Prepared prepare(const Line& line, PreparedTextCache* cache);
     // Where the line's glyphs are drawn inside `box`: centred, on whole pixels.
     static QPoint origin(const Prepared& text, const QRect& box);
+    struct Layout {
+        QList<QRect> boxes;
+        qreal date_scale = 1.0; // of the day and lunar texts
+    };
+    Layout layout(const QRect& area) const;
+    static void draw_scaled(QPainter& painter, const Prepared& text, const QRect& box, qreal scale);
     static void draw(QPainter& painter, const Prepared& text, const QPoint& at);
     static bool fits(const Prepared& text, const QRect& box);
     static QString fitted_text(const Prepared& text, const QRect& box);

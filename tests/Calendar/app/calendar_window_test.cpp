@@ -240,6 +240,44 @@ TEST_F(CalendarWindow, MonthSwitchLeavesTheSplitterAndTheTodayPanelAlone)
     }
 }
 
+// At the smallest window the program allows, and a little above it, a day
+// cell's texts never run into one another at any size the style dialog
+// offers for the day texts, normal or bold.
+TEST_F(CalendarWindow, DayCellTextsNeverOverlapAtTheSmallestWindow)
+{
+    for (const char* weight : {"normal", "bold"})
+        for (int size = 8; size <= 20; ++size) {
+            SCOPED_TRACE(std::string(weight) + " " + std::to_string(size));
+            {
+                Config cfg;
+                for (const char* role : {"current_month", "other_month"}) {
+                    cfg.set(std::string(role) + "_font_size", size);
+                    cfg.set(std::string(role) + "_font_weight", weight);
+                }
+            }
+            BrindleCalendarApp w(window_features());
+            w.show();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            for (const QSize extra : {QSize(0, 0), QSize(37, 23)}) {
+                w.resize(w.minimumSize() + extra);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                for (int row = 0; row < 6; ++row)
+                    for (int col = 0; col < 7; ++col) {
+                        CalendarCell* cell = w.widgets().calendar_cells[row][col];
+                        const QList<QRect> boxes = cell->text().boxes(cell->contents_rect());
+                        ASSERT_GE(boxes.size(), 2) << "a day number and its lunar text";
+                        for (qsizetype i = 0; i < boxes.size(); ++i)
+                            for (qsizetype j = i + 1; j < boxes.size(); ++j)
+                                EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                                    << cell->text().texts().join(' ').toStdString() << " at " << w.width() << "x"
+                                    << w.height();
+                    }
+            }
+        }
+}
+
 // A day with a long custom festival and one with a 60-character task keep
 // the seven columns equal and under the weekday names, at any window width;
 // each long line is cut inside its own cell, with no mark added.
