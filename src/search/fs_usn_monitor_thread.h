@@ -13,7 +13,10 @@
 // into the index, then announced with usn_results; a batch of 3,000 is
 // written and announced as one usn_bulk, and after an inotify queue
 // overflow the roots are walked again before usn_bulk, so the index never
-// misses what the monitor saw or lost.
+// misses what the monitor saw or lost. Its walks and watches stay on each
+// root's file system; a root that becomes another file system (a disk
+// mounted onto it or taken from under it) is walked again at once, then
+// usn_bulk.
 // A root being built is followed from the start of its walk (BuildFollow):
 // its changes wait in memory, at most HELD_CAP, and go into the index once
 // its rows are committed; past the cap the root is walked again instead.
@@ -105,7 +108,8 @@ public:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();
     void _resync_root(const QString& root);
-    void _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path);
+    // Lists `path` of `root` again, staying on the root's file system.
+    void _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path);
 
 signals:
     void usn_results(const brindle::UsnChangeBatch& batch);

@@ -10,6 +10,7 @@
 #include "search/index_paths.h"
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
+#include "search/scratch_mount.h"
 #include "search/upkeep_row_writer.h"
 #include "support/signal_counter.h"
 
@@ -812,6 +813,146 @@ TEST_F(IndexFixture, AChangeOnADiskMountedInsideARootGoesToTheDisksRootAlone)
     mon.cancel();
     mon.wait();
     EXPECT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
+}
+
+// Every path the root's rows hold.
+QStringList indexed_paths(FileIndexStore& store, const QString& root)
+{
+    QStringList out;
+    auto q = store.iter_filter(root, {QString()});
+    while (auto r = q.next())
+        out.append(r->full);
+    out.sort();
+    return out;
+}
+
+// A disk mounted on a folder of a built root hides what the folder held:
+// the root's rows keep the folder and lose what was below it, and nothing of
+// the disk comes in, whichever walk looks at the root again.
+TEST_F(IndexFixture, WalksAfterTheBuildStayOnTheRootsFileSystem)
+{
+    const QString root = tree_path();
+    const std::vector<std::pair<const char*, std::function<void()>>> walks = {
+        {"verification",
+         [&] {
+             IndexVerifyThread v(store_.get());
+             test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
+             v.submit(store_.get(), {root}, {}, {}, true);
+             ASSERT_TRUE(spy.wait_for(1, 10000));
+             v.stop();
+         }},
+        {"monitor's walk of its roots",
+         [&] {
+             FsUsnMonitorThread mon(
+                 root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+             mon._resync_roots();
+         }},
+    };
+    for (const auto& [walk, run] : walks) {
+        SCOPED_TRACE(walk);
+        write_file(QStringLiteral("keep.txt"));
+        write_file(QStringLiteral("inner/hidden.txt"));
+        build_root(*store_, root);
+        test::ScratchMount disk(tree_path(QStringLiteral("inner")));
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.refusal();
+        write_file(QStringLiteral("inner/on_disk.txt"));
+        write_file(QStringLiteral("inner/sub/deep.txt"));
+        run();
+        EXPECT_EQ(indexed_paths(*store_, root),
+                  QStringList({tree_path(QStringLiteral("inner")), tree_path(QStringLiteral("keep.txt"))}));
+        ASSERT_TRUE(disk.unmount());
+    }
+}
+
+// A folder a disk was mounted on after the build is not watched into.
+TEST_F(IndexFixture, InotifyMonitorLeavesADiskMountedInsideARootOut)
+{
+    write_file(QStringLiteral("inner/old.txt"));
+    const QString root = tree_path();
+    build_root(*store_, root);
+    test::ScratchMount disk(tree_path(QStringLiteral("inner")));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal();
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    write_file(QStringLiteral("inner/on_disk.txt"));
+    write_file(QStringLiteral("after.txt")); // changes come in order: once this is in, the disk's was seen
+    ASSERT_TRUE(until([&] { return indexed_paths(*store_, root).contains(tree_path(QStringLiteral("after.txt"))); }));
+    mon.cancel();
+    mon.wait();
+    EXPECT_FALSE(indexed_paths(*store_, root).contains(tree_path(QStringLiteral("inner/on_disk.txt"))));
+}
+
+// A disk mounted onto an indexed empty root is listed without a change made
+// in it, and its rows go as soon as it is taken away again.
+TEST_F(IndexFixture, ADiskMountedOntoARootAndTakenAwayIsFollowed)
+{
+    make_dir(QStringLiteral("disk"));
+    const QString root = tree_path(QStringLiteral("disk"));
+    build_root(*store_, root);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    ASSERT_TRUE(until([&] { return mon.watching(); }));
+    const QStringList on_disk{tree_path(QStringLiteral("disk/a.txt")), tree_path(QStringLiteral("disk/sub")),
+                              tree_path(QStringLiteral("disk/sub/b.txt"))};
+    {
+        test::ScratchMount disk(root);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.refusal();
+        write_file(QStringLiteral("disk/a.txt"));
+        write_file(QStringLiteral("disk/sub/b.txt"));
+        EXPECT_TRUE(until([&] { return indexed_paths(*store_, root) == on_disk; }))
+            << indexed_paths(*store_, root).join(QLatin1Char(' ')).toStdString();
+        {
+            std::lock_guard l(c.m);
+            EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
+            c.bulks = 0;
+        }
+        ASSERT_TRUE(disk.unmount());
+    }
+    EXPECT_TRUE(until([&] { return indexed_paths(*store_, root).isEmpty(); }))
+        << indexed_paths(*store_, root).join(QLatin1Char(' ')).toStdString();
+    mon.cancel();
+    mon.wait();
+    std::lock_guard l(c.m);
+    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
+    EXPECT_TRUE(c.failures.isEmpty()) << c.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// A disk unmounted after its build: its rows leave at once, with no change
+// in the folder left behind to tell it.
+TEST_F(IndexFixture, ADiskTakenFromUnderARootTakesItsRowsAlong)
+{
+    make_dir(QStringLiteral("disk"));
+    const QString root = tree_path(QStringLiteral("disk"));
+    test::ScratchMount disk(root);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal();
+    write_file(QStringLiteral("disk/sub/a.txt"));
+    build_root(*store_, root);
+    ASSERT_EQ(indexed_paths(*store_, root).size(), 2);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    ASSERT_TRUE(until([&] { return mon.watching(); }));
+    ASSERT_TRUE(disk.unmount());
+    EXPECT_TRUE(until([&] { return indexed_paths(*store_, root).isEmpty(); }))
+        << indexed_paths(*store_, root).join(QLatin1Char(' ')).toStdString();
+    mon.cancel();
+    mon.wait();
+    std::lock_guard l(c.m);
+    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
 }
 
 TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
