@@ -8,6 +8,7 @@
 #include "search/file_index_store.h"
 #include "search/folder_device.h"
 #include "search/index_paths.h"
+#include "search/mount_points_watch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,28 +88,6 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                     add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
         }
     };
-    // A root whose disk was mounted or taken away is walked again at once:
-    // its rows become what the folder holds now, then the page refilters.
-    auto follow_remounts = [&] {
-        bool walked = false;
-        for (const QString& root : get_roots_()) {
-            const QString normal = index_normal_path(root);
-            const auto was = root_devices.constFind(normal);
-            if (was == root_devices.cend() || *was == folder_device(normal))
-                continue;
-            root_devices.remove(normal);
-            covered.remove(normal);
-            watches.drop_under(normal);
-            if (follow_state(index_root_key(root)) != BuildFollow::State::followed)
-                continue; // its build walks it
-            _resync_root(root);
-            walked = true;
-        }
-        if (walked) {
-            emit usn_bulk();
-            cover_roots(false);
-        }
-    };
     // A new or moved-in folder: watch its whole subtree now, before it fills.
     auto watch_subtree = [&](const QString& top) {
         QStringList stack{top};
@@ -119,6 +98,43 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             for (const auto& [full, e] : FileIndexStore::scan_dir(d, true))
                 if (e.is_dir && !e.other_fs)
                     stack.append(full);
+        }
+    };
+    // A root whose disk was mounted or taken away is walked again at once:
+    // its rows become what the folder holds now, then the page refilters.
+    // So is a folder inside a root that a disk was mounted on (what the
+    // root held there goes) or taken from (what it holds is the root's).
+    MountPointsWatch mounts;
+    auto follow_remounts = [&] {
+        const QStringList moved = mounts.changed();
+        bool walked = false;
+        for (const QString& root : get_roots_()) {
+            const QString normal = index_normal_path(root);
+            const auto was = root_devices.constFind(normal);
+            if (was == root_devices.cend() || follow_state(index_root_key(root)) != BuildFollow::State::followed)
+                continue;
+            if (*was != folder_device(normal)) {
+                root_devices.remove(normal);
+                covered.remove(normal);
+                watches.drop_under(normal);
+                _resync_root(root);
+                walked = true;
+                continue;
+            }
+            for (const QString& point : moved) {
+                if (index_root_key(point) == index_root_key(root)
+                    || !policy.path_under_nc(index_root_key(point), index_root_key(root)))
+                    continue;
+                if (folder_device(point) == *was)
+                    watch_subtree(point);
+                else
+                    watches.drop_under(point);
+                walked = resync_under(root, point) || walked;
+            }
+        }
+        if (walked) {
+            emit usn_bulk();
+            cover_roots(false);
         }
     };
     cover_roots(false);

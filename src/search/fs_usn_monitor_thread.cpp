@@ -485,16 +485,24 @@ void FsUsnMonitorThread::_resync_roots()
 
 void FsUsnMonitorThread::_resync_root(const QString& root)
 {
+    resync_under(root, index_normal_path(root));
+}
+
+bool FsUsnMonitorThread::resync_under(const QString& root, const QString& path)
+{
     const quint64 build = store_->build_of(root);
     try {
         IndexConn conn = store_->write_conn(root);
         const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
-        _rescan_subtree(*conn, rid, root, index_normal_path(root));
+        if (_rescan_subtree(*conn, rid, root, path) == 0 && path != index_normal_path(root))
+            return false;
         FileIndexStore::refresh_root_count(*conn, rid);
         conn->commit();
+        return true;
     } catch (...) {
         _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
         note_failure(index_root_key(root), nullptr, build);
+        return false;
     }
 }
 
@@ -605,16 +613,17 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
     return failed;
 }
 
-void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path)
+int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path)
 {
     // A folder another file system is mounted on holds nothing of the root's.
     if (index_root_key(path) != index_root_key(root) && folder_device(path) != folder_device(root)) {
-        FileIndexStore::delete_below(conn, rid, path);
+        const int gone = int(FileIndexStore::delete_below(conn, rid, path).size());
         conn.commit();
-        return;
+        return gone;
     }
     QStringList stack{path};
     int count = 0;
+    int changes = 0;
     while (!stack.isEmpty() && !cancelled_.load()) {
         const QString d = stack.takeLast();
         DirChildren children;
@@ -630,19 +639,22 @@ void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, con
             if (!accepts(full, e.name, e.is_dir))
                 continue;
             if (e.other_fs && FileIndexStore::holds_below(conn, rid, full))
-                FileIndexStore::delete_below(conn, rid, full);
+                changes += int(FileIndexStore::delete_below(conn, rid, full).size());
             else if (e.is_dir && !e.other_fs)
                 subdirs.append(full);
             kept.emplace_back(full, e);
         }
         children.swap(kept);
         // A write the index refuses reaches the caller, which tells it.
-        FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
+        const DirSyncResult r =
+            FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
+        changes += r.added + r.removed + r.changed;
         stack += subdirs;
         if (++count % 500 == 0)
             conn.commit();
     }
     conn.commit();
+    return changes;
 }
 
 } // namespace brindle

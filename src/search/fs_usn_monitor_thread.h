@@ -108,8 +108,9 @@ public:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();
     void _resync_root(const QString& root);
-    // Lists `path` of `root` again, staying on the root's file system.
-    void _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path);
+    // Lists `path` of `root` again, staying on the root's file system; gives
+    // the number of rows it changed.
+    int _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path);
 
 signals:
     void usn_results(const brindle::UsnChangeBatch& batch);
@@ -142,6 +143,9 @@ private:
     QSet<QString> write_into(UsnChangeBatch& batch, const BatchRoots& roots);
     QSet<QString> write_groups(const RootGroups& groups);
     bool accepts(const QString& full, const QString& name, bool is_dir) const;
+    // Walks `path` of `root` again and brings its rows in line: false when
+    // that changed nothing below the root's top, or was refused.
+    bool resync_under(const QString& root, const QString& path);
     // In a handler of a refused write: rolls `conn` back, drops the root's
     // stored readiness and tells write_failed. `build`: the root's build when
     // the write began.

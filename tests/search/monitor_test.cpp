@@ -826,6 +826,17 @@ QStringList indexed_paths(FileIndexStore& store, const QString& root)
     return out;
 }
 
+// Waits for the root's rows to become `expected`; the page is to have been
+// told to search again.
+void expect_rows_become(FileIndexStore& store, const QString& root, Collected& c, const QStringList& expected)
+{
+    EXPECT_TRUE(until([&] { return indexed_paths(store, root) == expected; }))
+        << indexed_paths(store, root).join(QLatin1Char(' ')).toStdString();
+    std::lock_guard l(c.m);
+    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
+    c.bulks = 0;
+}
+
 // A disk mounted on a folder of a built root hides what the folder held:
 // the root's rows keep the folder and lose what was below it, and nothing of
 // the disk comes in, whichever walk looks at the root again.
@@ -889,54 +900,16 @@ TEST_F(IndexFixture, InotifyMonitorLeavesADiskMountedInsideARootOut)
     EXPECT_FALSE(indexed_paths(*store_, root).contains(tree_path(QStringLiteral("inner/on_disk.txt"))));
 }
 
-// A disk mounted onto an indexed empty root is listed without a change made
-// in it, and its rows go as soon as it is taken away again.
-TEST_F(IndexFixture, ADiskMountedOntoARootAndTakenAwayIsFollowed)
+// A root's disk taken from under it after its build, then another mounted
+// onto the folder left: each time its rows become what the folder holds,
+// with no change made inside it to tell, and the page is told to search again.
+TEST_F(IndexFixture, ARootFollowsTheDisksTakenFromItAndMountedOntoIt)
 {
     make_dir(QStringLiteral("disk"));
     const QString root = tree_path(QStringLiteral("disk"));
-    build_root(*store_, root);
-    FsUsnMonitorThread mon(
-        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
-    Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    ASSERT_TRUE(until([&] { return mon.watching(); }));
-    const QStringList on_disk{tree_path(QStringLiteral("disk/a.txt")), tree_path(QStringLiteral("disk/sub")),
-                              tree_path(QStringLiteral("disk/sub/b.txt"))};
-    {
-        test::ScratchMount disk(root);
-        if (!disk.mounted())
-            GTEST_SKIP() << disk.refusal();
-        write_file(QStringLiteral("disk/a.txt"));
-        write_file(QStringLiteral("disk/sub/b.txt"));
-        EXPECT_TRUE(until([&] { return indexed_paths(*store_, root) == on_disk; }))
-            << indexed_paths(*store_, root).join(QLatin1Char(' ')).toStdString();
-        {
-            std::lock_guard l(c.m);
-            EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
-            c.bulks = 0;
-        }
-        ASSERT_TRUE(disk.unmount());
-    }
-    EXPECT_TRUE(until([&] { return indexed_paths(*store_, root).isEmpty(); }))
-        << indexed_paths(*store_, root).join(QLatin1Char(' ')).toStdString();
-    mon.cancel();
-    mon.wait();
-    std::lock_guard l(c.m);
-    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
-    EXPECT_TRUE(c.failures.isEmpty()) << c.failures.join(QLatin1Char('\n')).toStdString();
-}
-
-// A disk unmounted after its build: its rows leave at once, with no change
-// in the folder left behind to tell it.
-TEST_F(IndexFixture, ADiskTakenFromUnderARootTakesItsRowsAlong)
-{
-    make_dir(QStringLiteral("disk"));
-    const QString root = tree_path(QStringLiteral("disk"));
-    test::ScratchMount disk(root);
-    if (!disk.mounted())
-        GTEST_SKIP() << disk.refusal();
+    test::ScratchMount first(root);
+    if (!first.mounted())
+        GTEST_SKIP() << first.refusal();
     write_file(QStringLiteral("disk/sub/a.txt"));
     build_root(*store_, root);
     ASSERT_EQ(indexed_paths(*store_, root).size(), 2);
@@ -946,13 +919,45 @@ TEST_F(IndexFixture, ADiskTakenFromUnderARootTakesItsRowsAlong)
     collect(mon, c);
     start_thread(&mon);
     ASSERT_TRUE(until([&] { return mon.watching(); }));
-    ASSERT_TRUE(disk.unmount());
-    EXPECT_TRUE(until([&] { return indexed_paths(*store_, root).isEmpty(); }))
-        << indexed_paths(*store_, root).join(QLatin1Char(' ')).toStdString();
+    const auto rows_become = [&](const QStringList& expected) { expect_rows_become(*store_, root, c, expected); };
+    ASSERT_TRUE(first.unmount());
+    rows_become({});
+    test::ScratchMount second(root);
+    ASSERT_TRUE(second.mounted()) << second.refusal();
+    write_file(QStringLiteral("disk/b.txt"));
+    rows_become({tree_path(QStringLiteral("disk/b.txt"))});
     mon.cancel();
     mon.wait();
-    std::lock_guard l(c.m);
-    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
+    EXPECT_TRUE(c.failures.isEmpty()) << c.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// A disk mounted on a folder inside a followed root takes what the root held
+// there out of its rows, and gives it back once it is taken away again.
+TEST_F(IndexFixture, AFolderOfARootFollowsTheDiskMountedOnItAndTakenAway)
+{
+    write_file(QStringLiteral("keep.txt"));
+    write_file(QStringLiteral("inner/old.txt"));
+    const QString root = tree_path();
+    build_root(*store_, root);
+    const QStringList built = indexed_paths(*store_, root);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    ASSERT_TRUE(until([&] { return mon.watching(); }));
+    {
+        test::ScratchMount disk(tree_path(QStringLiteral("inner")));
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.refusal();
+        write_file(QStringLiteral("inner/on_disk.txt"));
+        expect_rows_become(*store_, root, c,
+                           {tree_path(QStringLiteral("inner")), tree_path(QStringLiteral("keep.txt"))});
+        ASSERT_TRUE(disk.unmount());
+    }
+    expect_rows_become(*store_, root, c, built);
+    mon.cancel();
+    mon.wait();
 }
 
 TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
