@@ -815,6 +815,27 @@ TEST_F(IndexFixture, AChangeOnADiskMountedInsideARootGoesToTheDisksRootAlone)
     EXPECT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
 }
 
+// A monitor of one root, its reports collected, running until it goes.
+struct RunningMonitor {
+    RunningMonitor(FileIndexStore& store, const QString& root)
+        : mon(
+            root, &store, [root] { return QStringList{root}; }, {}, {}, true)
+    {
+        collect(mon, c);
+        start_thread(&mon);
+    }
+    ~RunningMonitor()
+    {
+        mon.cancel();
+        mon.wait();
+    }
+    RunningMonitor(const RunningMonitor&) = delete;
+    RunningMonitor& operator=(const RunningMonitor&) = delete;
+
+    FsUsnMonitorThread mon;
+    Collected c;
+};
+
 // Every path the root's rows hold.
 QStringList indexed_paths(FileIndexStore& store, const QString& root)
 {
@@ -885,18 +906,13 @@ TEST_F(IndexFixture, InotifyMonitorLeavesADiskMountedInsideARootOut)
     test::ScratchMount disk(tree_path(QStringLiteral("inner")));
     if (!disk.mounted())
         GTEST_SKIP() << disk.refusal();
-    FsUsnMonitorThread mon(
-        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
-    Collected c;
-    collect(mon, c);
-    start_thread(&mon);
+    RunningMonitor running(*store_, root);
     int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(
+        until_watching(running.c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
     write_file(QStringLiteral("inner/on_disk.txt"));
     write_file(QStringLiteral("after.txt")); // changes come in order: once this is in, the disk's was seen
     ASSERT_TRUE(until([&] { return indexed_paths(*store_, root).contains(tree_path(QStringLiteral("after.txt"))); }));
-    mon.cancel();
-    mon.wait();
     EXPECT_FALSE(indexed_paths(*store_, root).contains(tree_path(QStringLiteral("inner/on_disk.txt"))));
 }
 
@@ -913,22 +929,19 @@ TEST_F(IndexFixture, ARootFollowsTheDisksTakenFromItAndMountedOntoIt)
     write_file(QStringLiteral("disk/sub/a.txt"));
     build_root(*store_, root);
     ASSERT_EQ(indexed_paths(*store_, root).size(), 2);
-    FsUsnMonitorThread mon(
-        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
-    Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    ASSERT_TRUE(until([&] { return mon.watching(); }));
-    const auto rows_become = [&](const QStringList& expected) { expect_rows_become(*store_, root, c, expected); };
+    RunningMonitor running(*store_, root);
+    ASSERT_TRUE(until([&] { return running.mon.watching(); }));
+    const auto rows_become = [&](const QStringList& expected) {
+        expect_rows_become(*store_, root, running.c, expected);
+    };
     ASSERT_TRUE(first.unmount());
     rows_become({});
     test::ScratchMount second(root);
     ASSERT_TRUE(second.mounted()) << second.refusal();
     write_file(QStringLiteral("disk/b.txt"));
     rows_become({tree_path(QStringLiteral("disk/b.txt"))});
-    mon.cancel();
-    mon.wait();
-    EXPECT_TRUE(c.failures.isEmpty()) << c.failures.join(QLatin1Char('\n')).toStdString();
+    std::lock_guard l(running.c.m);
+    EXPECT_TRUE(running.c.failures.isEmpty()) << running.c.failures.join(QLatin1Char('\n')).toStdString();
 }
 
 // A disk mounted on a folder inside a followed root takes what the root held
@@ -940,24 +953,18 @@ TEST_F(IndexFixture, AFolderOfARootFollowsTheDiskMountedOnItAndTakenAway)
     const QString root = tree_path();
     build_root(*store_, root);
     const QStringList built = indexed_paths(*store_, root);
-    FsUsnMonitorThread mon(
-        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
-    Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    ASSERT_TRUE(until([&] { return mon.watching(); }));
+    RunningMonitor running(*store_, root);
+    ASSERT_TRUE(until([&] { return running.mon.watching(); }));
     {
         test::ScratchMount disk(tree_path(QStringLiteral("inner")));
         if (!disk.mounted())
             GTEST_SKIP() << disk.refusal();
         write_file(QStringLiteral("inner/on_disk.txt"));
-        expect_rows_become(*store_, root, c,
+        expect_rows_become(*store_, root, running.c,
                            {tree_path(QStringLiteral("inner")), tree_path(QStringLiteral("keep.txt"))});
         ASSERT_TRUE(disk.unmount());
     }
-    expect_rows_become(*store_, root, c, built);
-    mon.cancel();
-    mon.wait();
+    expect_rows_become(*store_, root, running.c, built);
 }
 
 TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
