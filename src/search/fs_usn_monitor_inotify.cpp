@@ -114,9 +114,17 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             if (was == root_devices.cend() || follow_state(index_root_key(root)) != BuildFollow::State::followed)
                 continue;
             if (*was != folder_device(normal)) {
-                root_devices.remove(normal);
-                covered.remove(normal);
+                // Watched before it is walked, so nothing made on the new
+                // disk meanwhile goes unseen; a root now on another drive is
+                // left to that drive's monitor.
                 watches.drop_under(normal);
+                if (policy.drive_of(normal) == drive_) {
+                    root_devices.insert(normal, folder_device(normal));
+                    watch_subtree(normal);
+                } else {
+                    root_devices.remove(normal);
+                    covered.remove(normal);
+                }
                 _resync_root(root);
                 walked = true;
                 continue;
