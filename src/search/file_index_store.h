@@ -224,6 +224,11 @@ public:
                                   const DirChildren& children, const std::optional<QString>& sig = std::nullopt,
                                   bool commit = true);
     static QStringList delete_subtree(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
+    // What lies below the folder goes, its own row stays: a file system
+    // mounted on it since hides what the root's own file system held there.
+    static QStringList delete_below(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
+    // Whether the index holds a listing of the folder (anything below it).
+    static bool holds_below(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
     // The GUI thread's folder refresh and its form of update_file_record: they
     // wait at most `wait_ms` for a worker's write lock and then give up (no
     // value / false) without writing, so the window never stalls behind a build.

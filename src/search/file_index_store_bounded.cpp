@@ -59,7 +59,14 @@ std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& 
         // A delete's trash appears beside what the watcher follows; it stays out.
         const TrashFolders trash;
         std::erase_if(children, [&trash](const auto& child) { return trash.holds(index_normal_path(child.first)); });
-        return sync_dir(conn, rid, path, children, dir_sig(children));
+        // What the index held below a folder a disk was since mounted on goes.
+        QStringList hidden;
+        for (const auto& [full, e] : children)
+            if (e.other_fs && holds_below(conn, rid, full))
+                hidden += delete_below(conn, rid, full);
+        DirSyncResult result = sync_dir(conn, rid, path, children, dir_sig(children));
+        result.gone_dirs += hidden;
+        return result;
     } catch (const SqliteError& e) {
         bounded_rollback(conn);
         if (bounded_is_busy(e))

@@ -40,6 +40,9 @@ DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
     }
     const PathPolicy& policy = PathPolicy::current();
     const int fd = dirfd(dir.get());
+    struct stat own { };
+    if (fstat(fd, &own) != 0)
+        return out;
     while (true) {
         errno = 0;
         const dirent* e = readdir(dir.get());
@@ -59,7 +62,8 @@ DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
         const bool is_dir = S_ISDIR(st.st_mode);
         const QString name = fs_decode(raw);
         DirEntryInfo info{name, is_dir ? 0 : qint64(st.st_size),
-                          double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9, is_dir};
+                          double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9, is_dir,
+                          is_dir && st.st_dev != own.st_dev};
         out.emplace_back(policy.join_dir_name(path, name), info);
     }
     return out;
@@ -114,7 +118,7 @@ DirSyncResult FileIndexStore::sync_dir(SqliteConnection& conn, qint64 root_id, c
                                         "VALUES(?,?,?,?,?,?)"),
                          {did, e.name, root_id, e.size, ms, kind});
             ++result.added;
-            if (e.is_dir) {
+            if (e.is_dir && !e.other_fs) {
                 _dir_id(conn, root_id, full);
                 result.new_dirs.append(full);
             }
@@ -134,6 +138,24 @@ DirSyncResult FileIndexStore::sync_dir(SqliteConnection& conn, qint64 root_id, c
 }
 
 QStringList FileIndexStore::delete_subtree(SqliteConnection& conn, qint64 root_id, const QString& dirpath)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString dir = _stored_path(conn, root_id, dirpath).value_or(dirpath);
+    const QStringList paths = delete_below(conn, root_id, dir);
+    const QString parent = policy.parent_of(dir);
+    const QString name = parent.isEmpty() ? QString() : dir.mid(policy.join_dir_name(parent, QString()).size());
+    if (!name.isEmpty()) {
+        if (const auto stored_parent = _stored_path(conn, root_id, parent)) {
+            if (auto pid = conn.scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"),
+                                       {root_id, *stored_parent}))
+                conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
+                             {root_id, *pid, name});
+        }
+    }
+    return paths;
+}
+
+QStringList FileIndexStore::delete_below(SqliteConnection& conn, qint64 root_id, const QString& dirpath)
 {
     using namespace file_index_store_sync_detail;
     const PathPolicy& policy = PathPolicy::current();
@@ -167,17 +189,12 @@ QStringList FileIndexStore::delete_subtree(SqliteConnection& conn, qint64 root_i
         conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir IN (%1)").arg(in), with_root);
         conn.execute(QStringLiteral("DELETE FROM dirs WHERE id IN (%1)").arg(in), only_ids);
     }
-    const QString parent = policy.parent_of(dir);
-    const QString name = parent.isEmpty() ? QString() : dir.mid(policy.join_dir_name(parent, QString()).size());
-    if (!name.isEmpty()) {
-        if (const auto stored_parent = _stored_path(conn, root_id, parent)) {
-            if (auto pid = conn.scalar(QStringLiteral("SELECT id FROM dirs WHERE root_id=? AND path=?"),
-                                       {root_id, *stored_parent}))
-                conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=? AND dir=? AND name=?"),
-                             {root_id, *pid, name});
-        }
-    }
     return paths;
+}
+
+bool FileIndexStore::holds_below(SqliteConnection& conn, qint64 root_id, const QString& dirpath)
+{
+    return _stored_path(conn, root_id, dirpath).has_value();
 }
 
 } // namespace brindle

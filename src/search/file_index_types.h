@@ -28,6 +28,9 @@ struct DirEntryInfo {
     qint64 size = 0;
     double mtime = 0.0;
     bool is_dir = false;
+    // A folder another file system is mounted on: listed, never entered,
+    // as the build's walk stays on its root's file system.
+    bool other_fs = false;
 };
 
 // A directory listing in enumeration order: full path -> entry.

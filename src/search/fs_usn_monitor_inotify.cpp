@@ -6,7 +6,9 @@
 #include "platform/fs_name_codec.h"
 #include "platform/long_path_dir.h"
 #include "search/file_index_store.h"
+#include "search/folder_device.h"
 #include "search/index_paths.h"
+#include "search/mount_points_watch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +54,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     // Roots whose folders the index could not list: only their top is
     // followed until a later pass lists them.
     QSet<QString> unlisted;
+    // Per covered root, the file system it was on: a disk mounted onto it or
+    // taken from under it since makes it another folder.
+    QHash<QString, std::optional<unsigned long long>> root_devices;
     // `catch_up`: a folder watched only now is listed again as well, for
     // what changed in it between the index learning of it and its watch.
     auto cover_roots = [&](bool catch_up) {
@@ -62,9 +67,11 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 continue;
             QStringList dirs{normal};
             const bool late = unlisted.contains(normal);
+            const std::optional<unsigned long long> device = folder_device(normal);
             try {
                 dirs += store_->all_folders_ro(root, 1 << 30);
                 covered.insert(normal);
+                root_devices.insert(normal, device);
                 unlisted.remove(normal);
             } catch (const std::exception&) {
                 _log_exc_once(QStringLiteral("FsUsnMonitorThread.run_inotify"));
@@ -73,8 +80,11 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             std::stable_sort(dirs.begin(), dirs.end(), [&](const QString& a, const QString& b) {
                 return policy.depth_of(a) < policy.depth_of(b);
             });
+            // A folder a file system is mounted on since the index listed it
+            // is not watched into.
             for (const QString& d : dirs)
-                if (!is_own(d) && filter_.descend(index_root_key(d)) && watches.add(d) && (catch_up || late))
+                if (!is_own(d) && filter_.descend(index_root_key(d)) && folder_device(d) == device && watches.add(d)
+                    && (catch_up || late))
                     add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
         }
     };
@@ -86,8 +96,53 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             if (is_own(d) || !filter_.descend(index_root_key(d)) || !watches.add(d))
                 continue;
             for (const auto& [full, e] : FileIndexStore::scan_dir(d, true))
-                if (e.is_dir)
+                if (e.is_dir && !e.other_fs)
                     stack.append(full);
+        }
+    };
+    // A root whose disk was mounted or taken away is walked again at once:
+    // its rows become what the folder holds now, then the page refilters.
+    // So is a folder inside a root that a disk was mounted on (what the
+    // root held there goes) or taken from (what it holds is the root's).
+    MountPointsWatch mounts;
+    auto follow_remounts = [&] {
+        const QStringList moved = mounts.changed();
+        bool walked = false;
+        for (const QString& root : get_roots_()) {
+            const QString normal = index_normal_path(root);
+            const auto was = root_devices.constFind(normal);
+            if (was == root_devices.cend() || follow_state(index_root_key(root)) != BuildFollow::State::followed)
+                continue;
+            if (*was != folder_device(normal)) {
+                // Watched before it is walked, so nothing made on the new
+                // disk meanwhile goes unseen; a root now on another drive is
+                // left to that drive's monitor.
+                watches.drop_under(normal);
+                if (policy.drive_of(normal) == drive_) {
+                    root_devices.insert(normal, folder_device(normal));
+                    watch_subtree(normal);
+                } else {
+                    root_devices.remove(normal);
+                    covered.remove(normal);
+                }
+                _resync_root(root);
+                walked = true;
+                continue;
+            }
+            for (const QString& point : moved) {
+                if (index_root_key(point) == index_root_key(root)
+                    || !policy.path_under_nc(index_root_key(point), index_root_key(root)))
+                    continue;
+                if (folder_device(point) == *was)
+                    watch_subtree(point);
+                else
+                    watches.drop_under(point);
+                walked = resync_under(root, point) || walked;
+            }
+        }
+        if (walked) {
+            emit usn_bulk();
+            cover_roots(false);
         }
     };
     cover_roots(false);
@@ -109,6 +164,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         if (recover)
             covered.clear(); // every root again: watched folders are skipped
         if (recover || roots_clock.elapsed() > 500) {
+            follow_remounts();
             cover_roots(recover); // roots added to the query later
             roots_clock.restart();
         }
@@ -120,6 +176,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             continue;
         }
         bool overflow = false;
+        bool unmounted = false;
         for (ssize_t off = 0; off + ssize_t(sizeof(inotify_event)) <= n;) {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf.data() + off);
             off += ssize_t(sizeof(inotify_event) + ev->len);
@@ -127,6 +184,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 overflow = true;
                 continue;
             }
+            unmounted = unmounted || (ev->mask & IN_UNMOUNT);
             if (ev->mask & IN_IGNORED) {
                 watches.forget(ev->wd);
                 continue;
@@ -152,6 +210,8 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 add_record({QStringLiteral("add"), full, std::nullopt, false, 0, 0.0}, true);
             }
         }
+        if (unmounted)
+            follow_remounts();
         if (overflow) {
             // Changes were lost: the roots are walked again, then the page refilters.
             drop_batch();

@@ -14,6 +14,7 @@
 #include "platform/volume_io.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
+#include "search/folder_device.h"
 #include "search/index_failure_text.h"
 #include "search/index_paths.h"
 #include "search/upkeep_row_writer.h"
@@ -484,16 +485,24 @@ void FsUsnMonitorThread::_resync_roots()
 
 void FsUsnMonitorThread::_resync_root(const QString& root)
 {
+    resync_under(root, index_normal_path(root));
+}
+
+bool FsUsnMonitorThread::resync_under(const QString& root, const QString& path)
+{
     const quint64 build = store_->build_of(root);
     try {
         IndexConn conn = store_->write_conn(root);
         const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
-        _rescan_subtree(*conn, rid, index_normal_path(root));
+        if (_rescan_subtree(*conn, rid, root, path) == 0 && path != index_normal_path(root))
+            return false;
         FileIndexStore::refresh_root_count(*conn, rid);
         conn->commit();
+        return true;
     } catch (...) {
         _log_exc(QStringLiteral("FsUsnMonitor._resync_roots"));
         note_failure(index_root_key(root), nullptr, build);
+        return false;
     }
 }
 
@@ -567,7 +576,7 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
                         ? double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9
                         : 0.0;
                     rows.put(dir, name, 0, qint64(_ms(mtime)), KIND_FOLDER, *rec);
-                    _rescan_subtree(*conn, rid, rec->full);
+                    _rescan_subtree(*conn, rid, root, rec->full);
                     rows.folders_changed();
                 } else if (rec->kind == QLatin1String("add")) {
                     rows.put(dir, name, rec->size, qint64(_ms(rec->mtime)), _classify_kind(name, rec->is_dir), *rec);
@@ -604,10 +613,17 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
     return failed;
 }
 
-void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path)
+int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path)
 {
+    // A folder another file system is mounted on holds nothing of the root's.
+    if (index_root_key(path) != index_root_key(root) && folder_device(path) != folder_device(root)) {
+        const int gone = int(FileIndexStore::delete_below(conn, rid, path).size());
+        conn.commit();
+        return gone;
+    }
     QStringList stack{path};
     int count = 0;
+    int changes = 0;
     while (!stack.isEmpty() && !cancelled_.load()) {
         const QString d = stack.takeLast();
         DirChildren children;
@@ -622,18 +638,23 @@ void FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, con
         for (auto& [full, e] : children) {
             if (!accepts(full, e.name, e.is_dir))
                 continue;
-            if (e.is_dir)
+            if (e.other_fs && FileIndexStore::holds_below(conn, rid, full))
+                changes += int(FileIndexStore::delete_below(conn, rid, full).size());
+            else if (e.is_dir && !e.other_fs)
                 subdirs.append(full);
             kept.emplace_back(full, e);
         }
         children.swap(kept);
         // A write the index refuses reaches the caller, which tells it.
-        FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
+        const DirSyncResult r =
+            FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
+        changes += r.added + r.removed + r.changed;
         stack += subdirs;
         if (++count % 500 == 0)
             conn.commit();
     }
     conn.commit();
+    return changes;
 }
 
 } // namespace brindle

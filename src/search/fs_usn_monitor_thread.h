@@ -13,7 +13,10 @@
 // into the index, then announced with usn_results; a batch of 3,000 is
 // written and announced as one usn_bulk, and after an inotify queue
 // overflow the roots are walked again before usn_bulk, so the index never
-// misses what the monitor saw or lost.
+// misses what the monitor saw or lost. Its walks and watches stay on each
+// root's file system; a root that becomes another file system (a disk
+// mounted onto it or taken from under it) is walked again at once, then
+// usn_bulk.
 // A root being built is followed from the start of its walk (BuildFollow):
 // its changes wait in memory, at most HELD_CAP, and go into the index once
 // its rows are committed; past the cap the root is walked again instead.
@@ -105,7 +108,9 @@ public:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();
     void _resync_root(const QString& root);
-    void _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& path);
+    // Lists `path` of `root` again, staying on the root's file system; gives
+    // the number of rows it changed.
+    int _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path);
 
 signals:
     void usn_results(const brindle::UsnChangeBatch& batch);
@@ -138,6 +143,9 @@ private:
     QSet<QString> write_into(UsnChangeBatch& batch, const BatchRoots& roots);
     QSet<QString> write_groups(const RootGroups& groups);
     bool accepts(const QString& full, const QString& name, bool is_dir) const;
+    // Walks `path` of `root` again and brings its rows in line: false when
+    // that changed nothing below the root's top, or was refused.
+    bool resync_under(const QString& root, const QString& path);
     // In a handler of a refused write: rolls `conn` back, drops the root's
     // stored readiness and tells write_failed. `build`: the root's build when
     // the write began.

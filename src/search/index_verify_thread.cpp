@@ -107,7 +107,8 @@ std::pair<DirChildren, QStringList> IndexVerifyThread::_children_of(const QStrin
     for (auto& [full, e] : FileIndexStore::scan_dir(d, show_all_)) {
         if (e.is_dir) {
             if (filter_.descend(index_root_key(full))) {
-                subdirs.append(full);
+                if (!e.other_fs)
+                    subdirs.append(full);
                 accepted.emplace_back(full, e);
             }
         } else if (searchable) {
@@ -140,6 +141,12 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
                         ++removed;
                     continue;
                 }
+                // Looked at whatever the folder's signature says: the index may
+                // hold a disk mounted there since, or one an earlier walk entered.
+                for (const auto& [full, e] : accepted)
+                    if (e.other_fs && FileIndexStore::holds_below(conn->read(), conn->root_id(), full)
+                        && !FileIndexStore::delete_below(conn->write(), conn->root_id(), full).isEmpty())
+                        ++removed;
                 const QString sig = FileIndexStore::dir_sig(accepted);
                 ++scanned;
                 const auto stored = conn->read().scalar(

@@ -5,7 +5,8 @@
 // through a one-slot mailbox; verify_finished(added, removed, changed,
 // scanned) ends every job that was not cancelled; write_failed comes before
 // it for each root whose changes the index refused. The same rule of use as
-// the build decides what belongs to the index.
+// the build decides what belongs to the index, and like the build's walk it
+// stays on each root's file system.
 #include "Calendar/core/guarded_thread.h"
 #include "search/file_index_types.h"
 #include "search/path_filter.h"
@@ -33,7 +34,8 @@ public:
     bool in_flight() const;
     void stop(int wait_ms = 3000);
 
-    // (accepted children, accepted subfolders in listing order) of `d`.
+    // (accepted children, accepted subfolders on d's file system in listing
+    // order) of `d`.
     std::pair<DirChildren, QStringList> _children_of(const QString& d) const;
 
 signals:

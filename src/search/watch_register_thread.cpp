@@ -2,11 +2,12 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/search_support/path_policy.h"
+#include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace brindle {
 
@@ -33,6 +34,10 @@ void WatchRegisterThread::work()
                 _log_exc(QStringLiteral("WatchRegisterThread.work"));
                 continue;
             }
+            // A folder another file system is mounted on is not watched into.
+            struct stat top { };
+            if (::stat(fs_encode(root).constData(), &top) != 0)
+                continue;
             std::stable_sort(candidates.begin(), candidates.end(), [&policy](const QString& a, const QString& b) {
                 const int da = policy.depth_of(a);
                 const int db = policy.depth_of(b);
@@ -47,7 +52,8 @@ void WatchRegisterThread::work()
                     if (is_self_ && is_self_(c))
                         continue;
                     ++checks_;
-                    if (!QFileInfo(c).isDir())
+                    struct stat st { };
+                    if (::stat(fs_encode(c).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != top.st_dev)
                         continue;
                 } catch (...) {
                     continue;

@@ -1,7 +1,7 @@
 #pragma once
 // Picks, off the GUI thread, the indexed folders the page's watcher will
-// follow: shallowest and shortest first, existing folders only, never the
-// program's own, at most `limit`. dirs_ready is emitted once when anything
+// follow: shallowest and shortest first, existing folders on their root's
+// file system only, never the program's own, at most `limit`. dirs_ready is emitted once when anything
 // was chosen and the thread was not interrupted.
 #include "Calendar/core/guarded_thread.h"
 

@@ -10,6 +10,7 @@
 #include "search/index_paths.h"
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
+#include "search/scratch_mount.h"
 #include "search/upkeep_row_writer.h"
 #include "support/signal_counter.h"
 
@@ -812,6 +813,164 @@ TEST_F(IndexFixture, AChangeOnADiskMountedInsideARootGoesToTheDisksRootAlone)
     mon.cancel();
     mon.wait();
     EXPECT_EQ(names(outer), QStringList({QStringLiteral("outer_keep.txt")}));
+}
+
+// A monitor of one root, its reports collected, running until it goes.
+struct RunningMonitor {
+    RunningMonitor(FileIndexStore& store, const QString& root)
+        : mon(
+            root, &store, [root] { return QStringList{root}; }, {}, {}, true)
+    {
+        collect(mon, c);
+        start_thread(&mon);
+    }
+    ~RunningMonitor()
+    {
+        mon.cancel();
+        mon.wait();
+    }
+    RunningMonitor(const RunningMonitor&) = delete;
+    RunningMonitor& operator=(const RunningMonitor&) = delete;
+
+    FsUsnMonitorThread mon;
+    Collected c;
+};
+
+// Every path the root's rows hold.
+QStringList indexed_paths(FileIndexStore& store, const QString& root)
+{
+    QStringList out;
+    auto q = store.iter_filter(root, {QString()});
+    while (auto r = q.next())
+        out.append(r->full);
+    out.sort();
+    return out;
+}
+
+// Waits for the root's rows to become `expected`; the page is to have been
+// told to search again.
+void expect_rows_become(FileIndexStore& store, const QString& root, Collected& c, const QStringList& expected)
+{
+    EXPECT_TRUE(until([&] { return indexed_paths(store, root) == expected; }))
+        << indexed_paths(store, root).join(QLatin1Char(' ')).toStdString();
+    std::lock_guard l(c.m);
+    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
+    c.bulks = 0;
+}
+
+// A disk mounted on a folder of a built root hides what the folder held:
+// the root's rows keep the folder and lose what was below it, and nothing of
+// the disk comes in, whichever walk looks at the root again.
+TEST_F(IndexFixture, WalksAfterTheBuildStayOnTheRootsFileSystem)
+{
+    const QString root = tree_path();
+    const std::vector<std::pair<const char*, std::function<void()>>> walks = {
+        {"verification",
+         [&] {
+             IndexVerifyThread v(store_.get());
+             test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
+             v.submit(store_.get(), {root}, {}, {}, true);
+             ASSERT_TRUE(spy.wait_for(1, 10000));
+             v.stop();
+         }},
+        {"monitor's walk of its roots",
+         [&] {
+             FsUsnMonitorThread mon(
+                 root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+             mon._resync_roots();
+         }},
+        {"folder watcher's look at the root folder",
+         [&] {
+             const std::optional<DirSyncResult> r = store_->refresh_dir_bounded(root, root, 10000);
+             ASSERT_TRUE(r);
+             EXPECT_TRUE(r->gone_dirs.contains(tree_path(QStringLiteral("inner")))) << "the folder is still watched";
+         }},
+    };
+    for (const auto& [walk, run] : walks) {
+        SCOPED_TRACE(walk);
+        write_file(QStringLiteral("keep.txt"));
+        write_file(QStringLiteral("inner/hidden.txt"));
+        build_root(*store_, root);
+        test::ScratchMount disk(tree_path(QStringLiteral("inner")));
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.refusal();
+        write_file(QStringLiteral("inner/on_disk.txt"));
+        write_file(QStringLiteral("inner/sub/deep.txt"));
+        run();
+        EXPECT_EQ(indexed_paths(*store_, root),
+                  QStringList({tree_path(QStringLiteral("inner")), tree_path(QStringLiteral("keep.txt"))}));
+        ASSERT_TRUE(disk.unmount());
+    }
+}
+
+// A folder a disk was mounted on after the build is not watched into.
+TEST_F(IndexFixture, InotifyMonitorLeavesADiskMountedInsideARootOut)
+{
+    write_file(QStringLiteral("inner/old.txt"));
+    const QString root = tree_path();
+    build_root(*store_, root);
+    test::ScratchMount disk(tree_path(QStringLiteral("inner")));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal();
+    RunningMonitor running(*store_, root);
+    int probes = 0;
+    ASSERT_TRUE(
+        until_watching(running.c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    write_file(QStringLiteral("inner/on_disk.txt"));
+    write_file(QStringLiteral("after.txt")); // changes come in order: once this is in, the disk's was seen
+    ASSERT_TRUE(until([&] { return indexed_paths(*store_, root).contains(tree_path(QStringLiteral("after.txt"))); }));
+    EXPECT_FALSE(indexed_paths(*store_, root).contains(tree_path(QStringLiteral("inner/on_disk.txt"))));
+}
+
+// A root's disk taken from under it after its build, then another mounted
+// onto the folder left: each time its rows become what the folder holds,
+// with no change made inside it to tell, and the page is told to search again.
+TEST_F(IndexFixture, ARootFollowsTheDisksTakenFromItAndMountedOntoIt)
+{
+    make_dir(QStringLiteral("disk"));
+    const QString root = tree_path(QStringLiteral("disk"));
+    test::ScratchMount first(root);
+    if (!first.mounted())
+        GTEST_SKIP() << first.refusal();
+    write_file(QStringLiteral("disk/sub/a.txt"));
+    build_root(*store_, root);
+    ASSERT_EQ(indexed_paths(*store_, root).size(), 2);
+    RunningMonitor running(*store_, root);
+    ASSERT_TRUE(until([&] { return running.mon.watching(); }));
+    const auto rows_become = [&](const QStringList& expected) {
+        expect_rows_become(*store_, root, running.c, expected);
+    };
+    ASSERT_TRUE(first.unmount());
+    rows_become({});
+    test::ScratchMount second(root);
+    ASSERT_TRUE(second.mounted()) << second.refusal();
+    write_file(QStringLiteral("disk/b.txt"));
+    rows_become({tree_path(QStringLiteral("disk/b.txt"))});
+    std::lock_guard l(running.c.m);
+    EXPECT_TRUE(running.c.failures.isEmpty()) << running.c.failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// A disk mounted on a folder inside a followed root takes what the root held
+// there out of its rows, and gives it back once it is taken away again.
+TEST_F(IndexFixture, AFolderOfARootFollowsTheDiskMountedOnItAndTakenAway)
+{
+    write_file(QStringLiteral("keep.txt"));
+    write_file(QStringLiteral("inner/old.txt"));
+    const QString root = tree_path();
+    build_root(*store_, root);
+    const QStringList built = indexed_paths(*store_, root);
+    RunningMonitor running(*store_, root);
+    ASSERT_TRUE(until([&] { return running.mon.watching(); }));
+    {
+        test::ScratchMount disk(tree_path(QStringLiteral("inner")));
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.refusal();
+        write_file(QStringLiteral("inner/on_disk.txt"));
+        expect_rows_become(*store_, root, running.c,
+                           {tree_path(QStringLiteral("inner")), tree_path(QStringLiteral("keep.txt"))});
+        ASSERT_TRUE(disk.unmount());
+    }
+    expect_rows_become(*store_, root, running.c, built);
 }
 
 TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)

@@ -8,6 +8,7 @@
 #include "search/index_test_support.h"
 #include "search/index_verify_thread.h"
 #include "search/path_filter.h"
+#include "search/scratch_mount.h"
 #include "search/watch_register_thread.h"
 #include "support_ntfs/ntfs_image_writer.h"
 #include "support_ntfs/ntfs_reference.h"
@@ -484,4 +485,22 @@ TEST_F(IndexFixture, WatchRegistrationPicksShallowExistingFoldersOnly)
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy.at(0).value(0).toStringList(),
               QStringList({root, tree_path(QStringLiteral("a")), tree_path(QStringLiteral("bb"))}));
+}
+
+TEST_F(IndexFixture, WatchRegistrationLeavesAFolderWithADiskMountedOnItOut)
+{
+    write_file(QStringLiteral("a/f"));
+    write_file(QStringLiteral("mounted/f"));
+    const QString root = tree_path();
+    FileBuildThread b(store_.get(), {root}, {}, {}, true);
+    run_build(b);
+    test::ScratchMount disk(tree_path(QStringLiteral("mounted")));
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal();
+    WatchRegisterThread w(store_.get(), {root}, {}, 10);
+    QSignalSpy spy(&w, &WatchRegisterThread::dirs_ready);
+    start_thread(&w);
+    w.wait();
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy.at(0).value(0).toStringList(), QStringList({root, tree_path(QStringLiteral("a"))}));
 }
