@@ -296,6 +296,9 @@ private:
     QString _fs_line_unless_failed(const QString& line) const;
     // In a handler of a write the watcher's refresh of `root` could not make.
     void _fs_watch_write_failed(const QString& root);
+    // A search meets `root` not ready on a read-only index disk: no build
+    // starts, and the line says the disk is read-only.
+    void _fs_note_unwritable(const QString& root);
     // Stores the root's readiness; a refusal of that write is told as a
     // failed change of the root.
     void _fs_persist_ready(const QString& root, std::optional<qint64> count = std::nullopt);
