@@ -199,6 +199,29 @@ TEST_F(IndexWriteFailures, ARootBesideABuildTheFullDiskEndedKeepsItsRows)
     EXPECT_TRUE(q.next().has_value());
 }
 
+// While the disk stays full after a build it ended, the next build of that
+// root cannot fold the log back: the rows of the root beside it are whole,
+// so the file is built in place, never started anew without them.
+TEST_F(IndexWriteFailures, ARootBesideABuildTheDiskStaysFullForKeepsItsRows)
+{
+    const QString kept = tree_path(QStringLiteral("d1"));
+    const QString failed = tree_path(QStringLiteral("d2"));
+    store_->stop_background_work();
+    store_->create_pending(kept);
+    ASSERT_EQ(run_build({kept}).finished, QStringList{kept});
+    store_->mark_ready_mem(kept, true);
+    ASSERT_EQ(build_until_the_disk_fills(failed), QStringList{QStringLiteral("磁盘空间不足")});
+
+    {
+        const FullDiskScope full(index_folder());
+        store_->create_pending(failed);
+        EXPECT_EQ(run_build({failed}).failures, QStringList{QStringLiteral("磁盘空间不足")});
+    }
+    EXPECT_TRUE(store_->is_ready(kept));
+    auto q = store_->iter_filter(kept, {QStringLiteral("file_1.txt")});
+    EXPECT_TRUE(q.next().has_value());
+}
+
 // The finishing steps on their own: a failed one is reported, and the root
 // is not marked ready by the steps after it.
 TEST_F(IndexWriteFailures, AFailedFinishingStepIsReportedAndLeavesTheRootNotReady)
