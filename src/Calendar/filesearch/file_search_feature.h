@@ -123,8 +123,9 @@ public:
         int query_kind_index = 0;
         std::optional<QStringList> pending_query_keywords; // the query waiting for the worker
         bool filter_reset_pending = false;
-        bool filter_job_taken = false;  // the worker has started reading its job
-        bool filter_worker_idle = true; // the worker holds no job (its end may still be queued)
+        bool index_reset_pending = false; // 重建索引 or 清除缓存 waits for the workers to end
+        bool filter_job_taken = false;    // the worker has started reading its job
+        bool filter_worker_idle = true;   // the worker holds no job (its end may still be queued)
         QSet<QString> pending_build;
         QSet<QString> partial_roots;
         double index_elapsed = 0.0;

@@ -358,6 +358,17 @@ TEST_F(IndexFailuresPage, AWholeIndexOnAReadOnlyDiskStaysListedAndSaysSo)
         EXPECT_EQ(sorted_names(), before) << "search " << search;
         EXPECT_EQ(status(), line);
     }
+    // 重建索引 could remove nothing there: the rows stay, and the line says why.
+    set_dialog_answer_hook([](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        box.button(QMessageBox::Yes)->click();
+    });
+    feature_->_fs_rebuild_index();
+    set_dialog_answer_hook({});
+    ASSERT_TRUE(wait_for([&] { return !feature_->snapshot().index_reset_pending; }));
+    ASSERT_TRUE(search_ended()) << status().toStdString();
+    EXPECT_EQ(sorted_names(), before);
+    EXPECT_EQ(status(), line);
     feature_.reset();
     page_.reset();
 }
