@@ -50,6 +50,8 @@ void FileSearchFeature::_fs_note_unwritable(const QString& root)
         fs_build_failure_ = cause;
     }
     file_index_->mark_stale(root);
+    // The next search looks again: the disk may be writable by then.
+    search_roots_key_.reset();
 }
 
 void FileSearchFeature::_fs_watch_write_failed(const QString& root)

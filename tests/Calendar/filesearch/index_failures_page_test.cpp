@@ -332,7 +332,8 @@ TEST_F(IndexFailuresPage, AWholeIndexAFullDiskRefusesAChangeOfStaysListed)
 
 // A whole index on a disk mounted read-only: a change it refuses is said
 // as the disk being read-only, with no rebuild promised, and the searches
-// after it list the rows as they stand without trying a build.
+// after it list the rows as they stand without trying a build, until the
+// disk takes writes again.
 TEST_F(IndexFailuresPage, AWholeIndexOnAReadOnlyDiskStaysListedAndSaysSo)
 {
     QDir().mkpath(file_index_dir());
@@ -369,6 +370,11 @@ TEST_F(IndexFailuresPage, AWholeIndexOnAReadOnlyDiskStaysListedAndSaysSo)
     ASSERT_TRUE(search_ended()) << status().toStdString();
     EXPECT_EQ(sorted_names(), before);
     EXPECT_EQ(status(), line);
+
+    // Writable again, the next search builds the root and lists the disk.
+    ASSERT_TRUE(disk.remount(QStringLiteral("rw")));
+    search_settled(QStringLiteral("file_"));
+    EXPECT_EQ(sorted_names(), names_on_disk(QStringLiteral("file_")));
     feature_.reset();
     page_.reset();
 }
