@@ -50,6 +50,15 @@ protected:
                 && feature_->file_index()->ckpt_state(FileIndexStore::_partition(root_)) == std::optional<bool>(false);
         });
     }
+    // A page whose search built the root, its change monitor following and
+    // its log folded back.
+    void settle_a_followed_page()
+    {
+        make_page();
+        search_settled(QStringLiteral("file_"));
+        ASSERT_TRUE(monitor_follows());
+        ASSERT_TRUE(log_folded());
+    }
     // A search that builds the index, then the page closed as the program
     // ends, its log folded back.
     void search_and_close(const QString& text)
@@ -109,10 +118,7 @@ protected:
 // search builds the root again and lists what the disk holds.
 TEST_F(IndexFailuresPage, ChangesAFullDiskRefusedAreToldAndTheNextSearchListsTheDisk)
 {
-    make_page();
-    search_settled(QStringLiteral("file_"));
-    ASSERT_TRUE(monitor_follows());
-    ASSERT_TRUE(log_folded());
+    ASSERT_NO_FATAL_FAILURE(settle_a_followed_page());
     const QStringList before = names();
 
     FullDisk::fill(file_index_dir());
@@ -308,10 +314,7 @@ TEST_F(IndexFailuresPage, ARemovedIndexFolderIsMadeAgainAndBuilt)
 // the file is never started anew; with room again the root is built.
 TEST_F(IndexFailuresPage, AWholeIndexAFullDiskRefusesAChangeOfStaysListed)
 {
-    make_page();
-    search_settled(QStringLiteral("file_"));
-    ASSERT_TRUE(monitor_follows());
-    ASSERT_TRUE(log_folded());
+    ASSERT_NO_FATAL_FAILURE(settle_a_followed_page());
     const QStringList before = sorted_names();
 
     FullDisk::fill(file_index_dir());
