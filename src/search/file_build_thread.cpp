@@ -212,7 +212,8 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
             b.root = root;
             b.dir_totals = std::make_unique<BuildDirTotals>(*b.conn);
             // The walk gives rows in the unique index's order; the master file table does not.
-            b.rid = FileIndexStore::prepare_root_build(*b.conn, root, show_all_, !use_mft);
+            b.rid = FileIndexStore::prepare_root_build(*b.conn, root, show_all_, !use_mft,
+                                                       [this, &root] { store_->note_rows_dropped(root); });
             builders.push_back(std::move(b));
             RootBuilder& added = builders.back();
             added.conn->execute(QStringLiteral("PRAGMA synchronous=OFF"));

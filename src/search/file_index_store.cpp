@@ -8,6 +8,7 @@
 #include "search/index_failure_text.h"
 #include "search/index_paths.h"
 #include "search/index_reader_open.h"
+#include "search/index_mount.h"
 #include "search/index_schema.h"
 #include "search/name_gram_index.h"
 #include "search/store_background.h"
@@ -82,6 +83,8 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         // A reader never makes an empty file in place of the index.
         if (!write)
             throw SqliteError(SQLITE_CANTOPEN, "the index file does not exist");
+        // The folder may have been removed while the program runs.
+        QDir().mkpath(QFileInfo(path).absolutePath());
         // The log of a file removed under the program would be read as the
         // new file's: it goes first, once no connection of the old one is left.
         const QStringList leftovers{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
@@ -100,9 +103,11 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         }
         // The roots the file held are not in the one made here.
         std::lock_guard guard(lock_);
-        for (RootMeta& m : meta_)
-            if (_db_path(m.partition) == path)
-                m.ready = false;
+        for (const RootMeta& m : std::as_const(meta_))
+            if (_db_path(m.partition) == path) {
+                forget_rows_locked(m.partition);
+                break;
+            }
     }
     std::unique_ptr<SqliteConnection> raw = write ? SqliteConnection::open(path, 15.0) : open_index_reader(path, 15.0);
     raw->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
@@ -239,7 +244,38 @@ void FileIndexStore::create_pending(const QString& root, bool show_all)
     const QString key = _key(root);
     std::lock_guard guard(lock_);
     m.build = ++builds_begun_;
+    if (auto it = meta_.constFind(key); it != meta_.cend())
+        m.rows_whole = it->rows_whole;
     meta_.insert(key, m);
+}
+
+bool FileIndexStore::rows_whole(const QString& root) const
+{
+    std::lock_guard guard(lock_);
+    auto it = meta_.constFind(_key(root));
+    return it != meta_.cend() && it->rows_whole;
+}
+
+void FileIndexStore::note_rows_dropped(const QString& root)
+{
+    std::lock_guard guard(lock_);
+    RootMeta& m = entry_locked(root);
+    m.rows_whole = false;
+    m.stale = false;
+}
+
+bool FileIndexStore::index_read_only()
+{
+    return folder_on_read_only_mount(file_index_dir());
+}
+
+void FileIndexStore::forget_rows_locked(const QString& partition)
+{
+    for (RootMeta& m : meta_)
+        if (m.partition == partition) {
+            m.ready = false;
+            m.rows_whole = false;
+        }
 }
 
 void FileIndexStore::begin_build(const QString& root)
@@ -265,6 +301,7 @@ void FileIndexStore::mark_ready_mem(const QString& root, bool show_all, std::opt
     std::lock_guard guard(lock_);
     RootMeta& m = entry_locked(root);
     m.ready = true;
+    m.rows_whole = true;
     // The entry must carry the flag its index was built or validated with.
     m.show_all = show_all;
     if (count)
@@ -399,9 +436,7 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
         // and the GUI thread lets go of the file that went.
         _release_mt_conn(partition);
         std::lock_guard guard(lock_);
-        for (RootMeta& m : meta_)
-            if (m.partition == partition)
-                m.ready = false;
+        forget_rows_locked(partition);
         return false;
     }
     try {
@@ -467,9 +502,7 @@ bool FileIndexStore::set_aside_damaged(const QString& partition, const QString& 
     _release_mt_conn(partition);
     const QString db = _db_path(partition);
     std::lock_guard guard(lock_);
-    for (RootMeta& m : meta_)
-        if (m.partition == partition)
-            m.ready = false;
+    forget_rows_locked(partition);
     // Until it is free it stays noted: the next search sets it aside.
     damaged_partitions_.insert(partition);
     if (is_held(db)) {

@@ -73,6 +73,7 @@ public:
     std::optional<QString> root_path(const QString& root) const;
     bool show_all_of(const QString& root) const;
     // A build of the root begins: it is not ready until that build ends.
+    // Rows it held whole stay so until the build drops them.
     void create_pending(const QString& root, bool show_all = true);
     // A build of a root that is not ready begins: it takes the next number
     // (build_of), and what was refused before it is over.
@@ -80,6 +81,13 @@ public:
     // `show_all` is the flag the index was built or validated with.
     void mark_ready_mem(const QString& root, bool show_all, std::optional<qint64> count = std::nullopt);
     std::optional<RootMeta> meta_of(const QString& root) const;
+    // The file holds a whole listing of the root (RootMeta::rows_whole).
+    bool rows_whole(const QString& root) const;
+    // Any thread: a build of the root has committed the removal of its old
+    // rows; they are no longer whole, and the refusals before are over.
+    void note_rows_dropped(const QString& root);
+    // The index folder lies on a read-only mount: no build can be made.
+    static bool index_read_only();
     // Writes readiness on a thread of its own; false when it cannot start.
     // Nothing is written once a later build of the root has begun, nor when
     // the stored row already says it (readiness_stored). A write
@@ -117,16 +125,18 @@ public:
     bool note_damage(const QString& root, const std::exception_ptr& error);
     // Any thread: a build of the root ended on `error`. A damaged database
     // is noted as note_damage does; after a full disk the file is started
-    // anew before the next build of it (begin_afresh).
+    // anew before the next build of it (begin_afresh), unless the build
+    // ended before dropping the root's whole rows.
     void note_build_failure(const QString& root, const std::exception_ptr& error);
     // Any thread, before a build of `root` among `building` opens its
     // connections, once a build in its file ended on a full disk: the log
     // that build left could not be folded back, and a build in place would
-    // need room for it and the new rows. When the file holds other ready
-    // roots the log is folded back, keeping their rows, if the disk now has
-    // room for that; otherwise the file goes, as a rebuild of the whole
-    // index drops it, and every root it held is built anew. A file a
-    // connection still holds stays noted, and the build goes in place.
+    // need room for it and the new rows. When the file holds whole rows of
+    // a root (another ready one, or one whose rows no build dropped yet) the
+    // log is folded back if the disk now has room for that, and the build
+    // goes in place either way: rows that are whole are never thrown away.
+    // Otherwise the file goes, as a rebuild of the whole index drops it. A
+    // file a connection still holds stays noted, and the build goes in place.
     void begin_afresh(const QString& root, const QStringList& building);
     // The root's rows may no longer match the disk: it is not ready, and its
     // stored readiness is not adopted until a build of it begins.
@@ -161,8 +171,9 @@ public:
     // stay during the build, as every row only appends to them; otherwise
     // the unique index is dropped and made again by one sort at the end. The
     // name and kind indexes are always made at the end.
+    // `rows_dropped` runs once the removal of the root's old rows is committed.
     static qint64 prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all = true,
-                                     bool keys_in_order = true);
+                                     bool keys_in_order = true, const std::function<void()>& rows_dropped = {});
     // Never throws; returns the root's row count. `totals`, the sums of every
     // row the build wrote, spare reading the rows again for the folders'
     // signatures when no other writer came in between.
@@ -322,6 +333,9 @@ private:
     void reap_threads_bounded(int bound_ms);
     // The ids of the roots whose rows may hold the path (it lies at or below them).
     static std::vector<qint64> roots_holding(SqliteConnection& conn, const QString& folded_path);
+    // Under lock_: the partition's file is gone or new; no root of it is
+    // ready or holds rows there.
+    void forget_rows_locked(const QString& partition);
 
     mutable std::recursive_mutex lock_;
     QHash<QString, RootMeta> meta_;

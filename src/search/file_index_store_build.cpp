@@ -120,7 +120,7 @@ void FileIndexStore::write_prepared(SqliteConnection& conn, const QString& root,
 }
 
 qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all,
-                                          bool keys_in_order)
+                                          bool keys_in_order, const std::function<void()>& rows_dropped)
 {
     const QString k = _key(root);
     conn.commit();
@@ -136,6 +136,8 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     conn.commit();
+    if (rows_dropped)
+        rows_dropped();
     NameGramIndex::reset(conn);
     if (keys_in_order) {
         // Appending costs less than sorting every row at the end. Duplicates
@@ -164,6 +166,9 @@ void FileIndexStore::note_build_failure(const QString& root, const std::exceptio
     if (!index_failure_is_full_disk(error))
         return;
     std::lock_guard guard(lock_);
+    // Refused before its rows went: they are kept as they are.
+    if (entry_locked(root).rows_whole)
+        return;
     afresh_partitions_.insert(_partition(root));
 }
 
@@ -179,19 +184,28 @@ void FileIndexStore::begin_afresh(const QString& root, const QStringList& buildi
     QSet<QString> built;
     for (const QString& r : building)
         built.insert(_key(r));
-    bool others_ready = false;
+    bool rows_kept = false;
+    {
+        std::lock_guard guard(lock_);
+        for (const RootMeta& m : std::as_const(meta_))
+            rows_kept = rows_kept || (m.partition == partition && m.rows_whole);
+    }
     try {
         IndexConn conn = read_conn(root);
         SqliteQuery q = conn->query(QStringLiteral("SELECT root FROM roots WHERE ready=1"));
         while (q.next())
-            others_ready = others_ready || !built.contains(_key(q.text(0)));
+            rows_kept = rows_kept || !built.contains(_key(q.text(0)));
     } catch (const SqliteError&) {
         // Gone or unreadable: no rows to keep.
     }
-    if (others_ready && _sqlite_checkpoint_truncate(db, true)) {
-        _log_note(QStringLiteral("FileIndexStore: %1 folded back after a full disk, its other roots kept").arg(db));
-        std::lock_guard guard(lock_);
-        afresh_partitions_.remove(partition);
+    if (rows_kept) {
+        if (_sqlite_checkpoint_truncate(db, true)) {
+            _log_note(QStringLiteral("FileIndexStore: %1 folded back after a full disk, its whole rows kept").arg(db));
+            std::lock_guard guard(lock_);
+            afresh_partitions_.remove(partition);
+        } else {
+            _log_note(QStringLiteral("FileIndexStore: %1 holds whole rows after a full disk, built in place").arg(db));
+        }
         return;
     }
     std::lock_guard guard(lock_);
@@ -201,9 +215,7 @@ void FileIndexStore::begin_afresh(const QString& root, const QStringList& buildi
     }
     for (const char* tail : {"", "-wal", "-shm"})
         QFile::remove(db + QLatin1String(tail));
-    for (RootMeta& m : meta_)
-        if (m.partition == partition)
-            m.ready = false;
+    forget_rows_locked(partition);
     afresh_partitions_.remove(partition);
     _log_note(QStringLiteral("FileIndexStore: %1 started anew after a full disk").arg(db));
 }

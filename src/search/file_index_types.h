@@ -59,6 +59,10 @@ struct RootMeta {
     // A write of its records failed since its last build: its rows may not
     // match the disk, and no stored readiness is adopted until a build begins.
     bool stale = false;
+    // The file holds a whole listing of the root from an earlier build,
+    // behind the disk when stale: it stays searchable, and the file is never
+    // started anew over it, until a build of the root drops those rows.
+    bool rows_whole = false;
 };
 
 } // namespace brindle

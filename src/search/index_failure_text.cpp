@@ -1,6 +1,8 @@
 #include "search/index_failure_text.h"
 
+#include "Calendar/core/data_paths.h"
 #include "Calendar/core/sqlite_connection.h"
+#include "search/index_mount.h"
 
 #include <sqlite3.h>
 
@@ -13,11 +15,28 @@ bool full_disk(const SqliteError& error)
     return (error.code() & 0xff) == SQLITE_FULL || error.code() == SQLITE_IOERR_SHMSIZE;
 }
 
+// What a read-only mount gives a writer: the file opened read-only, its log
+// or shared-memory file not made, or the write itself refused.
+bool refused_as_on_read_only_disk(const SqliteError& error)
+{
+    switch (error.code() & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString sqlite_cause(const SqliteError& error, IndexAccess access)
 {
     const bool reading = access == IndexAccess::read;
     if (full_disk(error))
         return QStringLiteral("磁盘空间不足");
+    if (!reading && refused_as_on_read_only_disk(error) && folder_on_read_only_mount(file_index_dir()))
+        return index_read_only_cause();
     switch (error.code() & 0xff) {
     case SQLITE_READONLY:
         return QStringLiteral("索引文件只读，无法写入");
@@ -41,6 +60,11 @@ QString sqlite_cause(const SqliteError& error, IndexAccess access)
 }
 
 } // namespace
+
+QString index_read_only_cause()
+{
+    return QStringLiteral("索引所在磁盘为只读");
+}
 
 QString index_failure_cause(const std::exception_ptr& error, IndexAccess access)
 {

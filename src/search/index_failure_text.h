@@ -11,7 +11,13 @@ namespace brindle {
 
 enum class IndexAccess { read, write };
 
+// A write refused because the index folder's disk is mounted read-only is
+// said as such (index_read_only_cause).
 QString index_failure_cause(const std::exception_ptr& error, IndexAccess access = IndexAccess::write);
+
+// The cause of a write the read-only disk under the index refuses: no build
+// can mend it, and no rebuild is promised with it.
+QString index_read_only_cause();
 
 // Whether `error` says the index file itself is damaged: such a file is set
 // aside and built anew.

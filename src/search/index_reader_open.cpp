@@ -1,13 +1,13 @@
 #include "search/index_reader_open.h"
 
+#include "search/index_mount.h"
+
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 #include <optional>
 #include <sqlite3.h>
-#include <sys/statvfs.h>
 
 namespace brindle {
 namespace {
@@ -28,13 +28,6 @@ bool write_refused(const SqliteError& e)
 {
     const int primary = e.code() & 0xff;
     return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
-}
-
-bool on_read_only_mount(const QString& path)
-{
-    struct statvfs st { };
-    return ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) == 0
-        && (st.f_flag & ST_RDONLY) != 0;
 }
 
 void first_read(SqliteConnection& conn)
@@ -78,7 +71,8 @@ std::unique_ptr<SqliteConnection> read_without_shared_memory(const QString& path
 {
     if (shared_memory_refused(refused))
         return read_exclusively(path, timeout_s);
-    if (write_refused(refused) && on_read_only_mount(path) && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
+    if (write_refused(refused) && folder_on_read_only_mount(QFileInfo(path).absolutePath())
+        && QFileInfo(path + QStringLiteral("-wal")).size() == 0)
         return read_first(SqliteConnection::open_unchanging(path, timeout_s));
     return nullptr;
 }

@@ -1,8 +1,12 @@
 // The causes of a failed index read or write, as the user reads them: by
 // SQLite's primary code, also when the error carries an extended one.
+#include "Calendar/core/data_paths.h"
 #include "Calendar/core/sqlite_connection.h"
 #include "search/index_failure_text.h"
+#include "support/own_disk.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -58,6 +62,27 @@ TEST(IndexFailureCause, NamesWhatFailedApartForReadsAndWrites)
         EXPECT_EQ(index_failure_cause(error, IndexAccess::write), QString::fromUtf8(c.write)) << c.code;
         EXPECT_EQ(index_failure_cause(error), QString::fromUtf8(c.write)) << c.code;
     }
+}
+
+// On an index folder mounted read-only every way a write is refused there
+// is said as the disk being read-only; reads and a full disk keep theirs.
+TEST(IndexFailureCause, AWriteOnAReadOnlyIndexDiskSaysTheDiskIsReadOnly)
+{
+    QTemporaryDir data;
+    set_data_dir_override(data.path());
+    const std::shared_ptr<void> restore(nullptr, [](void*) { set_data_dir_override(QString()); });
+    ASSERT_TRUE(QDir().mkpath(file_index_dir()));
+    const test::OwnDisk disk(file_index_dir());
+    if (!disk.mounted())
+        GTEST_SKIP() << "this process may not mount a file system of its own";
+    ASSERT_TRUE(disk.remount(QStringLiteral("ro")));
+    const QString read_only = QStringLiteral("索引所在磁盘为只读");
+    for (const int code : {SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_IOERR_WRITE}) {
+        const std::exception_ptr error = sqlite_error(code, "refused");
+        EXPECT_EQ(index_failure_cause(error, IndexAccess::write), read_only) << code;
+        EXPECT_NE(index_failure_cause(error, IndexAccess::read), read_only) << code;
+    }
+    EXPECT_EQ(index_failure_cause(sqlite_error(SQLITE_FULL, "full")), QStringLiteral("磁盘空间不足"));
 }
 
 TEST(IndexFailureCause, OnlyADamagedFileCountsAsDamage)

@@ -112,6 +112,21 @@ protected:
             QThread::msleep(5);
         store_->write_conn(root)->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
+    // `kept` built whole and ready beside `failed`, whose build the full
+    // disk ended after its rows.
+    void build_beside_a_filled_build(const QString& kept, const QString& failed)
+    {
+        store_->stop_background_work();
+        store_->create_pending(kept);
+        ASSERT_EQ(run_build({kept}).finished, QStringList{kept});
+        store_->mark_ready_mem(kept, true);
+        ASSERT_EQ(build_until_the_disk_fills(failed), QStringList{QStringLiteral("磁盘空间不足")});
+    }
+    bool lists_file_1(const QString& root)
+    {
+        FileFilterQuery q = store_->iter_filter(root, {QStringLiteral("file_1.txt")});
+        return q.next().has_value();
+    }
     // The root built whole and settled.
     void build_settled(const QString& root)
     {
@@ -184,19 +199,32 @@ TEST_F(IndexWriteFailures, ARootBesideABuildTheFullDiskEndedKeepsItsRows)
 {
     const QString kept = tree_path(QStringLiteral("d1"));
     const QString failed = tree_path(QStringLiteral("d2"));
-    store_->stop_background_work();
-    store_->create_pending(kept);
-    ASSERT_EQ(run_build({kept}).finished, QStringList{kept});
-    store_->mark_ready_mem(kept, true);
-    ASSERT_EQ(build_until_the_disk_fills(failed), QStringList{QStringLiteral("磁盘空间不足")});
+    ASSERT_NO_FATAL_FAILURE(build_beside_a_filled_build(kept, failed));
 
     EXPECT_FALSE(store_->cache_valid(failed, true));
     store_->create_pending(failed);
     EXPECT_EQ(run_build({failed}).finished, QStringList{failed});
     EXPECT_TRUE(store_->is_ready(kept));
     EXPECT_TRUE(store_->cache_valid(kept, true));
-    auto q = store_->iter_filter(kept, {QStringLiteral("file_1.txt")});
-    EXPECT_TRUE(q.next().has_value());
+    EXPECT_TRUE(lists_file_1(kept));
+}
+
+// While the disk stays full after a build it ended, the next build of that
+// root cannot fold the log back: the rows of the root beside it are whole,
+// so the file is built in place, never started anew without them.
+TEST_F(IndexWriteFailures, ARootBesideABuildTheDiskStaysFullForKeepsItsRows)
+{
+    const QString kept = tree_path(QStringLiteral("d1"));
+    const QString failed = tree_path(QStringLiteral("d2"));
+    ASSERT_NO_FATAL_FAILURE(build_beside_a_filled_build(kept, failed));
+
+    {
+        const FullDiskScope full(index_folder());
+        store_->create_pending(failed);
+        EXPECT_EQ(run_build({failed}).failures, QStringList{QStringLiteral("磁盘空间不足")});
+    }
+    EXPECT_TRUE(store_->is_ready(kept));
+    EXPECT_TRUE(lists_file_1(kept));
 }
 
 // The finishing steps on their own: a failed one is reported, and the root

@@ -38,6 +38,22 @@ void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QS
         set_status(_fs_failure_text(display_count_));
 }
 
+void FileSearchFeature::_fs_note_unwritable(const QString& root)
+{
+    // Its whole rows are an index behind the disk; without them nothing of
+    // the root is listed.
+    const QString cause = index_read_only_cause();
+    if (file_index_->rows_whole(root)) {
+        fs_partial_roots_.insert(root);
+        fs_update_failure_ = cause;
+    } else {
+        fs_build_failure_ = cause;
+    }
+    file_index_->mark_stale(root);
+    // The next search looks again: the disk may be writable by then.
+    search_roots_key_.reset();
+}
+
 void FileSearchFeature::_fs_watch_write_failed(const QString& root)
 {
     const std::exception_ptr error = std::current_exception();

@@ -123,8 +123,9 @@ public:
         int query_kind_index = 0;
         std::optional<QStringList> pending_query_keywords; // the query waiting for the worker
         bool filter_reset_pending = false;
-        bool filter_job_taken = false;  // the worker has started reading its job
-        bool filter_worker_idle = true; // the worker holds no job (its end may still be queued)
+        bool index_reset_pending = false; // 重建索引 or 清除缓存 waits for the workers to end
+        bool filter_job_taken = false;    // the worker has started reading its job
+        bool filter_worker_idle = true;   // the worker holds no job (its end may still be queued)
         QSet<QString> pending_build;
         QSet<QString> partial_roots;
         double index_elapsed = 0.0;
@@ -296,6 +297,9 @@ private:
     QString _fs_line_unless_failed(const QString& line) const;
     // In a handler of a write the watcher's refresh of `root` could not make.
     void _fs_watch_write_failed(const QString& root);
+    // A search meets `root` not ready on a read-only index disk: no build
+    // starts, and the line says the disk is read-only.
+    void _fs_note_unwritable(const QString& root);
     // Stores the root's readiness; a refusal of that write is told as a
     // failed change of the root.
     void _fs_persist_ready(const QString& root, std::optional<qint64> count = std::nullopt);

@@ -189,9 +189,11 @@ void FileSearchFeature::_on_filter_done(qint64 total, qint64 seq)
             host_.defer(
                 1500, [this] { _start_index_verify(); }, QStringLiteral("fs_startup_verify"));
     }
+    // Only a build running or waiting is said: a root it left not ready has
+    // its failure's line.
     bool building = false;
     for (const QString& r : query_roots_)
-        building = building || !file_index_->is_ready(r);
+        building = building || fs_pending_build_.contains(r);
     if (building) {
         _apply_result_sort();
         set_status(_fs_line_unless_failed(_interim_status_text(display_count_)));
@@ -304,8 +306,10 @@ void FileSearchFeature::_maybe_start_pending()
 
 void FileSearchFeature::_finish_query_if_done()
 {
+    if (!file_index_)
+        return;
     for (const QString& r : query_roots_)
-        if (!file_index_ || !file_index_->is_ready(r))
+        if (fs_pending_build_.contains(r))
             return;
     // A pass still waiting to start (a stopped job's replay, or one held
     // for a name being typed) tells the count, which no job before it had.

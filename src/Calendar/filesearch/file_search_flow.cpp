@@ -82,18 +82,25 @@ void FileSearchFeature::start_file_search(bool force_reindex)
         fs_pending_build_.clear();
         QStringList watch_roots;
         for (const QString& root : query_roots_) {
-            if (force_reindex) {
-                file_index_->create_pending(root, settings_.show_all_files);
-                pending_roots_.append(root);
-            } else if (file_index_->cache_valid(root, settings_.show_all_files)) {
+            const bool needs_build = force_reindex || !file_index_->cache_valid(root, settings_.show_all_files);
+            if (!needs_build) {
                 file_index_->mark_ready_mem(root, settings_.show_all_files);
                 _fs_persist_ready(root);
                 if (!_fs_start_usn_monitor_for(root))
                     watch_roots.append(root);
-            } else if (!file_index_->is_ready(root)) {
-                file_index_->begin_build(root);
-                pending_roots_.append(root);
+                continue;
             }
+            if (!force_reindex && file_index_->is_ready(root))
+                continue;
+            if (FileIndexStore::index_read_only()) {
+                _fs_note_unwritable(root);
+                continue;
+            }
+            if (force_reindex)
+                file_index_->create_pending(root, settings_.show_all_files);
+            else
+                file_index_->begin_build(root);
+            pending_roots_.append(root);
         }
         if (!pending_roots_.isEmpty()) {
             fs_index_start_ = wall_clock_();
@@ -242,12 +249,28 @@ void FileSearchFeature::_fs_end_failed_build()
 {
     // Nothing left for the watchdog to take as ready: what the build did not
     // finish is incomplete, and no readiness stored before is adopted for it.
-    for (const QString& root : std::as_const(fs_pending_build_))
+    // A build refused before it dropped a root's rows left them whole, and
+    // only behind the disk: they are listed as they stand.
+    QStringList kept;
+    bool all_kept = !fs_pending_build_.isEmpty();
+    for (const QString& root : std::as_const(fs_pending_build_)) {
         file_index_->mark_stale(root);
+        if (file_index_->rows_whole(root))
+            kept.append(root);
+        else
+            all_kept = false;
+    }
+    if (all_kept && fs_build_failure_)
+        fs_update_failure_ = *std::exchange(fs_build_failure_, std::nullopt);
     fs_pending_build_.clear();
     search_roots_key_.reset();
     if (_fs_rebuild_damaged())
         return;
+    if (!kept.isEmpty()) {
+        fs_partial_roots_.unite(QSet<QString>(kept.begin(), kept.end()));
+        _start_filter_all(); // its end says the line
+        return;
+    }
     if (_filter_in_flight() || pass_after_edit_)
         return; // the job's end says it
     _apply_result_sort();

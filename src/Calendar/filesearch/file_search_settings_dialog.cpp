@@ -297,6 +297,12 @@ void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
 {
     if (fs_reset_pending_)
         return;
+    // A read-only disk lets no index file go: the search after says so and
+    // lists the rows the index still holds.
+    if (FileIndexStore::index_read_only()) {
+        then();
+        return;
+    }
     fs_reset_pending_ = true;
     // Every worker is told at once; the waits of the reset then find them
     // ended instead of holding the window while each one winds down.

@@ -21,6 +21,7 @@ FileSearchFeature::Snapshot FileSearchFeature::snapshot() const
     if (filter_pending_)
         s.pending_query_keywords = filter_pending_->keywords;
     s.filter_reset_pending = filter_reset_pending_;
+    s.index_reset_pending = fs_reset_pending_;
     s.filter_job_taken = filter_thread_ && filter_thread_->job_taken();
     s.filter_worker_idle = !filter_worker_ || !filter_worker_->in_flight();
     s.pending_build = fs_pending_build_;

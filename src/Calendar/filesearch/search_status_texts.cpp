@@ -1,6 +1,7 @@
 #include "Calendar/filesearch/search_status_texts.h"
 
 #include "Calendar/search_support/search_constants.h"
+#include "search/index_failure_text.h"
 
 namespace brindle {
 
@@ -52,8 +53,20 @@ QString _filter_failed_text(const QString& why, int shown)
         .arg(shown);
 }
 
+namespace {
+
+// A read-only disk takes no build: the next search cannot mend it.
+bool rebuild_follows(const QString& cause)
+{
+    return cause != index_read_only_cause();
+}
+
+} // namespace
+
 QString _build_failed_text(const QString& cause, int shown)
 {
+    if (!rebuild_follows(cause))
+        return QStringLiteral("建立索引失败：%1。已显示的 %2 条结果可能不完整。").arg(cause).arg(shown);
     return QStringLiteral("建立索引失败：%1。已显示的 %2 条结果可能不完整，再次搜索会重新建立索引。")
         .arg(cause)
         .arg(shown);
@@ -61,6 +74,8 @@ QString _build_failed_text(const QString& cause, int shown)
 
 QString _update_failed_text(const QString& cause, int shown)
 {
+    if (!rebuild_follows(cause))
+        return QStringLiteral("更新索引失败：%1。已显示的 %2 条结果可能不是最新的。").arg(cause).arg(shown);
     return QStringLiteral("更新索引失败：%1。已显示的 %2 条结果可能不是最新的，再次搜索会重新建立索引。")
         .arg(cause)
         .arg(shown);
@@ -68,6 +83,8 @@ QString _update_failed_text(const QString& cause, int shown)
 
 QString _update_failed_note(const QString& cause)
 {
+    if (!rebuild_follows(cause))
+        return QStringLiteral("（更新索引失败：%1，结果可能不是最新的）").arg(cause);
     return QStringLiteral("（更新索引失败：%1，结果可能不是最新的，再次搜索会重新建立索引）").arg(cause);
 }
 

@@ -10,12 +10,14 @@
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_verify_thread.h"
 #include "support/full_disk.h"
+#include "support/own_disk.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QSignalSpy>
 
 using brindle::test::FullDisk;
+using brindle::test::OwnDisk;
 
 namespace brindle {
 namespace {
@@ -48,6 +50,15 @@ protected:
                 && feature_->file_index()->ckpt_state(FileIndexStore::_partition(root_)) == std::optional<bool>(false);
         });
     }
+    // A page whose search built the root, its change monitor following and
+    // its log folded back.
+    void settle_a_followed_page()
+    {
+        make_page();
+        search_settled(QStringLiteral("file_"));
+        ASSERT_TRUE(monitor_follows());
+        ASSERT_TRUE(log_folded());
+    }
     // A search that builds the index, then the page closed as the program
     // ends, its log folded back.
     void search_and_close(const QString& text)
@@ -59,19 +70,31 @@ protected:
         page_.reset();
         live_.clear(); // what the closed page left deferred never runs
     }
-    // A built root whose index file is removed, searched again: true once
-    // that search has ended.
-    bool search_a_removed_index()
+    // A built root whose index file (or the whole index folder) is removed,
+    // searched again: true once that search has ended.
+    bool search_a_removed_index(bool whole_folder = false)
     {
         make_page();
         search_settled(QStringLiteral("file_"));
-        if (!monitor_follows() || !log_folded() || !QFile::remove(db_path()))
+        if (!monitor_follows() || !log_folded())
+            return false;
+        if (!(whole_folder ? QDir(file_index_dir()).removeRecursively() : QFile::remove(db_path())))
             return false;
         search_now(QStringLiteral("file_"));
+        return search_ended();
+    }
+    bool search_ended()
+    {
         return wait_for([&] {
             return !feature_->_filter_in_flight() && !feature_->build_thread()
                 && !status().startsWith(QStringLiteral("正在"));
         });
+    }
+    QStringList sorted_names() const
+    {
+        QStringList listed = names();
+        listed.sort();
+        return listed;
     }
     // A build whose finishing steps fill the disk, with room back after:
     // true once the build and its search have ended.
@@ -95,10 +118,7 @@ protected:
 // search builds the root again and lists what the disk holds.
 TEST_F(IndexFailuresPage, ChangesAFullDiskRefusedAreToldAndTheNextSearchListsTheDisk)
 {
-    make_page();
-    search_settled(QStringLiteral("file_"));
-    ASSERT_TRUE(monitor_follows());
-    ASSERT_TRUE(log_folded());
+    ASSERT_NO_FATAL_FAILURE(settle_a_followed_page());
     const QStringList before = names();
 
     FullDisk::fill(file_index_dir());
@@ -274,6 +294,92 @@ TEST_F(IndexFailuresPage, ARemovedIndexFileIsToldAsGoneAndBuiltAgain)
     listed.sort();
     EXPECT_EQ(listed, names_on_disk(QStringLiteral("file_")));
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+}
+
+// The index folder removed while the program runs: the search says the
+// index is gone, and the next one makes the folder again and builds it.
+TEST_F(IndexFailuresPage, ARemovedIndexFolderIsMadeAgainAndBuilt)
+{
+    ASSERT_TRUE(search_a_removed_index(true));
+    EXPECT_TRUE(status().contains(QStringLiteral("（索引文件无法打开或已不存在）"))) << status().toStdString();
+
+    search_settled(QStringLiteral("file_"));
+    EXPECT_EQ(sorted_names(), names_on_disk(QStringLiteral("file_")));
+    EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+}
+
+// A whole index whose disk fills: the change it refuses leaves its rows as
+// they are. Every search meanwhile lists them, saying how many and that
+// they may be out of date, never that a build runs when none does, and
+// the file is never started anew; with room again the root is built.
+TEST_F(IndexFailuresPage, AWholeIndexAFullDiskRefusesAChangeOfStaysListed)
+{
+    ASSERT_NO_FATAL_FAILURE(settle_a_followed_page());
+    const QStringList before = sorted_names();
+
+    FullDisk::fill(file_index_dir());
+    touch(QStringLiteral("dir1/file_late.txt"));
+    ASSERT_TRUE(wait_for([&] { return status().startsWith(QStringLiteral("更新索引失败：磁盘空间不足。")); }))
+        << status().toStdString();
+    for (int search = 0; search < 2; ++search) {
+        search_now(QStringLiteral("file_"));
+        ASSERT_TRUE(search_ended()) << status().toStdString();
+        EXPECT_EQ(sorted_names(), before) << "search " << search;
+        EXPECT_EQ(status(), _update_failed_text(QStringLiteral("磁盘空间不足"), int(before.size())));
+    }
+
+    FullDisk::free();
+    search_settled(QStringLiteral("file_"));
+    EXPECT_EQ(sorted_names(), names_on_disk(QStringLiteral("file_")));
+}
+
+// A whole index on a disk mounted read-only: a change it refuses is said
+// as the disk being read-only, with no rebuild promised, and the searches
+// after it list the rows as they stand without trying a build, until the
+// disk takes writes again.
+TEST_F(IndexFailuresPage, AWholeIndexOnAReadOnlyDiskStaysListedAndSaysSo)
+{
+    QDir().mkpath(file_index_dir());
+    const OwnDisk disk(file_index_dir(), QStringLiteral("8m"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "this process may not mount a file system of its own";
+    ASSERT_NO_FATAL_FAILURE(search_and_close(QStringLiteral("file_")));
+    ASSERT_TRUE(disk.remount(QStringLiteral("ro")));
+
+    const QStringList before = names_on_disk(QStringLiteral("file_"));
+    make_page();
+    search_now(QStringLiteral("file_"));
+    ASSERT_TRUE(search_ended()) << status().toStdString();
+    EXPECT_EQ(sorted_names(), before);
+    touch(QStringLiteral("dir1/file_late.txt"));
+    const QString line = _update_failed_text(QStringLiteral("索引所在磁盘为只读"), int(before.size()));
+    ASSERT_TRUE(wait_for([&] { return status() == line; })) << status().toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("重新建立索引")));
+    for (int search = 0; search < 2; ++search) {
+        search_now(QStringLiteral("file_"));
+        EXPECT_FALSE(feature_->build_thread()) << "search " << search;
+        ASSERT_TRUE(search_ended()) << status().toStdString();
+        EXPECT_EQ(sorted_names(), before) << "search " << search;
+        EXPECT_EQ(status(), line);
+    }
+    // 重建索引 could remove nothing there: the rows stay, and the line says why.
+    set_dialog_answer_hook([](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        box.button(QMessageBox::Yes)->click();
+    });
+    feature_->_fs_rebuild_index();
+    set_dialog_answer_hook({});
+    ASSERT_TRUE(wait_for([&] { return !feature_->snapshot().index_reset_pending; }));
+    ASSERT_TRUE(search_ended()) << status().toStdString();
+    EXPECT_EQ(sorted_names(), before);
+    EXPECT_EQ(status(), line);
+
+    // Writable again, the next search builds the root and lists the disk.
+    ASSERT_TRUE(disk.remount(QStringLiteral("rw")));
+    search_settled(QStringLiteral("file_"));
+    EXPECT_EQ(sorted_names(), names_on_disk(QStringLiteral("file_")));
+    feature_.reset();
+    page_.reset();
 }
 
 // A change the monitor follows after a search could not read the index

@@ -458,7 +458,8 @@ TEST_F(SearchFlow, WatchdogFreesTheRootsOfABuildThatDied)
 
 // An error that ends a build (here the index refuses the root's record)
 // is said with its cause; the roots it did not finish stay not ready, even
-// past the watchdog, and the next search builds them again.
+// past the watchdog, and the next search builds them again. Refused before
+// it dropped the root's rows, the build leaves them listed as they stood.
 TEST_F(SearchFlow, ABuildAnErrorEndsSaysWhyAndTheNextSearchBuildsAgain)
 {
     make_page();
@@ -476,7 +477,7 @@ TEST_F(SearchFlow, ABuildAnErrorEndsSaysWhyAndTheNextSearchBuildsAgain)
     feature_->start_file_search(true);
     ASSERT_TRUE(wait_for([&] { return !feature_->build_thread() && !feature_->_filter_in_flight(); }));
     const QString failed =
-        QStringLiteral("建立索引失败：索引记录冲突。已显示的 0 条结果可能不完整，再次搜索会重新建立索引。");
+        QStringLiteral("更新索引失败：索引记录冲突。已显示的 1000 条结果可能不是最新的，再次搜索会重新建立索引。");
     EXPECT_EQ(status(), failed);
     feature_->_fs_watchdog_tick();
     EXPECT_FALSE(feature_->file_index()->is_ready(root_));
