@@ -3,6 +3,7 @@
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/sqlite_write_gate.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_index_open_files.h"
 #include "search/index_failure_text.h"
@@ -70,7 +71,7 @@ QString FileIndexStore::_db_path(const QString& partition)
     return index_db_path(partition);
 }
 
-IndexConn FileIndexStore::_connect(const QString& path, bool write)
+IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optional<int> write_wait_ms)
 {
     std::shared_future<void> clearing;
     {
@@ -110,9 +111,11 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
             }
     }
     std::unique_ptr<SqliteConnection> raw = write ? SqliteConnection::open(path, 15.0) : open_index_reader(path, 15.0);
+    raw->set_write_gate(SqliteWriteGate::for_file(path));
+    raw->set_write_wait_bound(write_wait_ms);
     raw->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
     raw->execute(QStringLiteral("PRAGMA cache_size=-2000"));
-    if (write) {
+    if (write && !index_schema_in_place(*raw, path)) {
         // The page size only takes on a new file, so it goes before WAL.
         raw->execute(QStringLiteral("PRAGMA page_size=8192"));
         // Freed pages can then be given back in small steps at quiet moments
@@ -121,7 +124,6 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
         if (raw->scalar(QStringLiteral("PRAGMA page_count")).value_or(0).toLongLong() == 0)
             raw->execute(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"));
         raw->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
-        raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         raw->executescript(QString::fromLatin1(index_schema_tables_sql()));
         raw->executescript(QString::fromLatin1(NameGramIndex::schema_sql()));
         // A running build has dropped this index; duplicates it appended
@@ -132,14 +134,18 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write)
             if (!e.constraint_failed())
                 throw;
         }
-        // Both are writes the index may refuse like any other (a full disk):
-        // the writer then fails with the cause, and its caller tells it.
-        ensure_name_index(*raw);
         // Stamped once: a stamp on every open would be a write, and a wait
         // behind any other writer.
         if (raw->scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != SCHEMA_VERSION)
             raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
     }
+    if (write) {
+        raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A write the index may refuse like any other (a full disk): the
+        // writer then fails with the cause, and its caller tells it.
+        ensure_name_index(*raw);
+    }
+    raw->set_write_wait_bound(std::nullopt);
     std::shared_ptr<OpenFiles> files = open_files_;
     {
         std::lock_guard guard(files->mutex);
@@ -170,7 +176,7 @@ bool FileIndexStore::file_removed(SqliteConnection& conn)
     return sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
-SqliteConnection& FileIndexStore::_mt_conn(const QString& partition)
+SqliteConnection& FileIndexStore::_mt_conn(const QString& partition, std::optional<int> write_wait_ms)
 {
     auto it = mt_conns_.constFind(partition);
     if (it != mt_conns_.cend()) {
@@ -181,7 +187,7 @@ SqliteConnection& FileIndexStore::_mt_conn(const QString& partition)
         }
         return **it;
     }
-    IndexConn conn = _connect(_db_path(partition), true);
+    IndexConn conn = _connect(_db_path(partition), true, write_wait_ms);
     mt_conns_.insert(partition, conn);
     return *conn;
 }

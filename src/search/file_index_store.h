@@ -57,10 +57,14 @@ public:
 
     // Connections. write: WAL, schema, version stamp; a write among those
     // that the index refuses throws, as any other write does.
-    IndexConn _connect(const QString& path, bool write = true);
+    // Every connection of a file writes through the file's one write gate
+    // (SqliteWriteGate), so the program's writers never wait on each other's
+    // lock. `write_wait_ms`: opening waits at most that for the gate.
+    IndexConn _connect(const QString& path, bool write = true, std::optional<int> write_wait_ms = std::nullopt);
     // A read of an index file that does not exist fails (SQLITE_CANTOPEN);
     // a writer makes it anew, without the log of a file removed under it.
-    SqliteConnection& _mt_conn(const QString& partition); // GUI thread only
+    SqliteConnection& _mt_conn(const QString& partition,
+                               std::optional<int> write_wait_ms = std::nullopt); // GUI thread only
     // The connection's file was removed or replaced since it was opened:
     // what it writes would be lost. A cached one that was then throws
     // SqliteError (SQLITE_CANTOPEN).

@@ -1,7 +1,7 @@
 // Index writes the GUI thread makes for the directory watcher. A build, a
-// verification or a monitor may hold the write lock for seconds; these
-// writes wait a short bound instead of the connection's 15 s and report
-// "busy" so the caller retries on a later pass.
+// verification or a monitor may hold the file's write gate for seconds;
+// these writes wait a short bound for it and the lock together, instead of
+// as long as it takes, and report "busy" so the caller retries on a later pass.
 #include "search/file_index_store.h"
 
 #include "Calendar/core/crash_log.h"
@@ -15,14 +15,20 @@ namespace brindle {
 
 namespace file_index_store_bounded_detail {
 
-// Lowers the connection's busy wait for one call and puts it back.
+// Bounds the connection's wait for the gate and the lock for one call and
+// puts it back.
 class BoundedBusyWait {
 public:
     BoundedBusyWait(SqliteConnection& conn, int wait_ms) : conn_(conn)
     {
+        conn_.set_write_wait_bound(wait_ms);
         sqlite3_busy_timeout(conn_.handle(), std::max(0, wait_ms));
     }
-    ~BoundedBusyWait() { sqlite3_busy_timeout(conn_.handle(), 15000); }
+    ~BoundedBusyWait()
+    {
+        conn_.set_write_wait_bound(std::nullopt);
+        sqlite3_busy_timeout(conn_.handle(), 15000);
+    }
     BoundedBusyWait(const BoundedBusyWait&) = delete;
     BoundedBusyWait& operator=(const BoundedBusyWait&) = delete;
 
@@ -34,6 +40,19 @@ bool bounded_is_busy(const SqliteError& e)
 {
     const int primary = e.code() & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The GUI thread's connection, opened within the bound; null when the
+// opening's writes could not get their turn in it.
+SqliteConnection* bounded_open(FileIndexStore& store, const QString& partition, int wait_ms)
+{
+    try {
+        return &store._mt_conn(partition, wait_ms);
+    } catch (const SqliteError& e) {
+        if (bounded_is_busy(e))
+            return nullptr;
+        throw;
+    }
 }
 
 void bounded_rollback(SqliteConnection& conn)
@@ -51,7 +70,10 @@ using namespace file_index_store_bounded_detail;
 
 std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& root, const QString& path, int wait_ms)
 {
-    SqliteConnection& conn = _mt_conn(_partition(root));
+    SqliteConnection* opened = bounded_open(*this, _partition(root), wait_ms);
+    if (!opened)
+        return std::nullopt;
+    SqliteConnection& conn = *opened;
     BoundedBusyWait bound(conn, wait_ms);
     try {
         const qint64 rid = _ensure_root(conn, root);
@@ -82,8 +104,10 @@ std::optional<DirSyncResult> FileIndexStore::refresh_dir_bounded(const QString& 
 bool FileIndexStore::update_file_record_bounded(const QString& root, const QString& name, qint64 size, double mtime,
                                                 bool is_dir, const QString& dirname, int wait_ms)
 {
-    SqliteConnection& conn = _mt_conn(_partition(root));
-    BoundedBusyWait bound(conn, wait_ms);
+    SqliteConnection* conn = bounded_open(*this, _partition(root), wait_ms);
+    if (!conn)
+        return false;
+    BoundedBusyWait bound(*conn, wait_ms);
     try {
         update_file_record(root, QString(), name, size, mtime, is_dir, dirname);
         return true;

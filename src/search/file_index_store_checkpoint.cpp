@@ -4,6 +4,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/sqlite_checkpoint.h"
+#include "Calendar/core/sqlite_write_gate.h"
 #include "search/name_gram_index.h"
 #include "search/store_background.h"
 
@@ -38,6 +39,7 @@ bool vacuum_database(const QString& db, StoreBackground* background)
         if (!QFileInfo::exists(db))
             return false;
         auto conn = SqliteConnection::open(db, 3.0);
+        conn->set_write_gate(SqliteWriteGate::for_file(db));
         conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
         StoreBackgroundEntry entry(background, conn->handle());
         if (!entry.entered())
@@ -100,6 +102,7 @@ void restore_name_index(const QString& db, StoreBackground* background)
 {
     try {
         auto conn = SqliteConnection::open(db, 15.0);
+        conn->set_write_gate(SqliteWriteGate::for_file(db));
         conn->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
         const StoreBackgroundEntry entry(background, conn->handle());
         if (!entry.entered())

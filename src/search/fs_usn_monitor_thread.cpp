@@ -650,7 +650,9 @@ int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, cons
             FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
         changes += r.added + r.removed + r.changed;
         stack += subdirs;
-        if (++count % 500 == 0)
+        // A large root is walked in many turns: another writer waiting goes
+        // between two folders.
+        if (++count % 500 == 0 || conn.others_waiting())
             conn.commit();
     }
     conn.commit();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace brindle {
 
@@ -58,6 +59,24 @@ quint32 be32(const QByteArray& head, int at)
 } // namespace index_schema_detail
 
 using namespace index_schema_detail;
+
+bool index_schema_in_place(SqliteConnection& conn, const QString& path)
+{
+    // Bytes 18 and 19 say 2 for a file in WAL mode.
+    const QByteArray head = sqlite_header(path);
+    if (head.isEmpty() || head[18] != 2 || head[19] != 2 || be32(head, 60) != quint32(INDEX_SCHEMA_VERSION))
+        return false;
+    static const QStringList kNames{
+        QStringLiteral("roots"),      QStringLiteral("dirs"),           QStringLiteral("ux_dirs"),
+        QStringLiteral("files"),      QStringLiteral("ix_files_kind"),  QStringLiteral("ux_files"),
+        QStringLiteral("name_grams"), QStringLiteral("name_gram_mark"), QStringLiteral("name_gram_dirty")};
+    const qint64 found =
+        conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (%1)")
+                        .arg(QStringLiteral("'") + kNames.join(QStringLiteral("','")) + QStringLiteral("'")))
+            .value_or(0)
+            .toLongLong();
+    return found == kNames.size();
+}
 
 std::optional<quint32> _sqlite_user_version_fast(const QString& path)
 {

@@ -20,6 +20,11 @@ const char* index_unique_files_sql();
 // its end.
 void ensure_name_index(SqliteConnection& conn);
 
+// The file is stamped with this version, in WAL mode, and holds every table
+// and index of the schema scripts and the unique index over files: opening a
+// writer then writes nothing, so it waits for no other writer.
+bool index_schema_in_place(SqliteConnection& conn, const QString& path);
+
 // The user version from the 100-byte header, without opening the database.
 std::optional<quint32> _sqlite_user_version_fast(const QString& path);
 

@@ -134,6 +134,11 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
             conn.emplace(store, root, job.show_all);
             QStringList stack{index_normal_path(root)};
             while (!stack.isEmpty() && !cancelled_.load()) {
+                // The fixes go in many turns: another writer waiting goes
+                // between two folders.
+                if (conn->writing() && conn->write().others_waiting())
+                    conn->write().commit();
+                conn->let_readers_in();
                 const QString d = stack.takeLast();
                 auto [accepted, subdirs] = _children_of(d);
                 if (accepted.empty() && !is_folder(d)) {

@@ -54,10 +54,9 @@ qint64 feed_rows(sqlite3* db, const char* sql, qint64 bound, NameGramPostings& p
 // Runs `body` in the caller's transaction, or in one of its own.
 template <typename F> auto in_write_transaction(SqliteConnection& conn, F&& body)
 {
-    sqlite3* db = conn.handle();
     const bool own = !conn.in_transaction();
-    if (own && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    if (own)
+        conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         auto result = body();
         if (own)

@@ -17,11 +17,6 @@ SqliteConnection& VerifyConnection::read()
 {
     if (writer_)
         return *writer_;
-    if (reader_ && reader_alone_ && reader_held_.hasExpired(READER_HOLD_MS)) {
-        reader_.reset();
-        // A reader waiting for the file tries again within this.
-        QThread::msleep(LET_IN_MS);
-    }
     if (!reader_) {
         reader_ = store_->read_conn(root_);
         reader_alone_ = reader_->scalar(QStringLiteral("PRAGMA locking_mode")).value_or(QString()).toString()
@@ -29,6 +24,15 @@ SqliteConnection& VerifyConnection::read()
         reader_held_.start();
     }
     return *reader_;
+}
+
+void VerifyConnection::let_readers_in()
+{
+    if (reader_ && reader_alone_ && reader_held_.hasExpired(READER_HOLD_MS)) {
+        reader_.reset();
+        // A reader waiting for the file tries again within this.
+        QThread::msleep(LET_IN_MS);
+    }
 }
 
 SqliteConnection& VerifyConnection::write()

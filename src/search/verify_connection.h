@@ -22,8 +22,12 @@ public:
     VerifyConnection(FileIndexStore* store, const QString& root, bool show_all);
 
     qint64 root_id() const { return root_id_; }
-    // For comparisons: the writer once it is open.
+    // For comparisons: the writer once it is open. The reference holds until
+    // let_readers_in() or write().
     SqliteConnection& read();
+    // Between two folders: a reader that has held the file alone long
+    // enough lets go of it, so that a reader waiting for it gets in.
+    void let_readers_in();
     SqliteConnection& write();
     bool writing() const { return writer_ != nullptr; }
     // What the writer holds uncommitted goes; no writer, nothing to undo.

@@ -370,6 +370,7 @@ TEST_F(IndexWriteFailures, AVerificationReadingOnAFullDiskLetsAReaderIn)
         });
         const QDeadlineTimer until(4000);
         while (!read && !until.hasExpired()) {
+            verify.let_readers_in();
             verify.read().scalar(QStringLiteral("SELECT COUNT(*) FROM dirs"));
             QThread::msleep(2);
         }
@@ -379,6 +380,21 @@ TEST_F(IndexWriteFailures, AVerificationReadingOnAFullDiskLetsAReaderIn)
     }
     // A root stored with another flag is written at once: its flag is set.
     EXPECT_TRUE(VerifyConnection(store_.get(), root, false).writing());
+}
+
+// What a verification reads through on a full disk stays the same
+// connection from one read to the next, however long it was held: it lets
+// go of the file only between folders.
+TEST_F(IndexWriteFailures, AVerificationsReaderOnAFullDiskStaysTheSameFromOneReadToTheNext)
+{
+    const QString root = tree_path();
+    ASSERT_NO_FATAL_FAILURE(build_settled(root));
+    FullDiskScope full(index_folder());
+    VerifyConnection verify(store_.get(), root, true);
+    verify.read().execute(QStringLiteral("PRAGMA cache_size=-1234"));
+    QThread::msleep(VerifyConnection::READER_HOLD_MS + 20);
+    EXPECT_EQ(verify.read().scalar(QStringLiteral("PRAGMA cache_size"))->toLongLong(), -1234);
+    EXPECT_FALSE(verify.writing());
 }
 
 // A monitor whose write the disk refuses rolls it back, tells the cause for

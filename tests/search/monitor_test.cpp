@@ -1,6 +1,7 @@
 #include "../Calendar/search_support/ntfs_record_bytes.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/core/sqlite_write_gate.h"
 #include "Calendar/search_support/search_constants.h"
 #include "support/fake_volume_io.h"
 #include "support/manual_clock.h"
@@ -982,9 +983,10 @@ TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
     write_file(QStringLiteral("both.txt"), "seen by both writers");
 
     // The verification lists the folder and writes it between the change's
-    // look-up of the row and its write. Its connection tells when it waits
-    // for the change's lock; then the change goes on.
-    std::atomic<bool> verifier_waits{false};
+    // look-up of the row and its write. It waits at the file's write gate
+    // while the change holds it; then the change goes on.
+    const std::shared_ptr<SqliteWriteGate> gate =
+        SqliteWriteGate::for_file(FileIndexStore::_db_path(FileIndexStore::_partition(root)));
     std::atomic<bool> verifier_done{false};
     std::exception_ptr verifier_error;
     std::unique_ptr<GuardedThread> verifier;
@@ -994,14 +996,6 @@ TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
         verifier.reset(GuardedThread::create([&] {
             try {
                 IndexConn conn = store_->write_conn(root);
-                sqlite3_busy_handler(
-                    conn->handle(),
-                    [](void* waits, int tries) {
-                        static_cast<std::atomic<bool>*>(waits)->store(true);
-                        sqlite3_sleep(5);
-                        return tries < 6000 ? 1 : 0;
-                    },
-                    &verifier_waits);
                 const qint64 rid = FileIndexStore::_ensure_root(*conn, root, true);
                 const DirChildren children = FileIndexStore::scan_dir(root);
                 FileIndexStore::sync_dir(*conn, rid, root, children, FileIndexStore::dir_sig(children));
@@ -1011,7 +1005,7 @@ TEST_F(IndexFixture, AChangeWrittenWhileAVerificationWritesTheSameRowGoesInOnce)
             verifier_done.store(true);
         }));
         start_thread(verifier.get());
-        while (!verifier_waits.load() && !verifier_done.load())
+        while (!gate->others_waiting() && !verifier_done.load())
             QThread::msleep(1);
     });
     FsUsnMonitorThread mon(

@@ -1,7 +1,10 @@
 #include "Calendar/core/sqlite_checkpoint.h"
 
+#include "Calendar/core/sqlite_write_gate.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <sqlite3.h>
 
 namespace brindle {
@@ -10,6 +13,15 @@ bool _sqlite_checkpoint_truncate(const QString& db_path, bool truncate, double t
 {
     if (db_path.isEmpty() || !QFileInfo(db_path).isFile())
         return false;
+    // A truncating checkpoint holds the writers' lock while it waits for the
+    // readers: the program's own writers wait at the gate instead.
+    std::optional<SqliteWriteGate::Hold> turn;
+    if (truncate) {
+        turn.emplace(SqliteWriteGate::for_file(db_path),
+                     SqliteWriteGate::Clock::now() + std::chrono::milliseconds(qint64(timeout * 1000.0)));
+        if (!turn->held())
+            return false;
+    }
     sqlite3* db = nullptr;
     // READWRITE without CREATE: a file removed meanwhile is not recreated.
     int rc = sqlite3_open_v2(QFile::encodeName(db_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -1,6 +1,7 @@
 #include "Calendar/core/sqlite_connection.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/sqlite_write_gate.h"
 #include "platform/fs_name_codec.h"
 
 #include <QUrl>
@@ -57,6 +58,13 @@ QVariant column_value(sqlite3_stmt* stmt, int col)
     }
 }
 
+// A checkpoint that only copies what no reader needs takes no writer's lock.
+bool passive_checkpoint(sqlite3_stmt* stmt)
+{
+    const char* sql = sqlite3_sql(stmt);
+    return sql && QByteArray(sql).simplified().toUpper().startsWith("PRAGMA WAL_CHECKPOINT(PASSIVE)");
+}
+
 // Past this many kept statements they all go: texts built per call (a list
 // of values spelled out) would otherwise pile up.
 constexpr int kKeptStatements = 64;
@@ -82,6 +90,18 @@ private:
 };
 
 } // namespace sqlite_connection_detail
+
+// Lets go of the gate when the statement's scope ends, however it ends.
+class SqliteConnection::GateSettle {
+public:
+    explicit GateSettle(SqliteConnection& conn) : conn_(conn) { }
+    ~GateSettle() { conn_.settle_gate(); }
+    GateSettle(const GateSettle&) = delete;
+    GateSettle& operator=(const GateSettle&) = delete;
+
+private:
+    SqliteConnection& conn_;
+};
 
 bool SqliteError::constraint_failed() const
 {
@@ -185,6 +205,66 @@ SqliteConnection::~SqliteConnection()
     drop_kept();
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     sqlite3_close_v2(db_);
+    // Closing rolled back what was open.
+    if (gate_held_)
+        gate_->release();
+}
+
+void SqliteConnection::set_write_gate(std::shared_ptr<SqliteWriteGate> gate)
+{
+    if (gate_held_)
+        gate_->release();
+    gate_held_ = false;
+    gate_ = std::move(gate);
+}
+
+void SqliteConnection::set_write_wait_bound(std::optional<int> wait_ms)
+{
+    wait_bound_ms_ = wait_ms;
+}
+
+bool SqliteConnection::others_waiting() const
+{
+    return gate_held_ && gate_->others_waiting();
+}
+
+void SqliteConnection::take_gate_for(sqlite3_stmt* stmt)
+{
+    if (gate_ && !gate_held_ && !sqlite3_stmt_readonly(stmt) && !sqlite_connection_detail::passive_checkpoint(stmt))
+        take_gate();
+}
+
+void SqliteConnection::take_gate()
+{
+    if (!gate_ || gate_held_)
+        return;
+    using Clock = SqliteWriteGate::Clock;
+    const Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> deadline;
+    if (wait_bound_ms_)
+        deadline = start + std::chrono::milliseconds(std::max(0, *wait_bound_ms_));
+    switch (gate_->take(deadline, abort_)) {
+    case SqliteWriteGate::Taken::yes:
+        break;
+    case SqliteWriteGate::Taken::timed_out:
+        throw SqliteError(SQLITE_BUSY, "another writer of this program is writing the file");
+    case SqliteWriteGate::Taken::stopped:
+        throw SqliteError(SQLITE_INTERRUPT, "interrupted");
+    }
+    gate_held_ = true;
+    if (deadline) {
+        // What is left of the bound is SQLite's wait for another process.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        sqlite3_busy_timeout(db_, int(std::max<qint64>(0, left)));
+    }
+}
+
+void SqliteConnection::settle_gate() noexcept
+{
+    if (gate_held_ && sqlite3_get_autocommit(db_) != 0) {
+        gate_held_ = false;
+        gate_->release();
+    }
 }
 
 void SqliteConnection::fail(int code) const
@@ -261,6 +341,9 @@ bool SqliteConnection::in_transaction() const
 void SqliteConnection::begin_if_needed(const QString& sql)
 {
     if (!explicit_ && !in_transaction() && sqlite_connection_detail::changes_rows(sql)) {
+        // The transaction reads under the gate: no writer of ours commits
+        // between its first read and its first write.
+        take_gate();
         const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             fail(rc);
@@ -269,8 +352,10 @@ void SqliteConnection::begin_if_needed(const QString& sql)
 
 void SqliteConnection::execute(const QString& sql, const SqlParams& params)
 {
+    const GateSettle settle(*this);
     begin_if_needed(sql);
     sqlite3_stmt* stmt = kept(sql);
+    take_gate_for(stmt);
     const sqlite_connection_detail::KeptRun run(stmt);
     bind(stmt, params);
     while (sqlite_step_row(db_, stmt)) { }
@@ -280,8 +365,10 @@ void SqliteConnection::executemany(const QString& sql, const std::vector<SqlPara
 {
     if (rows.empty())
         return;
+    const GateSettle settle(*this);
     begin_if_needed(sql);
     SqliteQuery q(db_, prepare(sql));
+    take_gate_for(q.stmt_);
     for (const SqlParams& row : rows) {
         sqlite3_reset(q.stmt_);
         sqlite3_clear_bindings(q.stmt_);
@@ -296,6 +383,8 @@ void SqliteConnection::executescript(const QString& sql)
 {
     if (in_transaction())
         commit();
+    const GateSettle settle(*this);
+    take_gate();
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -307,6 +396,9 @@ void SqliteConnection::executescript(const QString& sql)
 
 SqliteQuery SqliteConnection::query(const QString& sql, const SqlParams& params)
 {
+    // Stepped after this returns: only a statement that changes rows, in
+    // the transaction begun here, holds the gate.
+    const GateSettle settle(*this);
     begin_if_needed(sql);
     SqliteQuery q(db_, prepare(sql));
     bind(q.stmt_, params);
@@ -317,6 +409,7 @@ sqlite3_stmt* SqliteConnection::first_row(const QString& sql, const SqlParams& p
 {
     begin_if_needed(sql);
     sqlite3_stmt* stmt = kept(sql);
+    take_gate_for(stmt);
     sqlite_connection_detail::KeptRun run(stmt);
     bind(stmt, params);
     if (!sqlite_step_row(db_, stmt))
@@ -327,6 +420,7 @@ sqlite3_stmt* SqliteConnection::first_row(const QString& sql, const SqlParams& p
 
 std::optional<QVariant> SqliteConnection::scalar(const QString& sql, const SqlParams& params)
 {
+    const GateSettle settle(*this);
     sqlite3_stmt* stmt = first_row(sql, params);
     if (!stmt)
         return std::nullopt;
@@ -336,6 +430,7 @@ std::optional<QVariant> SqliteConnection::scalar(const QString& sql, const SqlPa
 
 std::optional<SqlRow> SqliteConnection::row(const QString& sql, const SqlParams& params)
 {
+    const GateSettle settle(*this);
     sqlite3_stmt* stmt = first_row(sql, params);
     if (!stmt)
         return std::nullopt;
@@ -352,6 +447,7 @@ void SqliteConnection::commit()
 {
     if (!in_transaction())
         return;
+    const GateSettle settle(*this);
     const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -361,6 +457,7 @@ void SqliteConnection::rollback()
 {
     if (!in_transaction())
         return;
+    const GateSettle settle(*this);
     const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);

@@ -10,10 +10,14 @@
 // execute(), scalar() and row() keep their statements prepared for the next call
 // with the same text (reset after each run, so none holds a lock): the
 // index's upkeep runs a few statements thousands of times.
+// With a write gate (set_write_gate), every statement that writes, and every
+// transaction from its first write to its end, holds the gate: writers of
+// the file in this process take turns there instead of at SQLite's lock.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +28,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace brindle {
+
+class SqliteWriteGate;
 
 class SqliteError : public std::runtime_error {
 public:
@@ -98,6 +104,17 @@ public:
     // running statement with SQLITE_INTERRUPT. An empty function removes it.
     void set_progress_handler(int instructions, std::function<bool()> abort);
 
+    // The file's gate, shared by every writer of it in this process.
+    void set_write_gate(std::shared_ptr<SqliteWriteGate> gate);
+    // A wait for the gate and then SQLite's lock that ends, together, within
+    // `wait_ms` (SQLITE_BUSY); no value: the gate is waited for as long as it
+    // takes (the progress handler's abort ends that wait with SQLITE_INTERRUPT)
+    // and the lock for the busy wait.
+    void set_write_wait_bound(std::optional<int> wait_ms);
+    // This connection holds the gate and another writer waits for it: a long
+    // write commits what it has so that the other goes first.
+    bool others_waiting() const;
+
     sqlite3* handle() const { return db_; }
     qint64 changes() const;
     qint64 last_insert_rowid() const;
@@ -114,12 +131,21 @@ private:
     void drop_kept() noexcept;
     void bind(sqlite3_stmt* stmt, const SqlParams& params);
     void begin_if_needed(const QString& sql);
+    // Takes the gate for a statement that writes, unless it is held.
+    void take_gate_for(sqlite3_stmt* stmt);
+    void take_gate();
+    // Lets go of the gate once no transaction is open.
+    void settle_gate() noexcept;
+    class GateSettle;
     [[noreturn]] void fail(int code) const;
 
     sqlite3* db_;
     bool explicit_ = false;
     std::function<bool()> abort_;
     QHash<QString, sqlite3_stmt*> kept_;
+    std::shared_ptr<SqliteWriteGate> gate_;
+    bool gate_held_ = false;
+    std::optional<int> wait_bound_ms_;
 };
 
 } // namespace brindle

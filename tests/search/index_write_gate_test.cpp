@@ -1,0 +1,131 @@
+#include "Calendar/core/guarded_thread.h"
+#include "Calendar/core/live_threads.h"
+#include "Calendar/core/sqlite_write_gate.h"
+#include "search/fs_usn_monitor_thread.h"
+#include "search/index_failure_text.h"
+#include "search/index_test_support.h"
+#include "search/upkeep_row_writer.h"
+
+#include <QThread>
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace brindle;
+using brindle::test::IndexFixture;
+
+namespace {
+
+// Each writer below waits this long at most for SQLite's lock: long enough
+// for any write of this small index, far shorter than the holds they meet.
+constexpr int kShortBusyMs = 50;
+
+class IndexWriteGate : public IndexFixture {
+protected:
+    QString db_path() const { return FileIndexStore::_db_path(FileIndexStore::_partition(tree_path())); }
+
+    // A writer of the store that waits only a moment for SQLite's lock.
+    IndexConn impatient_writer()
+    {
+        IndexConn conn = store_->write_conn(tree_path());
+        conn->execute(QStringLiteral("PRAGMA busy_timeout=%1").arg(kShortBusyMs));
+        return conn;
+    }
+
+    void build_root()
+    {
+        brindle::test::build_by_listing(*store_, tree_path());
+        store_->mark_ready_mem(tree_path(), true);
+    }
+};
+
+// The text a write's failure is told with, or empty when it went in.
+QString write_outcome(SqliteConnection& conn, const QString& sql)
+{
+    try {
+        conn.execute(sql);
+        conn.commit();
+        return {};
+    } catch (const SqliteError&) {
+        conn.rollback();
+        return index_failure_cause(std::current_exception());
+    }
+}
+
+// The program's writers of one index file take turns: one that meets
+// another's long write waits for it, however short its own lock wait, and
+// a bounded one of the window gives up within its bound. A lock held by
+// another process is still told as the file being in use.
+TEST_F(IndexWriteGate, TheProgramsWritersWaitForEachOtherAndAnotherProcessesLockIsTold)
+{
+    write_file(QStringLiteral("a.txt"));
+    build_root();
+    IndexConn second = impatient_writer();
+    std::promise<void> holding;
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        IndexConn first = store_->write_conn(tree_path());
+        first->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        first->execute(QStringLiteral("UPDATE roots SET updated=1"));
+        holding.set_value();
+        QThread::msleep(20 * kShortBusyMs);
+        released = true;
+        first->commit();
+    });
+    holding.get_future().wait();
+    EXPECT_FALSE(store_->refresh_dir_bounded(tree_path(), tree_path(), kShortBusyMs).has_value());
+    EXPECT_FALSE(released.load()) << "the bounded write waited past its bound";
+    EXPECT_EQ(write_outcome(*second, QStringLiteral("UPDATE roots SET updated=2")), QString());
+    EXPECT_TRUE(released.load());
+    holder.join();
+
+    auto other_process = SqliteConnection::open(db_path());
+    other_process->execute(QStringLiteral("BEGIN IMMEDIATE"));
+    other_process->execute(QStringLiteral("UPDATE roots SET updated=3"));
+    EXPECT_TRUE(write_outcome(*second, QStringLiteral("UPDATE roots SET updated=4"))
+                    .contains(QStringLiteral("索引文件正被占用")));
+    other_process->rollback();
+}
+
+// A folder moved into a root is walked in many short writes: another writer
+// of the index that comes meanwhile goes in between two of its folders,
+// instead of waiting for the whole walk.
+TEST_F(IndexWriteGate, AWalkOfAMovedInFolderLetsAnotherWriterInBetweenItsFolders)
+{
+    build_root();
+    constexpr int kFolders = 300;
+    for (int i = 0; i < kFolders; ++i)
+        write_file(QStringLiteral("moved/d%1/f.txt").arg(i));
+    IndexConn other = impatient_writer();
+    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
+    QString other_outcome = QStringLiteral("not run");
+    std::unique_ptr<GuardedThread> writer;
+    // As the walk begins (the moved folder's own row is written first), the
+    // other writer asks for its turn.
+    UpkeepRowWriter::set_before_write_hook([&] {
+        if (writer)
+            return;
+        writer.reset(GuardedThread::create([&] {
+            other_outcome = write_outcome(
+                *other, QStringLiteral("UPDATE roots SET updated=(SELECT COUNT(*) FROM files WHERE name='f.txt')"));
+        }));
+        start_thread(writer.get());
+        while (!gate->others_waiting() && !writer->isFinished())
+            QThread::msleep(1);
+    });
+    FsUsnMonitorThread mon(
+        tree_path(), store_.get(), [this] { return QStringList{tree_path()}; }, {}, {}, true);
+    UsnChangeBatch batch{{QStringLiteral("rescan"), tree_path(QStringLiteral("moved")), std::nullopt, true, 0, 0.0}};
+    const QSet<QString> failed = mon._write_batch(batch);
+    UpkeepRowWriter::set_before_write_hook({});
+    ASSERT_TRUE(writer);
+    writer->wait();
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(other_outcome, QString());
+    IndexConn read = store_->read_conn(tree_path());
+    EXPECT_EQ(read->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE name='f.txt'"))->toLongLong(), kFolders);
+    EXPECT_LT(read->scalar(QStringLiteral("SELECT updated FROM roots"))->toLongLong(), kFolders)
+        << "the other writer waited for the whole walk";
+}
+
+} // namespace
