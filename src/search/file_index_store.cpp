@@ -33,6 +33,8 @@ namespace file_index_store_detail {
 constexpr int kStoreThreadExitBoundMs = 500;
 // How long a writer waits for the connections of a removed index file to go.
 constexpr int kRemovedFileLetGoMs = 3000;
+// How long a validation waits to store a count it could do without.
+constexpr int kSpareCountWaitMs = 100;
 
 double now_seconds()
 {
@@ -465,8 +467,10 @@ bool FileIndexStore::cache_valid(const QString& root, bool show_all)
             const qint64 cnt = root_file_count(*conn, id);
             if (cnt <= 0)
                 return false;
-            // The count is kept for the next start; a disk that refuses it
-            // leaves the index as valid as it read.
+            // The count is kept for the next start; a disk that refuses it,
+            // or a writer that holds the file longer than a moment, leaves
+            // the index as valid as it read.
+            conn->set_write_wait_bound(file_index_store_detail::kSpareCountWaitMs);
             try {
                 conn->execute(QStringLiteral("UPDATE roots SET count=? WHERE id=?"), {cnt, id});
                 conn->commit();
