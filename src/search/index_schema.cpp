@@ -28,7 +28,9 @@ const char* index_unique_files_sql()
 
 void ensure_name_index(SqliteConnection& conn)
 {
+    // Looked up first: the creation is a write even when the index exists.
     if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'"))
+        && !conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ix_files_name'"))
         && !conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
 }
@@ -62,9 +64,11 @@ using namespace index_schema_detail;
 
 bool index_schema_in_place(SqliteConnection& conn, const QString& path)
 {
-    // Bytes 18 and 19 say 2 for a file in WAL mode.
+    // Bytes 18 and 19 say 2 for a file in WAL mode; the version may still
+    // lie in the log.
     const QByteArray head = sqlite_header(path);
-    if (head.isEmpty() || head[18] != 2 || head[19] != 2 || be32(head, 60) != quint32(INDEX_SCHEMA_VERSION))
+    if (head.isEmpty() || head[18] != 2 || head[19] != 2
+        || conn.scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != INDEX_SCHEMA_VERSION)
         return false;
     static const QStringList kNames{
         QStringLiteral("roots"),      QStringLiteral("dirs"),           QStringLiteral("ux_dirs"),

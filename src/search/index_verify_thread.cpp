@@ -131,7 +131,7 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
         const quint64 build = store->build_of(root);
         std::optional<VerifyConnection> conn;
         try {
-            conn.emplace(store, root, job.show_all);
+            conn.emplace(store, root, job.show_all, [this] { return cancelled_.load(); });
             QStringList stack{index_normal_path(root)};
             while (!stack.isEmpty() && !cancelled_.load()) {
                 // The fixes go in many turns: another writer waiting goes
@@ -171,7 +171,8 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
             }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            _log_exc(QStringLiteral("IndexVerifyThread.run_one.sync"));
+            if (!cancelled_.load())
+                _log_exc(QStringLiteral("IndexVerifyThread.run_one.sync"));
             SqliteConnection* writer = nullptr;
             if (conn && conn->writing()) {
                 writer = &conn->write();
@@ -181,10 +182,15 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
                     _log_exc(QStringLiteral("IndexVerifyThread.run_one.rollback"));
                 }
             }
-            store->note_write_failure(root, error, writer);
-            emit write_failed(index_root_key(root), index_failure_cause(error), build);
+            // Stopped, it refused nothing: what it fixed so far stays.
+            if (!cancelled_.load()) {
+                store->note_write_failure(root, error, writer);
+                emit write_failed(index_root_key(root), index_failure_cause(error), build);
+            }
         }
         conn.reset();
+        if (cancelled_.load())
+            break;
         try {
             store->checkpoint_partition_bg(root);
         } catch (const std::exception&) {

@@ -1,11 +1,14 @@
 #include "search/verify_connection.h"
 
+#include "search/store_background.h"
+
 #include <QThread>
 
 namespace brindle {
 
-VerifyConnection::VerifyConnection(FileIndexStore* store, const QString& root, bool show_all)
-    : store_(store), root_(root), show_all_(show_all)
+VerifyConnection::VerifyConnection(FileIndexStore* store, const QString& root, bool show_all,
+                                   std::function<bool()> stop)
+    : store_(store), root_(root), show_all_(show_all), stop_(std::move(stop))
 {
     if (const std::optional<qint64> stored = FileIndexStore::stored_root_id(read(), root, show_all))
         root_id_ = *stored;
@@ -19,6 +22,8 @@ SqliteConnection& VerifyConnection::read()
         return *writer_;
     if (!reader_) {
         reader_ = store_->read_conn(root_);
+        if (stop_)
+            reader_->set_progress_handler(STOP_CHECK_STEPS, stop_);
         reader_alone_ = reader_->scalar(QStringLiteral("PRAGMA locking_mode")).value_or(QString()).toString()
             == QLatin1String("exclusive");
         reader_held_.start();
@@ -40,6 +45,8 @@ SqliteConnection& VerifyConnection::write()
     if (!writer_) {
         reader_.reset();
         writer_ = store_->write_conn(root_);
+        if (stop_)
+            writer_->set_progress_handler(STOP_CHECK_STEPS, stop_);
         root_id_ = FileIndexStore::_ensure_root(*writer_, root_, show_all_);
     }
     return *writer_;

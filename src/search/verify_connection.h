@@ -9,6 +9,7 @@
 #include "search/index_reader_open.h"
 
 #include <QElapsedTimer>
+#include <functional>
 
 namespace brindle {
 
@@ -18,8 +19,10 @@ public:
     static constexpr int LET_IN_MS = 2 * INDEX_READER_RETRY_MS;
 
     // Reads the root's row: a root with no row, or one stored with another
-    // flag, is written at once (its row made or its flag set).
-    VerifyConnection(FileIndexStore* store, const QString& root, bool show_all);
+    // flag, is written at once (its row made or its flag set). Once `stop`
+    // says so, a statement or a wait for the write gate ends with
+    // SQLITE_INTERRUPT.
+    VerifyConnection(FileIndexStore* store, const QString& root, bool show_all, std::function<bool()> stop = {});
 
     qint64 root_id() const { return root_id_; }
     // For comparisons: the writer once it is open. The reference holds until
@@ -37,6 +40,7 @@ private:
     FileIndexStore* store_;
     QString root_;
     bool show_all_;
+    std::function<bool()> stop_;
     IndexConn reader_;
     IndexConn writer_;
     bool reader_alone_ = false;

@@ -3,9 +3,12 @@
 #include "Calendar/core/sqlite_write_gate.h"
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_failure_text.h"
+#include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 #include "search/upkeep_row_writer.h"
+#include "support/signal_counter.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <sqlite3.h>
 #include <atomic>
@@ -183,6 +186,38 @@ TEST_F(IndexWriteGate, ARebuildLetsAnotherWriterInWhileItRemovesTheOldRows)
     EXPECT_EQ(between.outcome, QString());
     EXPECT_EQ(rebuild->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong(), 0);
     EXPECT_GT(between.rows_seen, 0) << "the other writer waited for every old row to go";
+}
+
+// A verification that waits for its turn at the index behind another writer
+// ends as soon as it is stopped, and tells no refusal.
+TEST_F(IndexWriteGate, AVerificationStoppedWhileWaitingForItsTurnEndsAtOnce)
+{
+    write_file(QStringLiteral("a.txt"));
+    build_root();
+    write_file(QStringLiteral("b.txt")); // the verification has a row to write
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::thread holder([&] {
+        IndexConn first = store_->write_conn(tree_path());
+        first->execute(QStringLiteral("BEGIN IMMEDIATE"));
+        first->execute(QStringLiteral("UPDATE roots SET updated=1"));
+        holding.set_value();
+        release.get_future().wait();
+        first->commit();
+    });
+    holding.get_future().wait();
+    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
+    IndexVerifyThread verify(store_.get());
+    test::SignalCounter refused(&verify, &IndexVerifyThread::write_failed);
+    verify.submit(store_.get(), {tree_path()}, {}, {}, true);
+    while (!gate->others_waiting())
+        QThread::msleep(1);
+    verify.stop(2000);
+    EXPECT_FALSE(verify.isRunning());
+    release.set_value();
+    holder.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refused.count(), 0);
 }
 
 } // namespace
