@@ -34,20 +34,6 @@ qint64 store_data_version(SqliteConnection& conn)
     return conn.scalar(QStringLiteral("PRAGMA data_version")).value().toLongLong();
 }
 
-// Rows a rebuild removes in one write: a large root's take many, each short.
-constexpr int kDropStepRows = 10000;
-
-// Each step its own write on a connection of explicit transactions.
-void drop_root_rows_in_steps(SqliteConnection& conn, const QString& table, const QVariant& root_id)
-{
-    const QString step = QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE root_id=? LIMIT %2)")
-                             .arg(table)
-                             .arg(kDropStepRows);
-    do
-        conn.execute(step, {root_id});
-    while (conn.changes() > 0);
-}
-
 std::function<void(const char*)>& finishing_step_hook()
 {
     static std::function<void(const char*)> hook;
@@ -139,14 +125,6 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     const QString k = _key(root);
     conn.commit();
     conn.set_explicit_transactions(true);
-    // The old rows of a large root go in short writes first, so that other
-    // writers come in between; what they add meanwhile goes below. Cut
-    // short, the root's row stays and says it is not ready.
-    if (auto old = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k})) {
-        conn.execute(QStringLiteral("UPDATE roots SET ready=0 WHERE id=?"), {*old});
-        for (const char* table : {"files", "dirs"})
-            drop_root_rows_in_steps(conn, QLatin1String(table), *old);
-    }
     // One write lock from the look-up to the new row: no other writer's row
     // of the root comes in between to make the insert a conflict.
     conn.execute(QStringLiteral("BEGIN IMMEDIATE"));

@@ -10,10 +10,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <sqlite3.h>
 #include <atomic>
-#include <cstring>
-#include <functional>
 #include <future>
 #include <thread>
 
@@ -45,14 +42,11 @@ protected:
     }
 };
 
-// The text a write's failure is told with, or empty when it went in;
-// `within` runs in the write's transaction.
-QString write_outcome(SqliteConnection& conn, const QString& sql, const std::function<void()>& within = {})
+// The text a write's failure is told with, or empty when it went in.
+QString write_outcome(SqliteConnection& conn, const QString& sql)
 {
     try {
         conn.execute(sql);
-        if (within)
-            within();
         conn.commit();
         return {};
     } catch (const SqliteError&) {
@@ -135,57 +129,6 @@ TEST_F(IndexWriteGate, AWalkOfAMovedInFolderLetsAnotherWriterInBetweenItsFolders
     EXPECT_EQ(read->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE name='f.txt'"))->toLongLong(), kFolders);
     EXPECT_LT(read->scalar(QStringLiteral("SELECT updated FROM roots"))->toLongLong(), kFolders)
         << "the other writer waited for the whole walk";
-}
-
-// A rebuild removes the old rows of a large root in many short writes:
-// another writer of the index that comes meanwhile goes in before they are
-// all gone.
-TEST_F(IndexWriteGate, ARebuildLetsAnotherWriterInWhileItRemovesTheOldRows)
-{
-    constexpr int kOldRows = 25000;
-    {
-        IndexConn conn = store_->write_conn(tree_path());
-        const qint64 rid = FileIndexStore::prepare_root_build(*conn, tree_path());
-        std::vector<FileResultRow> rows;
-        for (int i = 0; i < kOldRows; ++i)
-            rows.push_back({QStringLiteral("f%1").arg(i), tree_path(), 1, 1.0, false, {}});
-        conn->execute(QStringLiteral("BEGIN"));
-        FileIndexStore::insert_batch(*conn, tree_path(), true, rows);
-        FileIndexStore::finalize_root_build(*conn, rid);
-    }
-    IndexConn other = impatient_writer();
-    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
-    struct Between {
-        SqliteConnection* other;
-        SqliteWriteGate* gate;
-        QString outcome = QStringLiteral("not run");
-        qint64 rows_seen = -1; // the old rows left when the other writer wrote
-        std::unique_ptr<GuardedThread> writer;
-    } between{other.get(), gate.get()};
-    // As the removal starts, the other writer asks for its turn.
-    const auto at_statement = [](unsigned, void* context, void*, void* sql) {
-        auto* b = static_cast<Between*>(context);
-        if (b->writer || !std::strstr(static_cast<const char*>(sql), "DELETE FROM files"))
-            return 0;
-        b->writer.reset(GuardedThread::create([b] {
-            b->outcome = write_outcome(*b->other, QStringLiteral("UPDATE roots SET updated=1"), [b] {
-                b->rows_seen = b->other->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong();
-            });
-        }));
-        start_thread(b->writer.get());
-        while (!b->gate->others_waiting() && !b->writer->isFinished())
-            QThread::msleep(1);
-        return 0;
-    };
-    IndexConn rebuild = store_->write_conn(tree_path());
-    sqlite3_trace_v2(rebuild->handle(), SQLITE_TRACE_STMT, at_statement, &between);
-    FileIndexStore::prepare_root_build(*rebuild, tree_path());
-    sqlite3_trace_v2(rebuild->handle(), 0, nullptr, nullptr);
-    ASSERT_TRUE(between.writer);
-    between.writer->wait();
-    EXPECT_EQ(between.outcome, QString());
-    EXPECT_EQ(rebuild->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong(), 0);
-    EXPECT_GT(between.rows_seen, 0) << "the other writer waited for every old row to go";
 }
 
 // A verification that waits for its turn at the index behind another writer
