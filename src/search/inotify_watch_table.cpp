@@ -55,6 +55,28 @@ bool InotifyWatchTable::add(const QString& path)
     return true;
 }
 
+bool InotifyWatchTable::add_replacing(const QString& path)
+{
+    std::lock_guard guard(mutex_);
+    const auto held = by_path_.constFind(path);
+    if (fd_ < 0 || (held == by_path_.cend() && int(by_path_.size()) >= budget_))
+        return false;
+    const int wd = add_watch(fs_encode(path));
+    if (wd < 0 || (held != by_path_.cend() && *held == wd))
+        return false;
+    if (held != by_path_.cend()) {
+        inotify_rm_watch(fd_, *held);
+        by_wd_.remove(*held);
+    }
+    // The kernel's watch of this folder under the path it had before.
+    const auto moved = by_wd_.constFind(wd);
+    if (moved != by_wd_.cend())
+        by_path_.remove(*moved);
+    by_wd_.insert(wd, path);
+    by_path_.insert(path, wd);
+    return true;
+}
+
 QString InotifyWatchTable::path_of(int wd) const
 {
     std::lock_guard guard(mutex_);
@@ -64,8 +86,14 @@ QString InotifyWatchTable::path_of(int wd) const
 void InotifyWatchTable::forget(int wd)
 {
     std::lock_guard guard(mutex_);
-    by_path_.remove(by_wd_.value(wd));
-    by_wd_.remove(wd);
+    const auto at = by_wd_.constFind(wd);
+    if (at == by_wd_.cend())
+        return;
+    // The path may be watched anew already, for the folder now there.
+    const auto path = by_path_.constFind(*at);
+    if (path != by_path_.cend() && *path == wd)
+        by_path_.erase(path);
+    by_wd_.erase(at);
 }
 
 void InotifyWatchTable::drop_under(const QString& path)

@@ -24,6 +24,11 @@ public:
     int init_error() const { return init_error_; }
     // False when already watched, past the budget, refused, or closed.
     bool add(const QString& path);
+    // Watches the folder now at `path`, just made or moved there: a watch
+    // still held for a folder that was there before (moved over, its end
+    // not read yet) gives way. False when this very folder is watched
+    // there, past the budget, refused, or closed.
+    bool add_replacing(const QString& path);
     QString path_of(int wd) const;
     void forget(int wd);
     // Stops watching `path` and everything below it (moved out or gone).

@@ -602,6 +602,42 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     EXPECT_EQ(rows(*store_), fresh);
 }
 
+// A folder moved over an empty one, while the watch of the folder it
+// replaced is still held, is followed: what is made in it and in its
+// subfolders afterwards reaches the index.
+TEST_F(IndexFixture, AFolderMovedOverAnotherIsFollowed)
+{
+    write_file(QStringLiteral("src/sub/inner.txt"), "1");
+    make_dir(QStringLiteral("dst"));
+    const QString root = tree_path();
+    build_root(*store_, root);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    const auto listed = [&](const QString& rel) {
+        auto q = store_->iter_filter(root, {QFileInfo(rel).fileName()});
+        while (auto r = q.next())
+            if (r->full == tree_path(rel))
+                return true;
+        return false;
+    };
+    ASSERT_EQ(::rename(QFile::encodeName(tree_path(QStringLiteral("src"))).constData(),
+                       QFile::encodeName(tree_path(QStringLiteral("dst"))).constData()),
+              0);
+    ASSERT_TRUE(until([&] { return listed(QStringLiteral("dst/sub/inner.txt")); }));
+    write_file(QStringLiteral("dst/made.txt"), "2");
+    write_file(QStringLiteral("dst/sub/made_below.txt"), "3");
+    EXPECT_TRUE(until([&] { return listed(QStringLiteral("dst/made.txt")); }));
+    EXPECT_TRUE(until([&] { return listed(QStringLiteral("dst/sub/made_below.txt")); }));
+    mon.cancel();
+    mon.wait();
+    EXPECT_TRUE(c.failures.isEmpty());
+}
+
 // A file written in many pieces reaches the index as one change, and a
 // change to a stored file keeps its row: the row's place in every index
 // stays, and nothing is written for a record that changes nothing.
