@@ -9,6 +9,7 @@
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_paths.h"
 #include "search/index_verify_thread.h"
+#include "search/inotify_watch_table.h"
 #include "search/index_test_support.h"
 #include "search/upkeep_row_writer.h"
 #include "support/signal_counter.h"
@@ -636,6 +637,28 @@ TEST_F(IndexFixture, AFolderMovedOverAnotherIsFollowed)
     mon.cancel();
     mon.wait();
     EXPECT_TRUE(c.failures.isEmpty());
+}
+
+// The drives' watch tables draw on one budget: what one holds another
+// cannot take, and what one lets go, by dropping or closing, another can.
+TEST_F(IndexFixture, EveryDrivesWatchesShareOneBudget)
+{
+    for (const QString& d : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")})
+        make_dir(d);
+    const auto budget = std::make_shared<InotifyWatchBudget>(3);
+    InotifyWatchTable first(budget);
+    InotifyWatchTable second(budget);
+    EXPECT_TRUE(first.add(tree_path(QStringLiteral("a"))));
+    EXPECT_TRUE(first.add(tree_path(QStringLiteral("b"))));
+    EXPECT_TRUE(second.add(tree_path(QStringLiteral("c"))));
+    EXPECT_FALSE(second.add_replacing(tree_path(QStringLiteral("c"))));
+    EXPECT_FALSE(second.add(tree_path(QStringLiteral("d"))));
+    EXPECT_FALSE(second.add_replacing(tree_path(QStringLiteral("d"))));
+    first.drop_under(tree_path(QStringLiteral("a")));
+    EXPECT_TRUE(second.add(tree_path(QStringLiteral("d"))));
+    EXPECT_FALSE(second.add(tree_path(QStringLiteral("a"))));
+    first.close();
+    EXPECT_TRUE(second.add_replacing(tree_path(QStringLiteral("a"))));
 }
 
 // A file written in many pieces reaches the index as one change, and a
