@@ -727,6 +727,39 @@ TEST_F(PickedRows, ClicksAndTypingWhileASecondRootIsIndexedReachTheFileShown)
     RecordProperty("clicks_where_the_rows_had_moved", off_screen);
 }
 
+// A build that ends while a name is typed in the list says so at once: the
+// line no longer reads as building while the rows wait for the editor, and
+// the query's own line follows once the name is in.
+TEST_F(PickedRows, ABuildsEndReachesTheStatusLineWhileANameIsTyped)
+{
+    for (int d = 0; d < 40; ++d)
+        for (int f = 0; f < 150; ++f)
+            touch(QStringLiteral("%1/d%2/other_%3.txt").arg(second_.path()).arg(d).arg(f));
+    make_page({first_.path(), second_.path()});
+    ScreenRows screen(table());
+    search_settled(QStringLiteral("pick"));
+    QLineEdit* editor = nullptr;
+    for (int attempt = 0; attempt < 10 && !editor; ++attempt) {
+        feature_->start_file_search(true);
+        // The first root's rows come while the second is still being indexed.
+        const QString picked = first_.path() + "/pick_c.txt";
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return screen.name_of(picked).has_value() || !feature_->build_thread(); }, 30000));
+        if (feature_->build_thread() && !table().updates_frozen())
+            editor = type_name(screen, picked, QStringLiteral("pick_c2.txt"));
+        if (!editor)
+            ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000));
+    }
+    ASSERT_NE(editor, nullptr) << "no build lasted until a name was typed";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->build_thread(); }, 30000));
+    QTest::qWait(50);
+    ASSERT_TRUE(name_editor_open());
+    EXPECT_EQ(status(), _held_for_edit_status_text(table().rowCount()));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000)) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 5 条结果（索引构建耗时 "))) << status().toStdString();
+}
+
 // A new query whose root is being indexed again shows no rows yet: a live
 // change then counts the rows it shows, not the last listing's, and says
 // the root is still being indexed.
