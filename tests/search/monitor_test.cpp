@@ -153,6 +153,20 @@ template <typename F> bool until_watching(Collected& c, F probe)
     });
 }
 
+// Starts `mon`, its reports gathered in `c`, and waits until a change to
+// `probe` comes back: its watches are then in place.
+bool start_watching(FsUsnMonitorThread& mon, Collected& c, const QString& probe)
+{
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    return until_watching(c, [&] {
+        QFile f(probe);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QByteArray(++probes % 7 + 1, 'p'));
+    });
+}
+
 // The root's rows, built as a search builds them.
 void build_root(FileIndexStore& store, const QString& root)
 {
@@ -443,10 +457,7 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     IndexVerifyThread v(store_.get());
     test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
     v.submit(store_.get(), {root}, {}, {}, true);
@@ -462,6 +473,7 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
         std::lock_guard l(c.m);
         c.results.clear();
     }
+    int probes = 0;
     ASSERT_TRUE(until_watching(c, [&] {
         write_file(QStringLiteral("later/y.txt"), QByteArray(++probes % 7 + 1, 'y'));
     })) << "the folder the verification added is not watched";
@@ -479,10 +491,7 @@ TEST_F(IndexFixture, InotifyMonitorLeavesTheTrashOut)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     const QString trash = QStringLiteral(".Trash-%1").arg(::getuid());
     make_dir(trash + QStringLiteral("/files"));
     make_dir(trash + QStringLiteral("/info"));
@@ -549,10 +558,7 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     QFile::remove(tree_path(QStringLiteral("old.txt")));
     write_file(QStringLiteral("new.txt"), "22");
     ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("sub/a.txt")), tree_path(QStringLiteral("sub/renamed.txt"))));
@@ -615,10 +621,7 @@ TEST_F(IndexFixture, AFolderMovedOverAnotherIsFollowed)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     const auto listed = [&](const QString& rel) {
         auto q = store_->iter_filter(root, {QFileInfo(rel).fileName()});
         while (auto r = q.next())
@@ -742,10 +745,7 @@ TEST_F(IndexFixture, SpaceTheChangesFreedIsGivenBackOnceTheyStop)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     fill(4, 40);
     ASSERT_TRUE(until([&] { return store_->count_files(root) == 40 + 4000 + 1; }, 30000));
     for (int d = 4; d < 40; ++d)
