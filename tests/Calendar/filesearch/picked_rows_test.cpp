@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include "Calendar/filesearch/qstring_print.h"
@@ -732,26 +734,46 @@ TEST_F(PickedRows, ClicksAndTypingWhileASecondRootIsIndexedReachTheFileShown)
 // the query's own line follows once the name is in.
 TEST_F(PickedRows, ABuildsEndReachesTheStatusLineWhileANameIsTyped)
 {
-    for (int d = 0; d < 40; ++d)
-        for (int f = 0; f < 150; ++f)
-            touch(QStringLiteral("%1/d%2/other_%3.txt").arg(second_.path()).arg(d).arg(f));
+    touch(second_.path() + "/other.txt");
     make_page({first_.path(), second_.path()});
     ScreenRows screen(table());
     search_settled(QStringLiteral("pick"));
-    QLineEdit* editor = nullptr;
-    for (int attempt = 0; attempt < 10 && !editor; ++attempt) {
-        feature_->start_file_search(true);
-        // The first root's rows come while the second is still being indexed.
-        const QString picked = first_.path() + "/pick_c.txt";
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return screen.name_of(picked).has_value() || !feature_->build_thread(); }, 30000));
-        if (feature_->build_thread() && !table().updates_frozen())
-            editor = type_name(screen, picked, QStringLiteral("pick_c2.txt"));
-        if (!editor)
-            ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000));
-    }
-    ASSERT_NE(editor, nullptr) << "no build lasted until a name was typed";
+    // The second root's finishing waits until a name is being typed; the
+    // roots finish one after the other, each with the same steps.
+    std::mutex m;
+    std::condition_variable cv;
+    QStringList steps;
+    bool held = false;
+    bool go_on = false;
+    FileIndexStore::set_finishing_step_hook([&](const char* step) {
+        std::unique_lock lock(m);
+        if (held || !steps.contains(QLatin1String(step))) {
+            steps.append(QLatin1String(step));
+            return;
+        }
+        held = true;
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return go_on; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            go_on = true;
+        }
+        cv.notify_all();
+    };
+    feature_->start_file_search(true);
+    const QString picked = first_.path() + "/pick_c.txt";
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(m);
+            return held && screen.name_of(picked).has_value() && !table().updates_frozen();
+        },
+        30000);
+    QLineEdit* editor = shown ? type_name(screen, picked, QStringLiteral("pick_c2.txt")) : nullptr;
+    release();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->build_thread(); }, 30000));
+    FileIndexStore::set_finishing_step_hook({});
+    ASSERT_NE(editor, nullptr);
     QTest::qWait(50);
     ASSERT_TRUE(name_editor_open());
     EXPECT_EQ(status(), _held_for_edit_status_text(table().rowCount()));
