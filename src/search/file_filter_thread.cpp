@@ -35,7 +35,7 @@ void FileFilterThread::submit(FileIndexStore* store, const QStringList& roots, c
     }
     cv_.notify_one();
     if (!isRunning() && !stopping_.load())
-        start_thread(this, QThread::LowPriority);
+        start_thread(this, QThread::NormalPriority); // the user's own query: not background work
 }
 
 bool FileFilterThread::in_flight() const

@@ -93,7 +93,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         QStringList stack{top};
         while (!stack.isEmpty()) {
             const QString d = stack.takeLast();
-            if (is_own(d) || !filter_.descend(index_root_key(d)) || !watches.add(d))
+            if (is_own(d) || !filter_.descend(index_root_key(d)) || !watches.add_replacing(d))
                 continue;
             for (const auto& [full, e] : FileIndexStore::scan_dir(d, true))
                 if (e.is_dir && !e.other_fs)

@@ -4,8 +4,6 @@
 #include "platform/fs_name_codec.h"
 #include "platform/long_path_dir.h"
 
-#include <QFile>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
@@ -18,19 +16,11 @@ namespace inotify_watch_table_detail {
 constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY
     | IN_DELETE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
-int watch_budget()
-{
-    QFile f(QStringLiteral("/proc/sys/fs/inotify/max_user_watches"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 4096;
-    return std::max(1, f.readAll().trimmed().toInt() / 2);
-}
-
 } // namespace inotify_watch_table_detail
 
 using namespace inotify_watch_table_detail;
 
-InotifyWatchTable::InotifyWatchTable() : budget_(watch_budget())
+InotifyWatchTable::InotifyWatchTable(std::shared_ptr<InotifyWatchBudget> budget) : budget_(std::move(budget))
 {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0)
@@ -45,14 +35,40 @@ InotifyWatchTable::~InotifyWatchTable()
 bool InotifyWatchTable::add(const QString& path)
 {
     std::lock_guard guard(mutex_);
-    if (fd_ < 0 || by_path_.contains(path) || int(by_path_.size()) >= budget_)
+    if (fd_ < 0 || by_path_.contains(path) || !budget_->take())
         return false;
     const int wd = add_watch(fs_encode(path));
-    if (wd < 0)
+    if (wd >= 0) {
+        by_wd_.insert(wd, path);
+        by_path_.insert(path, wd);
+    }
+    settle(1);
+    return wd >= 0;
+}
+
+bool InotifyWatchTable::add_replacing(const QString& path)
+{
+    std::lock_guard guard(mutex_);
+    const auto held = by_path_.constFind(path);
+    const int taken = held == by_path_.cend() ? 1 : 0;
+    if (fd_ < 0 || (taken && !budget_->take()))
         return false;
-    by_wd_.insert(wd, path);
-    by_path_.insert(path, wd);
-    return true;
+    const int wd = add_watch(fs_encode(path));
+    const bool anew = wd >= 0 && (taken || *held != wd);
+    if (anew) {
+        if (!taken) {
+            inotify_rm_watch(fd_, *held);
+            by_wd_.remove(*held);
+        }
+        // The kernel's watch of this folder under the path it had before.
+        const auto moved = by_wd_.constFind(wd);
+        if (moved != by_wd_.cend())
+            by_path_.remove(*moved);
+        by_wd_.insert(wd, path);
+        by_path_.insert(path, wd);
+    }
+    settle(taken);
+    return anew;
 }
 
 QString InotifyWatchTable::path_of(int wd) const
@@ -64,8 +80,15 @@ QString InotifyWatchTable::path_of(int wd) const
 void InotifyWatchTable::forget(int wd)
 {
     std::lock_guard guard(mutex_);
-    by_path_.remove(by_wd_.value(wd));
-    by_wd_.remove(wd);
+    const auto at = by_wd_.constFind(wd);
+    if (at == by_wd_.cend())
+        return;
+    // The path may be watched anew already, for the folder now there.
+    const auto path = by_path_.constFind(*at);
+    if (path != by_path_.cend() && *path == wd)
+        by_path_.erase(path);
+    by_wd_.erase(at);
+    settle(0);
 }
 
 void InotifyWatchTable::drop_under(const QString& path)
@@ -81,6 +104,7 @@ void InotifyWatchTable::drop_under(const QString& path)
             ++it;
         }
     }
+    settle(0);
 }
 
 bool InotifyWatchTable::has(const QString& path) const
@@ -97,6 +121,7 @@ void InotifyWatchTable::close()
     fd_ = -1;
     by_wd_.clear();
     by_path_.clear();
+    settle(0);
 }
 
 int InotifyWatchTable::add_watch(const QByteArray& path) const
@@ -112,6 +137,13 @@ int InotifyWatchTable::add_watch(const QByteArray& path) const
                                      kMask & ~IN_DONT_FOLLOW);
     ::close(dir);
     return wd;
+}
+
+void InotifyWatchTable::settle(int taken)
+{
+    const int now = int(by_path_.size());
+    budget_->give(counted_ + taken - now);
+    counted_ = now;
 }
 
 } // namespace brindle

@@ -10,6 +10,7 @@
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_paths.h"
 #include "search/index_verify_thread.h"
+#include "search/inotify_watch_table.h"
 #include "search/index_test_support.h"
 #include "search/scratch_mount.h"
 #include "search/upkeep_row_writer.h"
@@ -151,6 +152,20 @@ template <typename F> bool until_watching(Collected& c, F probe)
         QThread::msleep(20);
         std::lock_guard l(c.m);
         return !c.results.empty();
+    });
+}
+
+// Starts `mon`, its reports gathered in `c`, and waits until a change to
+// `probe` comes back: its watches are then in place.
+bool start_watching(FsUsnMonitorThread& mon, Collected& c, const QString& probe)
+{
+    collect(mon, c);
+    start_thread(&mon);
+    int probes = 0;
+    return until_watching(c, [&] {
+        QFile f(probe);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QByteArray(++probes % 7 + 1, 'p'));
     });
 }
 
@@ -444,10 +459,7 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     IndexVerifyThread v(store_.get());
     test::SignalCounter spy(&v, &IndexVerifyThread::verify_finished);
     v.submit(store_.get(), {root}, {}, {}, true);
@@ -463,6 +475,7 @@ TEST_F(IndexFixture, AMonitorFollowsFoldersAVerificationAddedWhenAskedTo)
         std::lock_guard l(c.m);
         c.results.clear();
     }
+    int probes = 0;
     ASSERT_TRUE(until_watching(c, [&] {
         write_file(QStringLiteral("later/y.txt"), QByteArray(++probes % 7 + 1, 'y'));
     })) << "the folder the verification added is not watched";
@@ -480,10 +493,7 @@ TEST_F(IndexFixture, InotifyMonitorLeavesTheTrashOut)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     const QString trash = QStringLiteral(".Trash-%1").arg(::getuid());
     make_dir(trash + QStringLiteral("/files"));
     make_dir(trash + QStringLiteral("/info"));
@@ -550,10 +560,7 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     QFile::remove(tree_path(QStringLiteral("old.txt")));
     write_file(QStringLiteral("new.txt"), "22");
     ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("sub/a.txt")), tree_path(QStringLiteral("sub/renamed.txt"))));
@@ -602,6 +609,61 @@ TEST_F(IndexFixture, InotifyMonitorKeepsTheIndexEqualToAFreshBuild)
         set_data_dir_override(data_.path());
     }
     EXPECT_EQ(rows(*store_), fresh);
+}
+
+// A folder moved over an empty one, while the watch of the folder it
+// replaced is still held, is followed: what is made in it and in its
+// subfolders afterwards reaches the index.
+TEST_F(IndexFixture, AFolderMovedOverAnotherIsFollowed)
+{
+    write_file(QStringLiteral("src/sub/inner.txt"), "1");
+    make_dir(QStringLiteral("dst"));
+    const QString root = tree_path();
+    build_root(*store_, root);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
+    const auto listed = [&](const QString& rel) {
+        auto q = store_->iter_filter(root, {QFileInfo(rel).fileName()});
+        while (auto r = q.next())
+            if (r->full == tree_path(rel))
+                return true;
+        return false;
+    };
+    ASSERT_EQ(::rename(QFile::encodeName(tree_path(QStringLiteral("src"))).constData(),
+                       QFile::encodeName(tree_path(QStringLiteral("dst"))).constData()),
+              0);
+    ASSERT_TRUE(until([&] { return listed(QStringLiteral("dst/sub/inner.txt")); }));
+    write_file(QStringLiteral("dst/made.txt"), "2");
+    write_file(QStringLiteral("dst/sub/made_below.txt"), "3");
+    EXPECT_TRUE(until([&] { return listed(QStringLiteral("dst/made.txt")); }));
+    EXPECT_TRUE(until([&] { return listed(QStringLiteral("dst/sub/made_below.txt")); }));
+    mon.cancel();
+    mon.wait();
+    EXPECT_TRUE(c.failures.isEmpty());
+}
+
+// The drives' watch tables draw on one budget: what one holds another
+// cannot take, and what one lets go, by dropping or closing, another can.
+TEST_F(IndexFixture, EveryDrivesWatchesShareOneBudget)
+{
+    for (const QString& d : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")})
+        make_dir(d);
+    const auto budget = std::make_shared<InotifyWatchBudget>(3);
+    InotifyWatchTable first(budget);
+    InotifyWatchTable second(budget);
+    EXPECT_TRUE(first.add(tree_path(QStringLiteral("a"))));
+    EXPECT_TRUE(first.add(tree_path(QStringLiteral("b"))));
+    EXPECT_TRUE(second.add(tree_path(QStringLiteral("c"))));
+    EXPECT_FALSE(second.add_replacing(tree_path(QStringLiteral("c"))));
+    EXPECT_FALSE(second.add(tree_path(QStringLiteral("d"))));
+    EXPECT_FALSE(second.add_replacing(tree_path(QStringLiteral("d"))));
+    first.drop_under(tree_path(QStringLiteral("a")));
+    EXPECT_TRUE(second.add(tree_path(QStringLiteral("d"))));
+    EXPECT_FALSE(second.add(tree_path(QStringLiteral("a"))));
+    first.close();
+    EXPECT_TRUE(second.add_replacing(tree_path(QStringLiteral("a"))));
 }
 
 // A file written in many pieces reaches the index as one change, and a
@@ -685,10 +747,7 @@ TEST_F(IndexFixture, SpaceTheChangesFreedIsGivenBackOnceTheyStop)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    int probes = 0;
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt"), QByteArray(++probes % 7 + 1, 'p')); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     fill(4, 40);
     ASSERT_TRUE(until([&] { return store_->count_files(root) == 40 + 4000 + 1; }, 30000));
     for (int d = 4; d < 40; ++d)

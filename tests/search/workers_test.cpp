@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <mutex>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace brindle;
@@ -466,6 +467,31 @@ TEST_F(IndexFixture, FilterWorkerStreamsBatchesAndCancels)
         QThread::msleep(5);
     EXPECT_EQ(started.size(), 1); // one thread for every submit
     worker.stop();
+}
+
+// The user's typed query is no background work: its thread keeps the share
+// of the thread that asked, where a build or a walk yields most of theirs.
+TEST_F(IndexFixture, TheFilterWorkerRunsAtTheShareOfTheThreadThatAsked)
+{
+    const QString root = tree_path();
+    {
+        IndexConn conn = store_->write_conn(root);
+        const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
+        conn->execute(QStringLiteral("BEGIN"));
+        FileIndexStore::insert_batch(*conn, root, true, {{QStringLiteral("match.txt"), root, 1, 1.0, false, {}}});
+        FileIndexStore::finalize_root_build(*conn, rid);
+    }
+    FileFilterThread worker(store_.get(), std::make_shared<FilterFlag>());
+    std::atomic<int> nice{-100};
+    QObject::connect(
+        &worker, &FileFilterThread::job_done, &worker,
+        [&](qint64, qint64, const QString&) { nice = getpriority(PRIO_PROCESS, id_t(gettid())); },
+        Qt::DirectConnection);
+    worker.submit(store_.get(), {root}, {QStringLiteral("match")}, std::nullopt, 1, QStringLiteral("filter"));
+    QDeadlineTimer deadline(20000);
+    while (nice.load() == -100 && !deadline.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(nice.load(), getpriority(PRIO_PROCESS, id_t(gettid())));
 }
 
 TEST_F(IndexFixture, WatchRegistrationPicksShallowExistingFoldersOnly)

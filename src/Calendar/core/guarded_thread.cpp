@@ -5,15 +5,29 @@
 #include "platform/native_crash_handler.h"
 #include "platform/thread_cpu_share.h"
 
-#include <algorithm>
 #include <cxxabi.h>
 
 namespace brindle {
 
 namespace {
 
-constexpr int kLowPriorityNice = 10;
-constexpr int kLowestPriorityNice = 15;
+// Linux's normal policy gives Qt's priorities no meaning: below normal
+// becomes a nice value, so the work leaves the GUI thread and the user's
+// own query their turns. Normal and above keep the starter's share, which
+// an unprivileged thread cannot raise.
+int nice_for(QThread::Priority priority)
+{
+    switch (priority) {
+    case QThread::IdlePriority:
+        return 19;
+    case QThread::LowestPriority:
+        return 15;
+    case QThread::LowPriority:
+        return 10;
+    default:
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -43,13 +57,9 @@ void GuardedThread::run()
 {
     // A stack overflow in this thread must still reach the crash handler.
     ensure_signal_alt_stack();
-    // Linux's normal policy gives Qt's priorities no meaning: below normal
-    // becomes a nice value, so the work leaves the GUI thread its turns.
     // Never above the share it was started with.
-    if (priority() == QThread::LowPriority)
-        set_current_thread_nice(std::max(current_thread_nice(), kLowPriorityNice));
-    else if (priority() == QThread::LowestPriority)
-        set_current_thread_nice(std::max(current_thread_nice(), kLowestPriorityNice));
+    if (const int nice = nice_for(priority()); nice > current_thread_nice())
+        set_current_thread_nice(nice);
     try {
         work();
     } catch (abi::__forced_unwind&) {

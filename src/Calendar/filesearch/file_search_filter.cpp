@@ -313,12 +313,17 @@ void FileSearchFeature::_finish_query_if_done()
             return;
     // A pass still waiting to start (a stopped job's replay, or one held
     // for a name being typed) tells the count, which no job before it had.
-    if (_filter_in_flight() || filter_pending_ || pass_after_edit_)
+    if (_filter_in_flight() || filter_pending_)
         return;
     // The build counts until its end is handled: that end may still wait
     // in the queue behind a thread that already stopped.
     if (build_thread_ && !build_thread_->cancel_requested())
         return;
+    // The rows wait for the editor to close; the line need not.
+    if (pass_after_edit_) {
+        set_status(_fs_line_unless_failed(_held_for_edit_status_text(display_count_)));
+        return;
+    }
     _apply_result_sort();
     double elapsed = 0.0;
     // The build's time goes with the status shown once its thread's end is

@@ -126,7 +126,9 @@ std::optional<LiveRowPlan::Edits> LiveRowPlan::plan(const std::vector<Shown>& sh
     std::vector<char> added(changes.size(), 0);
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change& c = changes[i];
-        if (!c.matches)
+        // A folder that went takes what lay under it, whatever its own name.
+        const bool folder_gone = c.is_dir && !c.is_add;
+        if (!c.matches && !folder_gone)
             continue;
         // Matches beyond the rows exist: what fills a freed row is not known.
         const bool capped = total > seg.count();

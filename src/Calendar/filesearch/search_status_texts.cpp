@@ -27,6 +27,11 @@ QString _interim_status_text(int shown)
     return QStringLiteral("正在构建索引…已显示 %1 条匹配结果（构建完成后自动补齐）").arg(shown);
 }
 
+QString _held_for_edit_status_text(int shown)
+{
+    return QStringLiteral("索引构建完成，已显示 %1 条匹配结果（名称改完后自动补齐）").arg(shown);
+}
+
 QString _final_status_text(qint64 total, int shown, const QString& hint, double elapsed)
 {
     QString text = QStringLiteral("搜索完成，共 %1 条结果%2").arg(total).arg(hint);

@@ -11,6 +11,9 @@ QString _type_filter_hint(int kind_index);
 QString _build_progress_text(qint64 count, double seconds);
 // "正在构建索引…已显示 N 条匹配结果（构建完成后自动补齐）".
 QString _interim_status_text(int shown);
+// "索引构建完成，已显示 N 条匹配结果（名称改完后自动补齐）": the index is
+// whole while the list waits for a name being typed.
+QString _held_for_edit_status_text(int shown);
 // The final line of a query; `elapsed` above 0 adds the build time.
 QString _final_status_text(qint64 total, int shown, const QString& hint, double elapsed);
 // The final line of a refresh pass.

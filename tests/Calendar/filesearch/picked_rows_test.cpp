@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include "Calendar/filesearch/qstring_print.h"
@@ -725,6 +727,59 @@ TEST_F(PickedRows, ClicksAndTypingWhileASecondRootIsIndexedReachTheFileShown)
     EXPECT_GT(typed, 0);
     RecordProperty("names_typed", typed);
     RecordProperty("clicks_where_the_rows_had_moved", off_screen);
+}
+
+// A build that ends while a name is typed in the list says so at once: the
+// line no longer reads as building while the rows wait for the editor, and
+// the query's own line follows once the name is in.
+TEST_F(PickedRows, ABuildsEndReachesTheStatusLineWhileANameIsTyped)
+{
+    touch(second_.path() + "/other.txt");
+    make_page({first_.path(), second_.path()});
+    ScreenRows screen(table());
+    search_settled(QStringLiteral("pick"));
+    // The second root's finishing waits until a name is being typed; the
+    // roots finish one after the other, each with the same steps.
+    std::mutex m;
+    std::condition_variable cv;
+    QStringList steps;
+    bool held = false;
+    bool go_on = false;
+    FileIndexStore::set_finishing_step_hook([&](const char* step) {
+        std::unique_lock lock(m);
+        if (held || !steps.contains(QLatin1String(step))) {
+            steps.append(QLatin1String(step));
+            return;
+        }
+        held = true;
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return go_on; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            go_on = true;
+        }
+        cv.notify_all();
+    };
+    feature_->start_file_search(true);
+    const QString picked = first_.path() + "/pick_c.txt";
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(m);
+            return held && screen.name_of(picked).has_value() && !table().updates_frozen();
+        },
+        30000);
+    QLineEdit* editor = shown ? type_name(screen, picked, QStringLiteral("pick_c2.txt")) : nullptr;
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->build_thread(); }, 30000));
+    FileIndexStore::set_finishing_step_hook({});
+    ASSERT_NE(editor, nullptr);
+    QTest::qWait(50);
+    ASSERT_TRUE(name_editor_open());
+    EXPECT_EQ(status(), _held_for_edit_status_text(table().rowCount()));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000)) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 5 条结果（索引构建耗时 "))) << status().toStdString();
 }
 
 // A new query whose root is being indexed again shows no rows yet: a live

@@ -304,6 +304,7 @@ TEST(GuardedThread, AThreadStartedBelowNormalLeavesTheCpuToOthersAndItsOwnThread
         {QThread::NormalPriority, caller},
         {QThread::LowPriority, std::max(caller, 10)},
         {QThread::LowestPriority, std::max(caller, 15)},
+        {QThread::IdlePriority, std::max(caller, 19)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.priority));
