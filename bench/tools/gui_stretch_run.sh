@@ -23,12 +23,9 @@ clicks=$(mktemp)
 BRINDLECAL_DATA_DIR="$data_dir" BRINDLECAL_INSTANCE_SUFFIX="stretch$$" "$program" >"$log" 2>&1 &
 app=$!
 trap 'kill "$app" 2>/dev/null || true' EXIT
-window=""
-for _ in $(seq 1 100); do
-  window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
+# shellcheck source=program_window.sh
+. "$(dirname "$0")/program_window.sh"
+window=$(program_window "$app")
 [ -n "$window" ] || { echo "no window" >&2; exit 1; }
 echo "window $window" >&2
 # Without a window manager the program places itself where it last closed;

@@ -7,15 +7,16 @@
 #include "brindle_cloud/sha256_stream.h"
 #include "brindle_cloud/update_address.h"
 #include "brindle_cloud/version_text.h"
+#include "net_ssl/net_failure_text.h"
 #include "net_ssl/net_ssl.h"
 #include "net_ssl/opener.h"
+#include "platform/os_error_text.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -66,6 +67,7 @@ QByteArray installer_native_path(const QString& path)
 }
 
 // The ".part" file: private from the start, never followed through a link.
+// Failures are told by their cause in the user's words.
 class InstallerPartFile {
 public:
     explicit InstallerPartFile(QString path) : path_(std::move(path)) { }
@@ -77,26 +79,37 @@ public:
     InstallerPartFile(const InstallerPartFile&) = delete;
     InstallerPartFile& operator=(const InstallerPartFile&) = delete;
 
-    bool open(std::string* error)
+    bool open(QString* error)
     {
         fd_ = ::open(installer_native_path(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                      0600);
+        created_ = fd_ >= 0;
         if (fd_ < 0 || ::fchmod(fd_, 0600) != 0) {
-            *error = std::strerror(errno);
+            *error = os_error_text(errno);
             return false;
         }
         return true;
     }
     bool is_open() const { return fd_ >= 0; }
 
-    bool write(const char* data, std::size_t size, std::string* error)
+    // A transfer that broke off leaves nothing behind: the bytes of a
+    // download that did not finish are of no use to the next one.
+    void remove_unfinished()
+    {
+        close();
+        if (created_)
+            ::unlink(installer_native_path(path_).constData());
+        created_ = false;
+    }
+
+    bool write(const char* data, std::size_t size, QString* error)
     {
         while (size > 0) {
             const ssize_t n = ::write(fd_, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                *error = n < 0 ? std::strerror(errno) : "no space written";
+                *error = os_error_text(n < 0 ? errno : ENOSPC);
                 return false;
             }
             data += n;
@@ -106,11 +119,11 @@ public:
     }
 
     // Flushes to disk and closes; the error text when that fails.
-    std::optional<std::string> sync_and_close()
+    std::optional<QString> sync_and_close()
     {
-        std::optional<std::string> error;
+        std::optional<QString> error;
         if (fd_ >= 0 && ::fsync(fd_) != 0)
-            error = std::strerror(errno);
+            error = os_error_text(errno);
         close();
         return error;
     }
@@ -124,6 +137,7 @@ public:
 private:
     QString path_;
     int fd_ = -1;
+    bool created_ = false;
 };
 
 void set_aside_rejected(const QString& tmp)
@@ -178,7 +192,7 @@ QString download_update(const QString& url, const QString& version, const Json& 
     Stop stop = Stop::none;
     qint64 total = 0;
     qint64 declared = 0;
-    std::string write_error;
+    QString write_error;
     InstallerPartFile part(tmp);
     Sha256Stream hash;
 
@@ -216,8 +230,8 @@ QString download_update(const QString& url, const QString& version, const Json& 
         }
         try { // nothing may be thrown through the transfer library
             hash.update(data, n);
-        } catch (const std::exception& error) {
-            write_error = error.what();
+        } catch (const std::exception&) {
+            write_error = QStringLiteral("无法计算校验值");
             stop = Stop::write_failed;
             return false;
         }
@@ -237,14 +251,18 @@ QString download_update(const QString& url, const QString& version, const Json& 
                 refuse_value(cap_text(limit));
             refuse_value(size_mismatch_text(stop == Stop::too_large ? total : declared, size));
         case Stop::write_failed:
-            fail_download(QStringLiteral("写入更新包失败：%1").arg(QString::fromStdString(write_error)));
+            part.remove_unfinished();
+            fail_download(QStringLiteral("写入更新包失败：%1").arg(write_error));
         case Stop::none:
             break;
         }
-        fail_download(QString::fromUtf8(error.what()));
+        part.remove_unfinished();
+        fail_download(QString::fromStdString(net_failure_text(error)));
     }
-    if (const auto error = part.sync_and_close())
-        fail_download(QStringLiteral("写入更新包失败：%1").arg(QString::fromStdString(*error)));
+    if (const auto error = part.sync_and_close()) {
+        part.remove_unfinished();
+        fail_download(QStringLiteral("写入更新包失败：%1").arg(*error));
+    }
 
     if (!published)
         refuse_value(QStringLiteral("更新包大小无法识别：%1").arg(json_display_text(size)));
@@ -260,7 +278,7 @@ QString download_update(const QString& url, const QString& version, const Json& 
     }
     if (::chmod(installer_native_path(tmp).constData(), 0700) != 0
         || std::rename(installer_native_path(tmp).constData(), installer_native_path(final_path).constData()) != 0)
-        fail_download(QStringLiteral("无法保存更新包：%1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        fail_download(QStringLiteral("无法保存更新包：%1").arg(os_error_text(errno)));
     return final_path;
 }
 

@@ -8,8 +8,9 @@
 // a file whose size and digest both match gets its final name and the
 // owner's execute bit. A body that passes the published size (or, without a
 // usable size, the cap) is stopped at once and kept as ".part.bad", as is a
-// finished body of the wrong size or digest. A broken transfer leaves the
-// ".part" as it is.
+// finished body of the wrong size or digest. A transfer that breaks off or
+// cannot be written removes the ".part" it began; every failure is told by
+// its cause in Chinese ("连接服务器超时", "磁盘已满"...).
 //
 // Blocking, for a worker thread; uses the process-wide verified opener.
 // Throws std::invalid_argument for refusals and failed checks,

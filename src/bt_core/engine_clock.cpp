@@ -1,8 +1,9 @@
 #include "bt_core/engine_clock.h"
 
+#include "net_ssl/retry_pause.h"
+
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace brindle::bt {
 
@@ -36,7 +37,8 @@ void pause_seconds(double seconds)
     }
     if (pause)
         return pause(seconds);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    // A stopping run (at exit every transfer is cut) does not sleep out a pause.
+    pause_between_tries(std::chrono::duration<double>(seconds));
 }
 
 void set_engine_clock(std::function<double()> now, std::function<void(double)> pause)

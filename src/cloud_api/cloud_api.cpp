@@ -4,6 +4,7 @@
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_failure_text.h"
 #include "net_ssl/opener.h"
+#include "net_ssl/retry_pause.h"
 
 #include <QString>
 #include <QStringList>
@@ -215,10 +216,13 @@ Json call(const std::string& action, const Json& params, double timeout)
             // worked, so neither is tried again nor told as "网络不可用".
             if (!failure)
                 throw CloudError(other_failure_code(error), net_cause_text(net_failure_cause(error)), 0);
-            const bool retry = attempt == 1 && (!failure->maybe_sent || is_repeatable(action));
+            // A call that is stopping (at exit every transfer is cut) ends
+            // with its first failure instead of waiting to try again.
+            const bool retry = attempt == 1 && !requests_stopping() && (!failure->maybe_sent || is_repeatable(action));
             if (retry) {
-                std::this_thread::sleep_for(kRetryPause);
-                continue;
+                pause_between_tries(kRetryPause);
+                if (!requests_stopping())
+                    continue;
             }
             const bool timed_out = failure->timed_out || mentions_timed_out(failure->description);
             throw CloudError(timed_out ? "timeout" : "network", "网络不可用：" + connection_cause(error, timed_out), 0);

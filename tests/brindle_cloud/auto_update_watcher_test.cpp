@@ -279,8 +279,7 @@ TEST_F(AutoUpdateWatcherTest, AFailingResultHandlerStillArmsTheNextCheck)
     fire_and_settle();
     states_->clear();
     fire_and_settle();
-    EXPECT_EQ(state_texts(),
-              QStringList{QStringLiteral("自动更新：下载失败（HTTP Error 404: Not Found），6 小时后再试")});
+    EXPECT_EQ(state_texts(), QStringList{QStringLiteral("自动更新：下载失败（服务器返回 404），6 小时后再试")});
     EXPECT_EQ(watcher_->armed_interval_ms(), kSixHoursMs);
 }
 

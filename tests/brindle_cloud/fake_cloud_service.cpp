@@ -66,6 +66,12 @@ void FakeCloudService::delay_replies(const std::string& action, int ms)
     delays_[action] = ms;
 }
 
+void FakeCloudService::add_device(const std::string& account, const std::string& key, const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    devices_[account].push_back(Device{key, name, clock_});
+}
+
 void FakeCloudService::set_token_lifetime(long long seconds)
 {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -22,6 +22,8 @@ public:
     void clear_failures();
     // Replies to `action` are computed on arrival but sent this much later.
     void delay_replies(const std::string& action, int ms);
+    // Binds one more device to `account`, as another machine's login would.
+    void add_device(const std::string& account, const std::string& key, const std::string& name);
     // Tokens issued from now on expire this many seconds after issue.
     void set_token_lifetime(long long seconds);
     void expire_all_tokens();

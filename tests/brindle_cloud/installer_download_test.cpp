@@ -268,12 +268,11 @@ TEST_F(InstallerDownloadTest, TransferFailures)
     // An error status opens no file, and an older .part stays as it was.
     write_bytes_in_updates(installer_file_name(QStringLiteral("4.0.2")) + ".part", "older part");
     server_->set_handler([](const TestRequest&) { return TestReply::text("gone", 404, "Not Found"); });
-    EXPECT_EQ(failure(url(), QStringLiteral("4.0.2"), Json(5000), hex_sha256(body)),
-              QStringLiteral("HTTP Error 404: Not Found"));
+    EXPECT_EQ(failure(url(), QStringLiteral("4.0.2"), Json(5000), hex_sha256(body)), QStringLiteral("服务器返回 404"));
     EXPECT_EQ(test::read_bytes(installer(QStringLiteral("4.0.2")) + ".part"), QByteArray("older part"));
 
-    // A dropped connection leaves the partial .part: the whole 256 KiB reads
-    // that arrived before it.
+    // A dropped connection, after whole 256 KiB reads were written, leaves
+    // no partial file.
     const QByteArray large = random_payload(600 * 1024);
     server_->set_handler([large](const TestRequest&) {
         TestReply reply;
@@ -281,19 +280,47 @@ TEST_F(InstallerDownloadTest, TransferFailures)
         reply.action = TestReply::Action::truncate_body;
         return reply;
     });
-    EXPECT_FALSE(failure(url(), QStringLiteral("4.0.3"), Json(large.size()), hex_sha256(large)).isEmpty());
+    EXPECT_EQ(failure(url(), QStringLiteral("4.0.3"), Json(large.size()), hex_sha256(large)),
+              QStringLiteral("连接中断，未收到完整回复"));
     const FileState files = state_of(QStringLiteral("4.0.3"));
-    EXPECT_TRUE(files.part);
+    EXPECT_FALSE(files.part);
     EXPECT_FALSE(files.bad);
     EXPECT_FALSE(files.final_file);
-    EXPECT_EQ(test::read_bytes(installer(QStringLiteral("4.0.3")) + ".part"), large.left(262144));
 
     // Nobody listening: no file at all.
     const int port = server_->port();
     server_.reset();
     const QString refused = QStringLiteral("https://127.0.0.1:%1/files/setup.exe").arg(port);
-    EXPECT_FALSE(failure(refused, QStringLiteral("4.0.4"), Json(5000), hex_sha256(body)).isEmpty());
+    EXPECT_EQ(failure(refused, QStringLiteral("4.0.4"), Json(5000), hex_sha256(body)),
+              QStringLiteral("无法连接服务器（连接被拒绝）"));
     EXPECT_EQ(state_of(QStringLiteral("4.0.4")).part, false);
+}
+
+// A server that sends its headers and then nothing: the wait ends as a
+// time-out in the user's words, and the empty file begun for the body goes.
+TEST_F(InstallerDownloadTest, AStalledBodyTimesOutInChineseAndLeavesNoFile)
+{
+    const QByteArray body = random_payload(1000);
+    server_->set_handler([body](const TestRequest&) {
+        TestReply reply;
+        reply.body = body.toStdString();
+        reply.trickle_ms = 4000;
+        return reply;
+    });
+    UpdateDownloadLimits limits;
+    limits.timeout_seconds = 1;
+    QString error;
+    try {
+        download_update(url(), QStringLiteral("4.1.0"), Json(body.size()), hex_sha256(body), {}, limits);
+        ADD_FAILURE() << "the download was accepted";
+    } catch (const UpdateDownloadError& failed) {
+        error = QString::fromUtf8(failed.what());
+    }
+    EXPECT_EQ(error, QStringLiteral("连接服务器超时"));
+    const FileState files = state_of(QStringLiteral("4.1.0"));
+    EXPECT_FALSE(files.part);
+    EXPECT_FALSE(files.bad);
+    EXPECT_FALSE(files.final_file);
 }
 
 TEST_F(InstallerDownloadTest, AnInstallerStartedAfterDownloadRuns)

@@ -385,9 +385,10 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
         job.started_by->setEnabled(true);
     QWidget* where = job.parent ? job.parent.data() : this;
     if (!ok && job.cancel->load()) {
+        // A backup stopped while the server held it may have been stored.
         ZhMessageBox::information(where, QStringLiteral("提示"),
                                   job.mode == u"download" ? QStringLiteral("已取消下载，本地数据未改动。")
-                                                          : QStringLiteral("已取消上传。"));
+                                                          : QStringLiteral("已取消等待，上传可能已生效。"));
         return;
     }
     if (!ok) {

@@ -1,8 +1,8 @@
-// Closing the main window takes the program down in order: hotkeys and hooks
-// first, then every worker is told to stop and waited for within its bound
-// and within what is left of the close's one budget, then the window state
-// and settings are saved, the remaining threads are waited for and the event
-// loop ends.
+// Closing the main window takes the program down in order: every worker is
+// asked to stop, the window state and settings are saved, then hotkeys and
+// hooks go, each worker is stopped and waited for within its bound and within
+// what is left of the close's one budget, the remaining threads are waited
+// for and the event loop ends.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "holiday_sources/online_holiday_sources.h"
 
@@ -23,12 +23,13 @@ namespace {
 
 constexpr int WORKER_WAIT_MS = 8000;
 constexpr double ENGINE_WAIT_S = 3.0;
-// Network work is told to stop at once and ends within about a second; every
-// wait of the close shares this budget, so hung servers, name lookups or
-// workers never hold the exit past two seconds. What follows the waits (the
-// saves, the end of the loop and the teardown) has the rest of the two
-// seconds, and the process end's own deadline (exit_deadline.h) bounds it.
-constexpr int EXIT_BUDGET_MS = 1300;
+// Network work is cut at once; every wait of the close shares this budget,
+// so hung servers, name lookups or workers never hold the exit past half a
+// second. The saves come before the waits, so that a busy machine's slow
+// writes and slow workers do not add up; the end of the loop and the
+// teardown have the rest, and the process end's own deadline
+// (exit_deadline.h) bounds it.
+constexpr int EXIT_BUDGET_MS = 250;
 
 // A step whose failure must not stop the shutdown: logged and passed over.
 template <class F> void guarded(const char* tag, F&& step)
@@ -62,6 +63,19 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
             holiday_sources_->request_stop();
     });
 
+    // A save that fails (data folder not writable) is logged; the stops and
+    // the quit below must still run. The process's end waits for these to be
+    // written. The window's state is written once.
+    {
+        const ExitSaveHold saving;
+        window_config_->hold_saves();
+        guarded("save_geometry", [&] { window_config_->set_geometry(saveGeometry()); });
+        guarded("save_splitter", [&] { save_splitter_state(); });
+        guarded("save_columns", [&] { save_reminder_column_widths(); });
+        guarded("save_window_config", [&] { window_config_->release_saves(); });
+        guarded("save_config", [&] { config_->save(); });
+    }
+
     guarded("hotkeys", [&] { f.hotkeys->unbind_all_and_detach(); });
     guarded("dblctrl_hook", [&] { f.hotkeys->uninstall_dblctrl_hook(); });
     guarded("dblctrl_filter", [&] { f.hotkeys->remove_dblctrl_filter(); });
@@ -82,17 +96,6 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
     guarded("bt_minute_popup", [&] { f.backtest->close_minute_popup(); });
     guarded("watch_reg", [&] { f.file_search->stop_watch_registration(budget.cap(WORKER_WAIT_MS)); });
     guarded("holiday_refresh", [&] { _wait_holiday_refresh(); });
-
-    // A save that fails (data folder not writable) is logged; the thread
-    // gate and the quit below must still run. The process's end waits for
-    // these to be written.
-    {
-        const ExitSaveHold saving;
-        guarded("save_geometry", [&] { window_config_->set_geometry(saveGeometry()); });
-        guarded("save_splitter", [&] { save_splitter_state(); });
-        guarded("save_columns", [&] { save_reminder_column_widths(); });
-        guarded("save_config", [&] { config_->save(); });
-    }
 
     guarded("live_threads", [&] { _wait_all_live_threads(2000, budget.cap(5000)); });
     event->accept();

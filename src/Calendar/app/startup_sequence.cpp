@@ -96,11 +96,11 @@ void set_app_identity(SafeApp& app)
 }
 
 // From the moment the window's close begins, by whatever way (its close
-// button, a SIGTERM, a session end), the process ends within two seconds;
+// button, a SIGTERM, a session end), the process ends within half a second;
 // the margin is for the signal's way in and the end itself. Only the
 // program's own window does this: a window closed in a test leaves the
 // process and its requests alone.
-constexpr int EXIT_END_MS = 1850;
+constexpr int EXIT_END_MS = 420;
 
 class ExitDeadlineOnClose : public QObject {
     Q_DISABLE_COPY_MOVE(ExitDeadlineOnClose)

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QVariantList>
 #include <QVariantMap>
+#include <utility>
 
 namespace brindle {
 namespace {
@@ -120,7 +121,23 @@ void WindowConfig::reload()
 
 void WindowConfig::save()
 {
+    if (saves_held_) {
+        unsaved_ = true;
+        return;
+    }
     save_settings_json(window_config_file(), guard_, data_);
+}
+
+void WindowConfig::hold_saves()
+{
+    saves_held_ = true;
+}
+
+void WindowConfig::release_saves()
+{
+    saves_held_ = false;
+    if (std::exchange(unsaved_, false))
+        save();
 }
 
 void WindowConfig::store(const char* key, const Json& value)

@@ -21,6 +21,12 @@ public:
     void save(); // throws std::runtime_error
     void reload();
 
+    // While held, what the setters change is kept for release_saves(), which
+    // writes it in one go (throwing as save() does): the close stores several
+    // members, and each write waits for the disk.
+    void hold_saves();
+    void release_saves();
+
     // Decoded bytes for a non-empty Base64 text; otherwise the stored value as
     // it is (an invalid QVariant for a missing member or null).
     QVariant get_geometry() const;
@@ -59,6 +65,8 @@ private:
 
     Json data_; // object
     UnreadableFileGuard guard_;
+    bool saves_held_ = false;
+    bool unsaved_ = false; // a save asked for while held
 };
 
 } // namespace brindle

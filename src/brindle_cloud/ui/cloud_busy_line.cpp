@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 namespace brindle::cloud {
 
 CloudBusyLine::CloudBusyLine(const QObject* owner, QLabel* info, QPushButton* cancel_btn)
@@ -16,8 +18,15 @@ CloudBusyLine::CloudBusyLine(const QObject* owner, QLabel* info, QPushButton* ca
 
 void CloudBusyLine::begin(const QString& line)
 {
+    begin_change(line, QString());
+    info_->setText(note_ + line);
+}
+
+void CloudBusyLine::begin_change(const QString& line, const QString& change)
+{
     busy_ = true;
     cancelling_ = false;
+    change_ = change;
     cancel_btn_->setEnabled(true);
     cancel_btn_->setVisible(true);
     info_->setText(line);
@@ -29,9 +38,19 @@ bool CloudBusyLine::finish(bool ok)
     busy_ = false;
     cancelling_ = false;
     cancel_btn_->setVisible(false);
-    if (cancelled)
-        info_->setText(QStringLiteral("已取消。"));
+    if (cancelled && !change_.isEmpty()) {
+        note_ = QStringLiteral("已取消等待，%1可能已生效。").arg(change_);
+        info_->setText(note_);
+    } else if (cancelled) {
+        info_->setText(take_note() + QStringLiteral("已取消。"));
+    }
+    change_.clear();
     return cancelled;
+}
+
+QString CloudBusyLine::take_note()
+{
+    return std::exchange(note_, QString());
 }
 
 void CloudBusyLine::cancel()

@@ -73,11 +73,14 @@ void CloudStorageDialog::set_selection_enabled(bool on)
 
 CloudStorageDialog::~CloudStorageDialog() = default;
 
-void CloudStorageDialog::set_busy(const QString& line)
+void CloudStorageDialog::set_busy(const QString& line, const QString& change)
 {
     set_selection_enabled(false);
     ui_.refresh_btn->setEnabled(false);
-    busy_line_->begin(line);
+    if (change.isEmpty())
+        busy_line_->begin(line);
+    else
+        busy_line_->begin_change(line, change);
 }
 
 bool CloudStorageDialog::finish_busy(bool ok)
@@ -85,7 +88,8 @@ bool CloudStorageDialog::finish_busy(bool ok)
     ui_.refresh_btn->setEnabled(true);
     if (busy_line_->finish(ok))
         return true;
-    ui_.info->clear();
+    // A cancelled clearing's note stays above the list read after it.
+    ui_.info->setText(busy_line_->take_note());
     return false;
 }
 
@@ -107,7 +111,7 @@ void CloudStorageDialog::on_detail(bool ok, const QVariant& res)
     if (finish_busy(ok))
         return;
     if (!ok) {
-        ui_.info->setText(QStringLiteral("读取云空间失败：%1").arg(res.toString()));
+        ui_.info->setText(ui_.info->text() + QStringLiteral("读取云空间失败：%1").arg(res.toString()));
         return;
     }
     const auto detail = res.value<std::vector<CloudUsageRow>>();
@@ -171,7 +175,7 @@ void CloudStorageDialog::do_clear()
     if (answer != QMessageBox::Yes)
         return;
     const QString account = account_;
-    set_busy(QStringLiteral("正在清除云数据…"));
+    set_busy(QStringLiteral("正在清除云数据…"), QStringLiteral("清除"));
     run_async(
         this,
         [ticked, account] {
@@ -187,6 +191,8 @@ void CloudStorageDialog::on_cleared(bool ok, const QVariant& res)
 {
     if (finish_busy(ok)) {
         set_selection_enabled(true);
+        if (busy_line_->change_unsure())
+            refresh();
         return;
     }
     if (!ok) {

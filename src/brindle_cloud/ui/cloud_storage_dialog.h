@@ -46,7 +46,8 @@ private:
     void sel_all();
     void do_clear();
     void on_cleared(bool ok, const QVariant& res);
-    void set_busy(const QString& line);
+    // `change` names a change to the server ("清除"); empty for a read.
+    void set_busy(const QString& line, const QString& change = QString());
     // Ends the busy state; true when the call ended because of "取消".
     bool finish_busy(bool ok);
     void set_selection_enabled(bool on);

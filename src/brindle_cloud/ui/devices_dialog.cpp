@@ -77,19 +77,23 @@ QVariant DevicesDialog::_device_online_probe()
 
 DevicesDialog::~DevicesDialog() = default;
 
-void DevicesDialog::set_busy(const QString& line)
+void DevicesDialog::set_busy(const QString& line, const QString& change)
 {
     ui_.unbind_btn->setEnabled(false);
-    busy_line_->begin(line);
+    if (change.isEmpty())
+        busy_line_->begin(line);
+    else
+        busy_line_->begin_change(line, change);
 }
 
 bool DevicesDialog::finish_busy(bool ok)
 {
     ui_.unbind_btn->setEnabled(true);
     const bool cancelled = busy_line_->finish(ok);
-    // The last read's rows stay on show, and their count with them.
-    if (cancelled && listed_)
-        ui_.info->setText(QStringLiteral("已取消。") + fmt_info(last_used_, online_));
+    // The last read's rows stay on show, and their count with them; after a
+    // cancelled unbind the list is read again instead.
+    if (cancelled && listed_ && !busy_line_->change_unsure())
+        ui_.info->setText(ui_.info->text() + fmt_info(last_used_, online_));
     return cancelled;
 }
 
@@ -112,15 +116,16 @@ void DevicesDialog::on_list(bool ok, const QVariant& res)
         return;
     ui_.lst->clear();
     listed_ = ok;
+    list_note_ = busy_line_->take_note();
     if (!ok) {
-        ui_.info->setText(QStringLiteral("读取设备失败：%1").arg(res.toString()));
+        ui_.info->setText(list_note_ + QStringLiteral("读取设备失败：%1").arg(res.toString()));
         return;
     }
     Json rows = variant_json(res);
     if (!rows.is_array())
         rows = Json::array();
     last_used_ = static_cast<int>(rows.size());
-    ui_.info->setText(fmt_info(last_used_, online_));
+    ui_.info->setText(list_note_ + fmt_info(last_used_, online_));
     for (const Json& record : rows) {
         const QString key = devices_dialog::shown_value(record, "device_key");
         QString name = devices_dialog::shown_value(record, "device_name");
@@ -160,7 +165,7 @@ void DevicesDialog::on_online(bool ok, const QVariant& res)
     online_ = online;
     // The count joins the list's line; a wait or a failure stays on show.
     if (listed_ && !busy_line_->busy())
-        ui_.info->setText(fmt_info(last_used_, online_));
+        ui_.info->setText(list_note_ + fmt_info(last_used_, online_));
 }
 
 void DevicesDialog::do_unbind()
@@ -174,7 +179,7 @@ void DevicesDialog::do_unbind()
     }
     const QString key = it->data(Qt::UserRole).toString();
     const QString account = get_account();
-    set_busy(QStringLiteral("正在解绑设备…"));
+    set_busy(QStringLiteral("正在解绑设备…"), QStringLiteral("解绑"));
     run_async(
         this,
         [key, account] {
@@ -186,10 +191,15 @@ void DevicesDialog::do_unbind()
 
 void DevicesDialog::on_unbound(bool ok, const QVariant& res)
 {
-    if (finish_busy(ok))
+    if (finish_busy(ok)) {
+        if (busy_line_->change_unsure()) {
+            refresh();
+            fetch_online();
+        }
         return;
+    }
     if (!ok) {
-        ui_.info->setText(fmt_info(last_used_, online_)); // the list is still the one shown
+        ui_.info->setText(list_note_ + fmt_info(last_used_, online_)); // the list is still the one shown
         _warn(this, QStringLiteral("无法解绑"), res.toString());
         return;
     }

@@ -49,7 +49,8 @@ private:
     void on_list(bool ok, const QVariant& res);
     void do_unbind();
     void on_unbound(bool ok, const QVariant& res);
-    void set_busy(const QString& line);
+    // `change` names a change to the server ("解绑"); empty for a read.
+    void set_busy(const QString& line, const QString& change = QString());
     // Ends the busy state; true when the call ended because of "取消".
     bool finish_busy(bool ok);
 
@@ -57,6 +58,7 @@ private:
     int last_used_ = 0;
     std::optional<long long> online_;
     bool listed_ = false; // the last reading of the list succeeded
+    QString list_note_;   // a cancelled unbind's note, kept before the list's count
     Widgets ui_;
     std::unique_ptr<CloudBusyLine> busy_line_;
     QPushButton* close_btn_ = nullptr;

@@ -155,11 +155,21 @@ void MembershipCenterDialog::_cancel_busy()
     _set_info(QStringLiteral("正在取消…"));
 }
 
+void MembershipCenterDialog::_begin_change(const QString& msg, const QString& change)
+{
+    _set_busy(true, msg);
+    change_ = change;
+}
+
 bool MembershipCenterDialog::_finish_busy(bool ok)
 {
     const bool cancelled = cancelling_ && !ok;
     cancelling_ = false;
-    _set_busy(false, cancelled ? QStringLiteral("已取消。") : QString());
+    // A change stopped by "取消" may have been carried out by the server.
+    const QString cancelled_line =
+        change_.isEmpty() ? QStringLiteral("已取消。") : QStringLiteral("已取消等待，%1可能已生效。").arg(change_);
+    change_.clear();
+    _set_busy(false, cancelled ? cancelled_line : QString());
     return cancelled;
 }
 

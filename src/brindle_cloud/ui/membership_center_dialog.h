@@ -92,8 +92,11 @@ private:
     // "取消" while busy: the running call is asked to stop; its outcome
     // still arrives and ends the busy state.
     void _cancel_busy();
+    // The wait of a change to the server, named as in "注册可能已生效".
+    void _begin_change(const QString& msg, const QString& change);
     // Ends the busy state for an outcome; true when it is the failure of a
-    // cancelled call, which is reported as "已取消。" and nothing else.
+    // cancelled call, which is reported as "已取消。" (a change as
+    // "已取消等待，注册可能已生效。") and nothing else.
     bool _finish_busy(bool ok);
     void _refresh_login_status();
     void _sync_view();
@@ -121,6 +124,7 @@ private:
     std::pair<int, int> size_auth_{500, 400};
     bool busy_ = false;
     bool cancelling_ = false;
+    QString change_; // the change being waited for, empty for a read
     bool first_shown_ = false;
     bool devices_open_ = false;
     bool cloud_storage_open_ = false;

@@ -215,7 +215,7 @@ void MembershipCenterDialog::_do_register()
         _warn(this, QStringLiteral("提示"), *problem);
         return;
     }
-    _set_busy(true, QStringLiteral("正在注册…"));
+    _begin_change(QStringLiteral("正在注册…"), QStringLiteral("注册"));
     run_async(
         this,
         [user, pwd, email]() -> QVariant {
@@ -263,7 +263,7 @@ void MembershipCenterDialog::_do_change_pwd()
         return;
     }
     const QString account = get_account();
-    _set_busy(true, QStringLiteral("正在修改密码…"));
+    _begin_change(QStringLiteral("正在修改密码…"), QStringLiteral("修改密码"));
     run_async(
         this,
         [account, old_pwd, new_pwd, confirm]() -> QVariant {

@@ -14,6 +14,7 @@
 #include "net_ssl/http/http_transport.h"
 #include "net_ssl/net_error.h"
 #include "net_ssl/opener.h"
+#include "net_ssl/retry_pause.h"
 
 namespace brindle {
 
@@ -106,9 +107,12 @@ QString _market_http_get(const QString& url, double timeout, HttpDeadline deadli
         }
         if (deadline && seconds_left(io, *deadline) <= kLastSecond)
             break;
-        if (http_aborted())
+        // A stopping worker (told so, or at exit) is not kept for another try.
+        if (http_aborted() || requests_stopping())
             break;
         io.pause(kPause);
+        if (http_aborted() || requests_stopping())
+            break;
     }
     if (last_error)
         std::rethrow_exception(last_error);

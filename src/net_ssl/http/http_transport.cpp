@@ -1,10 +1,11 @@
 #include "net_ssl/http/http_transport.h"
 
 #include <mutex>
-#include <thread>
 
+#include "net_ssl/http/http_abort.h"
 #include "net_ssl/http/http_get.h"
 #include "net_ssl/opener.h"
+#include "net_ssl/retry_pause.h"
 
 namespace brindle {
 
@@ -22,7 +23,7 @@ HttpTransport HttpTransport::system()
     HttpTransport t;
     t.now = [] { return std::chrono::steady_clock::now(); };
     t.wall = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
-    t.pause = [](std::chrono::duration<double> d) { std::this_thread::sleep_for(d); };
+    t.pause = [](std::chrono::duration<double> d) { pause_between_tries(d, http_aborted); };
     t.fetch = [](const HttpRequest& request) { return _market_opener().open(request).body; };
     return t;
 }

@@ -448,6 +448,28 @@ TEST_F(CloudSyncTest, ACancelledRestoreWritesNothing)
     EXPECT_EQ(gets(), 1); // stopped, not timed out and tried again
 }
 
+// A backup the service stores but answers too late: "取消" says that it may
+// already have taken effect, as the stored copy shows it has.
+TEST_F(CloudSyncTest, ACancelledBackupSaysItMayHaveTakenEffect)
+{
+    cloud::register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    own_limiter(false);
+    write_bytes(tasks_file(), R"([{"name": "本地"}])");
+    service_.delay_replies("sync_put", 600000);
+    boxes_.clear();
+    answers_ = {QMessageBox::Yes};
+    sync(QStringLiteral("upload"), QStringLiteral("tasks"), {tasks_file()});
+    settle_until([&] { return !service_.stored_payload("alice", "tasks").empty(); });
+    const QList<CloudTransferBusyBox*> busy = window_->findChildren<CloudTransferBusyBox*>();
+    ASSERT_EQ(busy.size(), 1);
+    busy.first()->cancel_button()->click();
+    wait_for_box(QStringLiteral("提示"));
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[1], QStringLiteral("提示|已取消等待，上传可能已生效。"));
+    service_.delay_replies("sync_put", 0);
+    _wait_all_live_threads();
+}
+
 TEST_F(CloudSyncTest, LoginButtonLooks)
 {
     struct SizeCase {

@@ -304,19 +304,19 @@ const QStringList SHUTDOWN_ORDER = {
     "market.stop_refresh_timer",
     "market.close_chart_window",
     "reminders.stop_reminder_sound",
-    "timetable.stop_engine 1.3",
+    "timetable.stop_engine 0.25",
     "timetable.stop_course_main",
     "timetable.stop_reminder_timer",
     "fs.stop_verify_timer",
     "fs.cancel_index_work",
     "fs.cancel_verify 1",
     "fs.stop_usn_monitors",
-    "fs.checkpoint_all 1300",
-    "fm.cancel_and_wait_worker 1300",
-    "backtest.stop_run_and_wait 1300",
-    "backtest.wait_minute_worker 1300",
+    "fs.checkpoint_all 250",
+    "fm.cancel_and_wait_worker 250",
+    "backtest.stop_run_and_wait 250",
+    "backtest.wait_minute_worker 250",
     "backtest.close_minute_popup",
-    "fs.stop_watch_registration 1300",
+    "fs.stop_watch_registration 250",
 };
 
 // The exit gate's clock held still, so that every bound of the close reads
@@ -449,18 +449,22 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
 }
 
 // Workers that never end (the file-management, backtest and minute-bar
-// workers, the timetable engine and a market worker) and a SIGTERM: every
-// wait of the close takes what is left of one budget, so the close ends
-// within two seconds on the gate's hand-set clock, where each hung wait
-// spends its whole bound.
-TEST(MainWindowShutdown, HungWorkersAndASigtermCloseWithinTwoSeconds)
+// workers, the timetable engine and a market worker) and a SIGTERM: the
+// window's state and the settings are written before any wait, and every
+// wait of the close takes what is left of one budget, so the waits end
+// within a quarter of a second on the gate's hand-set clock, where each hung
+// wait spends its whole bound.
+TEST(MainWindowShutdown, HungWorkersAndASigtermCloseWithinAQuarterSecond)
 {
     test::TempDataDir data;
     auto log = std::make_shared<CallLog>();
     qint64 now_ms = 1000;
     const QStringList hung = {"timetable.stop_engine", "fm.cancel_and_wait_worker", "backtest.stop_run_and_wait",
                               "backtest.wait_minute_worker"};
+    bool saved_before_the_waits = true;
     log->on_wait = [&](const QString& call, int ms) {
+        saved_before_the_waits = saved_before_the_waits && QFile::exists(data.file("window_config.json"))
+            && QFile::exists(data.file("config.json"));
         if (hung.contains(call))
             now_ms += ms;
     };
@@ -470,6 +474,8 @@ TEST(MainWindowShutdown, HungWorkersAndASigtermCloseWithinTwoSeconds)
     _set_live_thread_gate_hooks({[&] { return now_ms; },
                                  [&](QThread* thread, int ms) {
                                      if (thread == &market) {
+                                         saved_before_the_waits =
+                                             saved_before_the_waits && QFile::exists(data.file("window_config.json"));
                                          now_ms += ms;
                                          return false;
                                      }
@@ -489,8 +495,8 @@ TEST(MainWindowShutdown, HungWorkersAndASigtermCloseWithinTwoSeconds)
     EXPECT_TRUE(in_order(log->calls,
                          {"stop market", "timetable.stop_engine 0", "fm.cancel_and_wait_worker 0",
                           "backtest.stop_run_and_wait 0", "backtest.wait_minute_worker 0"}));
-    EXPECT_LE(now_ms - start_ms, 2000);
-    EXPECT_TRUE(QFile::exists(data.file("config.json"))); // saved all the same
+    EXPECT_LE(now_ms - start_ms, 250);
+    EXPECT_TRUE(saved_before_the_waits);
 
     _set_live_thread_gate_hooks({});
     market.stop_ = true;
@@ -501,7 +507,7 @@ TEST(MainWindowShutdown, HungWorkersAndASigtermCloseWithinTwoSeconds)
 // run_async, a notebook load) that stop once asked: they are asked as the
 // close begins, so they wind down beside the hung workers instead of waiting
 // for their turn at the gate, and the close's waits end within their budget,
-// leaving the rest of the two seconds to the saves and the process's end.
+// leaving the rest of the half second to the process's end.
 TEST(MainWindowShutdown, RegisteredThreadsAreAskedAtTheStartAndTheWaitsLeaveMargin)
 {
     test::TempDataDir data;
@@ -534,7 +540,7 @@ TEST(MainWindowShutdown, RegisteredThreadsAreAskedAtTheStartAndTheWaitsLeaveMarg
     EXPECT_TRUE(w->close());
     EXPECT_EQ(asked_before_first_wait, std::optional<bool>(true));
     EXPECT_TRUE(cloud_call->wait(QDeadlineTimer(20000)));
-    EXPECT_LE(now_ms - start_ms, 1300);
+    EXPECT_LE(now_ms - start_ms, 250);
     EXPECT_TRUE(QFile::exists(data.file("config.json")));
     _set_live_thread_gate_hooks({});
     QCoreApplication::sendPostedEvents();

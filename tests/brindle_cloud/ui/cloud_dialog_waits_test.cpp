@@ -127,6 +127,8 @@ DialogUnderTest storage_view(const CloudStorageDialog& d)
 
 // Each wait the user starts, held by the service: the dialog shows the busy
 // line and "取消", and "取消" ends it as cancelled with the one request sent.
+// A change the service held has been carried out all the same: the dialog
+// says that it may have taken effect and shows the list read again.
 TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
 {
     struct Case {
@@ -136,6 +138,8 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
         // Builds the dialog and starts the call; returns its view.
         std::function<DialogUnderTest(std::unique_ptr<QDialog>&)> start;
         QString cancelled_line = QStringLiteral("已取消。");
+        std::string reread; // the list's action, read again after a change
+        std::function<int(QDialog&)> rows = [](QDialog&) { return -1; };
     };
     const std::vector<Case> cases = {
         {"device list", "device_list", QStringLiteral("正在读取设备…"),
@@ -156,7 +160,8 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
              d->widgets().unbind_btn->click();
              return devices_view(*d);
          },
-         QStringLiteral("已取消。已绑定 1 台。")}, // the list read before stays on show
+         QStringLiteral("已取消等待，解绑可能已生效。已绑定 0 台。"), "device_list",
+         [](QDialog& d) { return static_cast<DevicesDialog&>(d).widgets().lst->count(); }},
         {"storage list", "sync_list", QStringLiteral("正在读取云空间…"),
          [](std::unique_ptr<QDialog>& owner) {
              auto* d = new CloudStorageDialog(nullptr);
@@ -174,6 +179,12 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
              service_.delay_replies("sync_del", kNever);
              d->widgets().clear_btn->click();
              return storage_view(*d);
+         },
+         QStringLiteral("已取消等待，清除可能已生效。"), "sync_list",
+         [](QDialog& d) {
+             // Nothing stored is shown as one row that cannot be ticked.
+             const QListWidget* list = static_cast<CloudStorageDialog&>(d).widgets().lst;
+             return list->count() == 1 && list->item(0)->flags() == Qt::NoItemFlags ? 0 : list->count();
          }},
     };
     for (const Case& c : cases) {
@@ -183,6 +194,7 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
         const int before = asked(c.action);
         std::unique_ptr<QDialog> dialog;
         const DialogUnderTest view = c.start(dialog);
+        const int reread_before = c.reread.empty() ? 0 : asked(c.reread);
         EXPECT_EQ(view.info->text(), c.busy_line);
         EXPECT_FALSE(view.cancel_btn->isHidden());
         EXPECT_FALSE(view.action_btn->isEnabled());
@@ -193,6 +205,10 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
         EXPECT_EQ(view.info->text(), c.cancelled_line);
         EXPECT_TRUE(view.cancel_btn->isHidden());
         EXPECT_EQ(asked(c.action), before + 1) << "stopped, not timed out and sent again";
+        if (!c.reread.empty()) {
+            EXPECT_EQ(asked(c.reread), reread_before + 1);
+            EXPECT_EQ(c.rows(*dialog), 0) << "the list as the server now holds it";
+        }
         // The deletion's own question comes first; nothing after it.
         boxes_.removeIf([](const QString& box) { return box.startsWith(QStringLiteral("清除云数据|")); });
         EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();

@@ -34,6 +34,7 @@
 using namespace brindle;
 using namespace brindle::cloud;
 using brindle::test::FakeCloudService;
+using brindle::test::wait_for_cloud_workers;
 using brindle::test::write_bytes;
 
 namespace {
@@ -474,6 +475,58 @@ TEST_F(MembershipCenterTest, HostOutlivesItsRunningWorkerAndDropsTheLateResult)
     EXPECT_TRUE(alive);
     release = true;
     settle_until([&] { return alive.isNull(); });
+}
+
+// A registration or password change that the service carries out but
+// answers too late: "取消" says that it may already have taken effect, as
+// the service shows it has.
+TEST_F(MembershipCenterTest, ACancelledChangeSaysItMayHaveTakenEffect)
+{
+    struct Case {
+        const char* name;
+        std::string action;
+        std::function<void(MembershipCenterDialog&)> start;
+        QString line;
+        std::function<bool()> carried_out;
+    };
+    const std::vector<Case> cases = {
+        {"register", "register",
+         [](MembershipCenterDialog& dlg) {
+             dlg.widgets().rg_user->setText(QStringLiteral("bob"));
+             dlg.widgets().rg_pwd->setText(QStringLiteral("password1"));
+             dlg.widgets().rg_pwd2->setText(QStringLiteral("password1"));
+             dlg._do_register();
+         },
+         QStringLiteral("已取消等待，注册可能已生效。"), [&] { return service_.has_account("bob"); }},
+        {"password change", "pwd_change",
+         [](MembershipCenterDialog& dlg) {
+             register_member(QStringLiteral("carol"), QStringLiteral("password1"));
+             dlg.widgets().cp_old->setText(QStringLiteral("password1"));
+             dlg.widgets().cp_new->setText(QStringLiteral("password2"));
+             dlg.widgets().cp_new2->setText(QStringLiteral("password2"));
+             dlg._do_change_pwd();
+         },
+         QStringLiteral("已取消等待，修改密码可能已生效。"),
+         [&] { return service_.password_of("carol") == "password2"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MembershipCenterDialog dlg;
+        settle_idle(dlg);
+        service_.delay_replies(c.action, 600000);
+        c.start(dlg);
+        settle_until([&] {
+            const auto actions = service_.actions();
+            return std::count(actions.begin(), actions.end(), c.action) == 1;
+        });
+        dlg.widgets().cancel_btn->click();
+        settle_idle(dlg);
+        EXPECT_EQ(dlg.widgets().status_label->text(), c.line);
+        EXPECT_TRUE(c.carried_out());
+        EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('\n').toStdString();
+        service_.delay_replies(c.action, 0);
+        wait_for_cloud_workers(&dlg);
+    }
 }
 
 // A login whose reply never comes: "取消" and closing the window both stop it

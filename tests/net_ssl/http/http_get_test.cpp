@@ -12,6 +12,8 @@
 #include "net_ssl/net_error.h"
 #include "net_ssl/net_ssl.h"
 #include "net_ssl/opener.h"
+#include "net_ssl/request_stop_scope.h"
+#include "net_ssl/transfer_cut.h"
 #include "support_net/test_http_server.h"
 #include "support_net/trusted_test_pki.h"
 
@@ -115,6 +117,28 @@ TEST_F(ScriptedGet, TriesAndPausesAfterTransportFailures)
         }
         EXPECT_EQ(static_cast<int>(sent_.size()), tries) << retries;
         EXPECT_EQ(pauses_, std::vector<double>(tries, 0.15)) << "a pause also follows the final try";
+    }
+}
+
+// A worker that is stopping (its stop test holds, or the exit cut every
+// transfer) is not kept for a pause and another try after a failure.
+TEST_F(ScriptedGet, AStoppingWorkerIsNotTriedAgain)
+{
+    answer_ = [](const HttpRequest&) -> std::string { throw connection_refused(); };
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"stop test", [] {}},
+        {"transfers cut", [] { cut_all_transfers(); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        sent_.clear();
+        pauses_.clear();
+        const RequestStopScope stopping([&name = name] { return std::string(name) == "stop test"; });
+        stop();
+        EXPECT_THROW(_market_http_get(kUrl, 12, std::nullopt, 5), NetError);
+        _allow_transfers_again();
+        EXPECT_EQ(sent_.size(), 1u);
+        EXPECT_TRUE(pauses_.empty());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -236,4 +237,31 @@ TEST(WindowConfig, FailedWriteReachesCaller)
     set_data_dir_override(dir.path() + QStringLiteral("/gone"));
     EXPECT_THROW(wc.set_right_panel_width(500), std::runtime_error);
     EXPECT_EQ(wc.get_right_panel_width(), 500);
+}
+
+// The close stores several members in one write: while saves are held
+// nothing reaches the file, their release writes every change at once, and a
+// release with nothing changed writes nothing.
+TEST(WindowConfig, HeldSavesAreWrittenTogetherOnRelease)
+{
+    TempDataDir dir;
+    WindowConfig wc;
+    wc.hold_saves();
+    wc.set_geometry(QByteArray("geo"));
+    wc.set_reminder_column_widths(Json::array({100, 200, 300}));
+    wc.set_file_search_column_widths(Json::array({1, 2, 3, 4}));
+    EXPECT_FALSE(QFileInfo::exists(window_config_file()));
+    wc.release_saves();
+    const Json saved = on_disk();
+    EXPECT_EQ(saved["geometry"], QByteArray("geo").toBase64().toStdString());
+    EXPECT_EQ(saved["reminder_column_widths"], Json::array({100, 200, 300}));
+    EXPECT_EQ(saved["file_search_column_widths"], Json::array({1, 2, 3, 4}));
+
+    QFile::remove(window_config_file());
+    wc.hold_saves();
+    wc.set_geometry(QByteArray("geo")); // the value it already holds
+    wc.release_saves();
+    EXPECT_FALSE(QFileInfo::exists(window_config_file()));
+    wc.set_geometry(QByteArray("moved")); // no longer held: written at once
+    EXPECT_EQ(on_disk()["geometry"], QByteArray("moved").toBase64().toStdString());
 }
