@@ -2,7 +2,6 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/size_hint_stand_in.h"
-#include "Calendar/core/widgets/visibility_while_aside.h"
 
 #include <QLayout>
 #include <QStackedLayout>
@@ -64,8 +63,6 @@ StackPagesAside::StackPagesAside(QStackedWidget* stack, QWidget* holder_parent)
     : stack_(stack), holder_parent_(holder_parent)
 {
 }
-
-StackPagesAside::~StackPagesAside() = default;
 
 QWidget* StackPagesAside::holder()
 {

@@ -14,6 +14,8 @@
 // A part comes back shown or hidden as its page last asked, before it left
 // or while it was aside; a part whose place the page's layout no longer
 // holds still comes back into the page, and that is noted in crash.log.
+#include "Calendar/core/widgets/visibility_while_aside.h"
+
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -22,8 +24,6 @@
 #include <vector>
 
 namespace brindle {
-
-class VisibilityWhileAside;
 
 class StackPagesAside {
 public:
@@ -35,7 +35,6 @@ public:
     // The pages of `stack` wait in a hidden holder under `holder_parent`, a
     // widget outside the tree whose sheets change (the main window).
     StackPagesAside(QStackedWidget* stack, QWidget* holder_parent);
-    ~StackPagesAside();
     StackPagesAside(const StackPagesAside&) = delete;
     StackPagesAside& operator=(const StackPagesAside&) = delete;
 
