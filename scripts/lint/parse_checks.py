@@ -29,7 +29,8 @@ header. Each check is an edge of a ninja file written here (BUILD/lint/
 build.ninja) whose depfile lists the headers the source read, and so is
 redone only when something its verdict reads changed: the source, a header
 it reads, its flags, the lint itself, the matchers (and so the member rule
-of .clang-tidy), the .clang-tidy files clang-tidy reads, or the clang and
+of .clang-tidy), the .clang-tidy files clang-tidy reads (one added or
+removed on a source's way up as well as one changed), or the clang and
 clang-tidy binaries and their libraries; the findings of the rest are read
 back from their files. A finding names what the matcher bound, the class and
 its member, not what the line it is on reads like.
@@ -314,15 +315,25 @@ def tool_files(binary):
 
 
 def tidy_configs(source):
-    """The .clang-tidy files clang-tidy reads for a source: in its folder and
-    each above it, up to the tree's."""
-    found = []
+    """A file that stands for the .clang-tidy files clang-tidy may read for a
+    source, in its folder and each above it up to the tree's: their paths and
+    contents, one such file per folder, rewritten only when they change. So a
+    config added, changed or removed on the way up redoes the source's check;
+    a file that is gone can be no input of its own."""
     folder = os.path.dirname(source)
-    while folder.startswith(ROOT):
-        if os.path.exists(os.path.join(folder, ".clang-tidy")):
-            found.append(os.path.join(folder, ".clang-tidy"))
+    stamp = os.path.join(LINT, "tidy_configs", os.path.relpath(folder, ROOT), "configs")
+    found = []
+    while folder == ROOT or folder.startswith(ROOT + "/"):
+        config = os.path.join(folder, ".clang-tidy")
+        try:
+            with open(config) as f:
+                found.append(f"{config}\n{f.read()}")
+        except FileNotFoundError:
+            pass
         folder = os.path.dirname(folder)
-    return " ".join(found)
+    os.makedirs(os.path.dirname(stamp), exist_ok=True)
+    write_if_changed(stamp, "\0".join(found))
+    return stamp
 
 
 def ninja_file(sources, hosts, texts, matchers):

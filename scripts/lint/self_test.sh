@@ -123,6 +123,39 @@ else
   restore
 fi
 
+# A nested .clang-tidy that lets its folder name protected members in
+# CamelCase, removed after a lint that read it: clang-tidy's check of the
+# sources under it is redone under the root's rule (the class rules read the
+# root's alone, and so fail both lints).
+cat >src/bt_core/zzz_scratch_g.cpp <<'EOF'
+namespace {
+class ScratchCount {
+public:
+  virtual ~ScratchCount() = default;
+  int total() const { return Count; }
+
+protected:
+  int Count = 0;
+};
+}  // namespace
+int scratch_g() { return ScratchCount().total(); }
+EOF
+clang-format -i src/bt_core/zzz_scratch_g.cpp
+printf "Checks: '-*,readability-identifier-naming'\nCheckOptions:\n  - key: readability-identifier-naming.ProtectedMemberCase\n    value: CamelCase\n" \
+  >src/bt_core/.clang-tidy
+git add src/bt_core/zzz_scratch_g.cpp src/bt_core/.clang-tidy
+lint
+if grep -qF "clang-tidy: invalid case style for protected member 'Count'" lint.log; then
+  echo "FAIL a nested .clang-tidy removed: clang-tidy did not read it before its removal:"
+  tail -n 20 lint.log
+  failed=1
+  restore
+else
+  rm src/bt_core/.clang-tidy
+  expect "a nested .clang-tidy removed" \
+    "src/bt_core/zzz_scratch_g.cpp:8: clang-tidy: invalid case style for protected member 'Count'"
+fi
+
 # Code GCC takes and clang 14 does not: an aggregate built with parentheses.
 printf 'namespace {\nstruct Pair {\n  int a;\n};\n}  // namespace\nint scratch_d() { return Pair(1).a; }\n' \
   >tests/bt_core/zzz_scratch_d_test.cpp
