@@ -95,6 +95,14 @@ function(brindle_pch_host target)
   target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
 endfunction()
 
+# A target that takes a host's precompiled header reads the header's text
+# wherever no built .pch serves (a build without one, a tool that parses from
+# the compile database): it sees src/, where the header's own entries are.
+function(brindle_reuse_pch target host)
+  target_precompile_headers(${target} REUSE_FROM ${host})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+
 brindle_pch_host(brindle_module_pch DEPS Qt6::Core nlohmann_json::nlohmann_json
                  OPTIONS -Wall -Wextra HEADERS ${BRINDLE_PCH_HEADERS})
 # Modules that link QtWidgets (about a third of the module batches) also parse
@@ -162,9 +170,9 @@ function(brindle_module target dir)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(Qt6::Widgets IN_LIST ARG_DEPS)
-    target_precompile_headers(${target} REUSE_FROM brindle_widget_module_pch)
+    brindle_reuse_pch(${target} brindle_widget_module_pch)
   else()
-    target_precompile_headers(${target} REUSE_FROM brindle_module_pch)
+    brindle_reuse_pch(${target} brindle_module_pch)
   endif()
   brindle_unity(${target})
   set_target_properties(${target} PROPERTIES BRINDLE_MODULE_DIR ${dir})
@@ -200,7 +208,7 @@ function(brindle_tests dir)
     BRINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRINDLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_compile_options(${target} PRIVATE ${BRINDLE_TEST_COMPILE_OPTIONS})
-  target_precompile_headers(${target} REUSE_FROM brindle_test_pch)
+  brindle_reuse_pch(${target} brindle_test_pch)
   brindle_unity(${target})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   if(BRINDLE_TEST_PROCESS_PER_SUITE)

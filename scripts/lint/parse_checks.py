@@ -14,7 +14,11 @@ tests/, bench/ and fuzz/:
   trailing underscore), gtest fixtures' members included, read from
   .clang-tidy itself (member_rules), which holds it once;
 - the whole of .clang-tidy on the src/ sources a change touches (LINT_BASE,
-  by default the merge base with main when HEAD is elsewhere).
+  by default the merge base with main when HEAD is elsewhere);
+- every target that takes a precompiled header sees what the header's text
+  names: the text is preprocessed once per target with the target's own
+  flags, as a source of it reads the text where no built header serves (a
+  build without one, a tool that parses from the compile database).
 
 Clang parses, not GCC: its precompiled header holds the templates its
 headers' inline code instantiates, which GCC instantiates again in every
@@ -25,7 +29,8 @@ header. Each check is an edge of a ninja file written here (BUILD/lint/
 build.ninja) whose depfile lists the headers the source read, and so is
 redone only when something its verdict reads changed: the source, a header
 it reads, its flags, the lint itself, the matchers (and so the member rule
-of .clang-tidy), the .clang-tidy files clang-tidy reads, or the clang and
+of .clang-tidy), the .clang-tidy files clang-tidy reads (one added or
+removed on a source's way up as well as one changed), or the clang and
 clang-tidy binaries and their libraries; the findings of the rest are read
 back from their files. A finding names what the matcher bound, the class and
 its member, not what the line it is on reads like.
@@ -248,8 +253,9 @@ def fuzz_entries():
 def checked_sources(database):
     """The sources to check, each with the command its target compiles it
     with (for a source of a unity batch, the batch's, whose path it keeps).
-    And the precompiled header hosts."""
-    sources, hosts = [], {}
+    And the precompiled header hosts, and the header texts to check: one per
+    target and set of flags it takes a header with."""
+    sources, hosts, texts = [], {}, {}
     for entry in database:
         args = shlex.split(entry["command"])
         path = entry["file"]
@@ -261,6 +267,10 @@ def checked_sources(database):
         if not batch and not in_trees(path):
             continue
         at, host = pch_of(args)
+        if at is not None:
+            flags = [a for a in clang_args(args) if a not in ("-include", args[at + 1])]
+            texts.setdefault((target, tuple(flags)), {"target": target, "directory": entry["directory"],
+                                                      "host": host, "header": args[at + 1], "clang": flags})
         unit = {"target": target, "directory": entry["directory"], "source": path, "group": "", "batch": "-",
                 "pch": host, "clang": clang_args(args), "gcc": without_input(args)}
         if at is not None:
@@ -270,7 +280,7 @@ def checked_sources(database):
             sources += [dict(unit, source=s, group="its unity batch", batch=path) for s in batch if in_trees(s)]
         else:
             sources.append(unit)
-    return sources + fuzz_entries(), hosts
+    return sources + fuzz_entries(), hosts, list(texts.values())
 
 
 def ninja_quote(args):
@@ -305,18 +315,28 @@ def tool_files(binary):
 
 
 def tidy_configs(source):
-    """The .clang-tidy files clang-tidy reads for a source: in its folder and
-    each above it, up to the tree's."""
-    found = []
+    """A file that stands for the .clang-tidy files clang-tidy may read for a
+    source, in its folder and each above it up to the tree's: their paths and
+    contents, one such file per folder, rewritten only when they change. So a
+    config added, changed or removed on the way up redoes the source's check;
+    a file that is gone can be no input of its own."""
     folder = os.path.dirname(source)
-    while folder.startswith(ROOT):
-        if os.path.exists(os.path.join(folder, ".clang-tidy")):
-            found.append(os.path.join(folder, ".clang-tidy"))
+    stamp = os.path.join(LINT, "tidy_configs", os.path.relpath(folder, ROOT), "configs")
+    found = []
+    while folder == ROOT or folder.startswith(ROOT + "/"):
+        config = os.path.join(folder, ".clang-tidy")
+        try:
+            with open(config) as f:
+                found.append(f"{config}\n{f.read()}")
+        except FileNotFoundError:
+            pass
         folder = os.path.dirname(folder)
-    return " ".join(found)
+    os.makedirs(os.path.dirname(stamp), exist_ok=True)
+    write_if_changed(stamp, "\0".join(found))
+    return stamp
 
 
-def ninja_file(sources, hosts, matchers):
+def ninja_file(sources, hosts, texts, matchers):
     parse_inputs, tidy_inputs = (" ".join(os.path.join(HERE, s) for s in (script, "edge_output.py"))
                                  for script in ("check_source.py", "tidy_source.py"))
     clang, clang_tidy = tool_files(CLANG), tool_files(CLANG_TIDY)
@@ -335,7 +355,12 @@ def ninja_file(sources, hosts, matchers):
              f" || {python} {HERE}/check_source.py $root $out $in $why\n"
              "  depfile = $out.d\n  deps = gcc\n  description = lint $in",
              f"rule check\n  command = cd $dir && {python} $script $root $out $in $cmd\n"
-             "  depfile = $out.d\n  deps = gcc\n  description = lint $in"]
+             "  depfile = $out.d\n  deps = gcc\n  description = lint $in",
+             # Preprocessing is enough to find a folder the target lacks, at
+             # a twentieth of a parse of the text.
+             f"rule text\n  command = cd $dir && $cmd -E -MD -MF $out.d -MT $out $in -o /dev/null 2>$out.err && : >$out"
+             f" || {python} {HERE}/header_text.py $root $out $in $target\n"
+             "  depfile = $out.d\n  deps = gcc\n  description = lint the header text of $target"]
     for host, entry in sorted(hosts.items()):
         args = shlex.split(entry["command"])
         at, _ = pch_of(args)
@@ -350,6 +375,19 @@ def ninja_file(sources, hosts, matchers):
                      f"  dir = {entry['directory']}\n  cmd = {ninja_quote(cmd)}")
     lines.append(f"build {PLUGIN}: plugin {HERE}/matcher_plugin.cpp | {clang}\n  cmd = {ninja_quote(plugin_command())}")
     outputs = []
+    text_inputs = " ".join(os.path.join(HERE, s) for s in ("header_text.py", "edge_output.py"))
+    per_target = {}
+    for t in texts:
+        number = per_target[t["target"]] = per_target.get(t["target"], -1) + 1
+        # Included, not force-included, so that clang reads the text and no
+        # precompiled header beside it.
+        text = f"{LINT}/{t['host']}.text.cpp"
+        write_if_changed(text, f'#include "{t["header"]}"\n')
+        out = f"{LINT}/header_texts/{t['target']}.{number}.txt"
+        lines.append(f"build {out}: text {text} | {clang} {text_inputs}\n"
+                     f"  dir = {t['directory']}\n  root = {ROOT}\n  target = {t['target']}\n"
+                     f"  cmd = {ninja_quote([CLANG] + t['clang'])}")
+        outputs.append(out)
     touched = touched_sources()
     for s in sources:
         out = f"{LINT}/checks/{s['target']}/{shown(s['source'])}"
@@ -390,11 +428,11 @@ def main():
     if not (CLANG and CLANG_TIDY):
         sys.exit("lint: clang++ and clang-tidy are needed on the path (scripts/setup.sh installs them)")
     with open(os.path.join(BUILD, "compile_commands.json")) as f:
-        sources, hosts = checked_sources(json.load(f))
+        sources, hosts, texts = checked_sources(json.load(f))
     os.makedirs(LINT, exist_ok=True)
     matchers = os.path.join(LINT, "class_rules.matchers")
     write_if_changed(matchers, "\n".join([PUBLIC_DATA] + member_rules(tidy_config())) + "\n")
-    text, outputs = ninja_file(sources, hosts, matchers)
+    text, outputs = ninja_file(sources, hosts, texts, matchers)
     for out in outputs:
         os.makedirs(os.path.dirname(out), exist_ok=True)
     write_if_changed(os.path.join(LINT, "build.ninja"), text)
@@ -408,7 +446,8 @@ def main():
     for line in sorted(findings):
         print(line)
     tidied = sum(o.endswith(".tidy") for o in outputs)
-    print(f"lint: {len(outputs) - tidied} units parsed, {tidied} touched sources through clang-tidy: "
+    print(f"lint: {len(outputs) - tidied - len(texts)} units parsed, {tidied} touched sources through clang-tidy, "
+          f"{len(texts)} targets' precompiled header texts: "
           f"{str(len(findings)) + ' findings' if findings else 'no findings'}", file=sys.stderr)
     return 1 if findings else 0
 

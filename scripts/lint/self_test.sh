@@ -48,6 +48,26 @@ expect() {
   restore
 }
 
+# scratch_counter <file> <class> <function>: a new source, added to git, whose
+# polymorphic class has a protected member named in CamelCase.
+scratch_counter() {
+  cat >"$1" <<EOF
+namespace {
+class $2 {
+public:
+  virtual ~$2() = default;
+  int total() const { return Count; }
+
+protected:
+  int Count = 0;
+};
+}  // namespace
+int $3() { return $2().total(); }
+EOF
+  clang-format -i "$1"
+  git add "$1"
+}
+
 if lint; then echo "ok   the tree as it is passes"; else
   echo "FAIL the tree as it is:"
   tail -n 20 lint.log
@@ -95,21 +115,7 @@ expect "two members on one line" \
 # A rule added to .clang-tidy after a lint that passed without it: the checks
 # that read it are redone, the class rules' and clang-tidy's on the sources a
 # change touches (here a new file, added to git).
-cat >src/bt_core/zzz_scratch_e.cpp <<'EOF'
-namespace {
-class ScratchTally {
-public:
-  virtual ~ScratchTally() = default;
-  int total() const { return Count; }
-
-protected:
-  int Count = 0;
-};
-}  // namespace
-int scratch_e() { return ScratchTally().total(); }
-EOF
-clang-format -i src/bt_core/zzz_scratch_e.cpp
-git add src/bt_core/zzz_scratch_e.cpp
+scratch_counter src/bt_core/zzz_scratch_e.cpp ScratchTally scratch_e
 sed -i '/ProtectedMember/,+1d' .clang-tidy
 if lint; then
   git checkout -q .clang-tidy
@@ -121,6 +127,26 @@ else
   tail -n 20 lint.log
   failed=1
   restore
+fi
+
+# A nested .clang-tidy that lets its folder name protected members in
+# CamelCase, removed after a lint that read it: clang-tidy's check of the
+# sources under it is redone under the root's rule (the class rules read the
+# root's alone, and so fail both lints).
+scratch_counter src/bt_core/zzz_scratch_g.cpp ScratchCount scratch_g
+printf "Checks: '-*,readability-identifier-naming'\nCheckOptions:\n  - key: readability-identifier-naming.ProtectedMemberCase\n    value: CamelCase\n" \
+  >src/bt_core/.clang-tidy
+git add src/bt_core/.clang-tidy
+lint
+if grep -qF "clang-tidy: invalid case style for protected member 'Count'" lint.log; then
+  echo "FAIL a nested .clang-tidy removed: clang-tidy did not read it before its removal:"
+  tail -n 20 lint.log
+  failed=1
+  restore
+else
+  rm src/bt_core/.clang-tidy
+  expect "a nested .clang-tidy removed" \
+    "src/bt_core/zzz_scratch_g.cpp:8: clang-tidy: invalid case style for protected member 'Count'"
 fi
 
 # Code GCC takes and clang 14 does not: an aggregate built with parentheses.

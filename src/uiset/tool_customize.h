@@ -1,7 +1,7 @@
 #pragma once
 // The tools whose names and visibility the user can change: key (as stored
 // in tool_enabled and tool_custom_name), default display name, page index in
-// the tools stack (-1 for none) and whether the row is fixed.
+// the tools stack (a ToolPageSlot, -1 for none) and whether the row is fixed.
 #include <QString>
 #include <QStringList>
 

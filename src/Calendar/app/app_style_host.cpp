@@ -6,6 +6,7 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/widgets/tool_page_slot.h"
 #include "Calendar/core/widgets/tool_page_style.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/reminders/appearance_hooks.h"
@@ -24,15 +25,6 @@
 #include <QAction>
 
 namespace brindle {
-
-namespace {
-
-// The tools stack's slots of the pages with looks of their own.
-constexpr int kFileManagePage = 0;
-constexpr int kMarketPage = 2;
-constexpr int kBacktestPage = 3;
-
-} // namespace
 
 AppStyleHost::AppStyleHost(StyleWindowHost& window, AppFeatures& features, AppReminderServices& reminders)
     : window_(window), features_(features), reminders_(reminders)
@@ -111,13 +103,13 @@ void AppStyleHost::restyle_tool_pages(const ToolPageStyle& style)
             _log_exc(QStringLiteral("restyle_tool_pages:%1").arg(QLatin1String(page)));
         }
     };
-    if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManagePage)))
+    if (auto* page = qobject_cast<FileManagePage*>(window_._tool_page(kFileManageSlot)))
         guarded("file_manage", [&] { page->restyle(style); });
     if (auto* port = dynamic_cast<AppFileSearchPort*>(features_.file_search.get()))
         guarded("file_search", [&] { port->feature().restyle(style); });
-    if (auto* market = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
+    if (auto* market = qobject_cast<MarketPage*>(window_._tool_page(kMarketSlot)))
         guarded("market", [&] { market->restyle(style); });
-    if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestPage)))
+    if (auto* bt = qobject_cast<BacktestPage*>(window_._tool_page(kBacktestSlot)))
         guarded("backtest", [&] { bt->restyle(style); });
 }
 
@@ -188,7 +180,7 @@ QColor AppStyleHost::tools_page_text_color() const
 
 Json AppStyleHost::market_settings()
 {
-    if (auto* page = qobject_cast<MarketPage*>(window_._tool_page(kMarketPage)))
+    if (auto* page = qobject_cast<MarketPage*>(window_._tool_page(kMarketSlot)))
         return page->settings();
     // The page is not built before it is first shown: its stored settings.
     return MarketPageFiles(data_dir()).load_settings();

@@ -13,6 +13,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/skin_inks.h"
+#include "Calendar/core/widgets/tool_page_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/account_ops.h"
@@ -318,7 +319,7 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
     try {
-        if (ui_.tools_bar && ui_.tools_bar->isVisible() && tools_cur_page_ == 1) {
+        if (ui_.tools_bar && ui_.tools_bar->isVisible() && tools_cur_page_ == kFileSearchSlot) {
             features_.file_search->show_search_status(
                 QStringLiteral("正在%1云端数据…")
                     .arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));

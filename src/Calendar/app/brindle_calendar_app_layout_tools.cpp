@@ -9,6 +9,7 @@
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/core/widgets/stack_pages_aside.h"
+#include "Calendar/core/widgets/tool_page_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
@@ -27,27 +28,40 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 
 namespace brindle {
 
 namespace {
 
-struct ToolTab {
-    const char* text;
-    int page;
-};
-// Buttons top to bottom; each carries its page's stack index.
-constexpr ToolTab kToolTabs[] = {{"文件搜索", 1}, {"文件提取", 0}, {"股票行情", 2},
-                                 {"股票回测", 3}, {"内存释放", 4}, {"计算器", 5}};
+// Buttons top to bottom, by the slot of the page each shows.
+constexpr int kToolTabs[] = {kFileSearchSlot, kFileManageSlot,    kMarketSlot,
+                             kBacktestSlot,   kMemoryReleaseSlot, kCalculatorSlot};
 
-struct ToolPageSlot {
-    const char* title;
-};
-// The stack's pages in index order.
-constexpr ToolPageSlot kToolPageSlots[] = {{"文件提取"}, {"文件搜索"}, {"股票行情"},
-                                           {"股票回测"}, {"内存释放"}, {"计算器"}};
-constexpr int kToolPageCount = int(std::size(kToolPageSlots));
+QString tool_page_name(int slot)
+{
+    return QString::fromUtf8(tool_page_title(slot));
+}
+
+// The window's field that holds the page of `slot` once it is built.
+template <class Ui> auto tool_page_field(Ui& ui, int slot) -> decltype(&ui.calc_page)
+{
+    switch (slot) {
+    case kFileManageSlot:
+        return &ui.file_manage_page;
+    case kFileSearchSlot:
+        return &ui.file_search_page;
+    case kMarketSlot:
+        return &ui.market_page;
+    case kBacktestSlot:
+        return &ui.bt_page;
+    case kMemoryReleaseSlot:
+        return &ui.mem_release_page;
+    case kCalculatorSlot:
+        return &ui.calc_page;
+    default:
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -84,9 +98,8 @@ bool BrindleCalendarApp::_tool_page_built(int index) const
 
 QWidget* BrindleCalendarApp::_tool_page(int index) const
 {
-    QWidget* const pages[] = {ui_.file_manage_page, ui_.file_search_page, ui_.market_page,
-                              ui_.bt_page,          ui_.mem_release_page, ui_.calc_page};
-    return index >= 0 && index < kToolPageCount ? pages[index] : nullptr;
+    QWidget* const* field = tool_page_field(ui_, index);
+    return field ? *field : nullptr;
 }
 
 QList<int> BrindleCalendarApp::hidden_tool_pages() const
@@ -129,22 +142,22 @@ ToolPageParts BrindleCalendarApp::_make_tool_page(int index)
     };
     std::function<QWidget*()> builder;
     switch (index) {
-    case 0:
+    case kFileManageSlot:
         if (own_file_management_)
-            builder = in_parts([this] { return _create_management_page_parts(QStringLiteral("文件提取")); });
+            builder = in_parts([this] { return _create_management_page_parts(tool_page_name(kFileManageSlot)); });
         break;
-    case 1:
+    case kFileSearchSlot:
         if (own_file_search_)
             builder = [this] { return _create_file_search_page(); };
         break;
-    case 2:
+    case kMarketSlot:
         if (own_market_)
             builder = [this] { return _create_market_page(); };
         break;
-    case 3:
+    case kBacktestSlot:
         builder = in_parts([this] { return _create_backtest_page_parts(); });
         break;
-    case 4:
+    case kMemoryReleaseSlot:
         builder = [this] { return _create_memory_release_page(); };
         break;
     default:
@@ -152,7 +165,7 @@ ToolPageParts BrindleCalendarApp::_make_tool_page(int index)
         break;
     }
     ToolPageParts made;
-    made.page.reset(_build_tool_page(QString::fromUtf8(kToolPageSlots[index].title), builder));
+    made.page.reset(_build_tool_page(tool_page_name(index), builder));
     made.rest = std::move(parts.rest);
     return made;
 }
@@ -176,7 +189,7 @@ void BrindleCalendarApp::_tool_page_step(int index)
     } else if (!build.parts.rest.empty()) {
         const std::function<void()> step = std::move(build.parts.rest.front());
         build.parts.rest.pop_front();
-        const QString title = QString::fromUtf8(kToolPageSlots[index].title);
+        const QString title = tool_page_name(index);
         QString failure;
         try {
             step();
@@ -200,17 +213,16 @@ void BrindleCalendarApp::_tool_page_step(int index)
 
 QWidget* BrindleCalendarApp::_place_tool_page(int index)
 {
-    QWidget** const pages[] = {&ui_.file_manage_page, &ui_.file_search_page, &ui_.market_page,
-                               &ui_.bt_page,          &ui_.mem_release_page, &ui_.calc_page};
+    QWidget** const field = tool_page_field(ui_, index);
     const auto it = tool_page_builds_.find(index);
     if (it == tool_page_builds_.end())
-        return *pages[index];
+        return *field;
     QElapsedTimer spent;
     spent.start();
     QWidget* page = it->second.parts.page.release();
     const qint64 earlier_ns = it->second.spent_ns;
     tool_page_builds_.erase(it);
-    *pages[index] = page;
+    *field = page;
     // The page takes its stand-in's index; the stack's current index stays.
     QWidget* stand_in = ui_.tools_stack->widget(index);
     const bool was_current = ui_.tools_stack->currentIndex() == index;
@@ -226,7 +238,7 @@ QWidget* BrindleCalendarApp::_place_tool_page(int index)
         _log_exc(QStringLiteral("_apply_tools_styles"));
     }
     _startup_mark(QStringLiteral("工具页·%1 首次显示时构建 %2 ms")
-                      .arg(QString::fromUtf8(kToolPageSlots[index].title))
+                      .arg(tool_page_name(index))
                       .arg((earlier_ns + spent.nsecsElapsed()) / 1000000));
     return page;
 }
@@ -290,13 +302,13 @@ void BrindleCalendarApp::_build_tools_area()
     // Parking state and its timers exist before any switch can need them.
     tool_park_ms_ = 60000;
     ui_.tool_park_timers.clear();
-    tools_cur_page_ = 0;
+    tools_cur_page_ = kFileManageSlot;
     _ensure_park_timer(QStringLiteral("fs"));
     _ensure_park_timer(QStringLiteral("market"));
     // Each page is built when it is first shown (_build_tool_page_in_turns); the
     // marks keep their place and order.
-    for (const ToolPageSlot& slot : kToolPageSlots)
-        _startup_mark(QStringLiteral("工具页·%1").arg(QString::fromUtf8(slot.title)));
+    for (int slot = 0; slot < kToolPageCount; ++slot)
+        _startup_mark(QStringLiteral("工具页·%1").arg(tool_page_name(slot)));
     _mem_release_start_stored_service();
     _startup_mark(QStringLiteral("工具页·就绪"));
 
@@ -336,16 +348,15 @@ void BrindleCalendarApp::_ensure_tools_bar()
     ui_.tools_tab_btns.clear();
     ui_.tools_tab_group = new QButtonGroup(this);
     ui_.tools_tab_group->setExclusive(true);
-    for (const ToolTab& tab : kToolTabs) {
-        auto* b = new QPushButton(QString::fromUtf8(tab.text), ui_.tools_tab_container);
+    for (const int page : kToolTabs) {
+        auto* b = new QPushButton(tool_page_name(page), ui_.tools_tab_container);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
-        const int page = tab.page;
         connect(b, &QPushButton::clicked, this, [this, page](bool) { _on_tools_tab_selected(page); });
         tab_layout->addWidget(b);
-        ui_.tools_tab_group->addButton(b, tab.page);
+        ui_.tools_tab_group->addButton(b, page);
         ui_.tools_tab_btns.append(b);
-        if (tab.page == 0)
+        if (page == kFileManageSlot)
             b->setChecked(true);
     }
     tab_layout->addStretch();
@@ -385,8 +396,8 @@ int BrindleCalendarApp::_tools_left_bar_width()
         return tools_left_width_;
     const QFontMetrics fm(tools_tab_font_);
     int widest = 0;
-    for (const ToolTab& tab : kToolTabs)
-        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(tab.text)));
+    for (const int page : kToolTabs)
+        widest = std::max(widest, fm.horizontalAdvance(tool_page_name(page)));
     tools_left_width_ = std::max(widest + 16, 96);
     if (ui_.tools_left_bar && !tools_left_collapsed_)
         ui_.tools_left_bar->setFixedWidth(tools_left_width_);
@@ -420,13 +431,13 @@ void BrindleCalendarApp::toggle_tools_view()
         ui_.calendar_view->hide();
         ui_.right_widget->hide();
         // Every entry starts on the first page, whatever was shown last.
-        put_tool_page_back(0);
+        put_tool_page_back(kFileManageSlot);
         ui_.tools_bar->show();
-        ui_.tools_stack->setCurrentIndex(0);
-        tools_cur_page_ = 0;
+        ui_.tools_stack->setCurrentIndex(kFileManageSlot);
+        tools_cur_page_ = kFileManageSlot;
         // The bar is shown in this turn, the first page made over the next.
-        _build_tool_page_in_turns(0);
-        if (QAbstractButton* b = ui_.tools_tab_group->button(0))
+        _build_tool_page_in_turns(kFileManageSlot);
+        if (QAbstractButton* b = ui_.tools_tab_group->button(kFileManageSlot))
             b->setChecked(true);
         _apply_tool_customization();
         features_.file_management->fm_schedule_columns();

@@ -5,6 +5,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/safe_slot.h"
+#include "Calendar/core/widgets/tool_page_slot.h"
 
 #include <QTimer>
 
@@ -15,9 +16,9 @@ namespace app_parking_detail {
 int page_of_key(const QString& key)
 {
     if (key == QLatin1String("fs"))
-        return 1;
+        return kFileSearchSlot;
     if (key == QLatin1String("market"))
-        return 2;
+        return kMarketSlot;
     return -1;
 }
 

@@ -5,6 +5,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/widgets/tool_page_slot.h"
 #include "caculator/calculator_widget.h"
 #include "uiset/tool_customize.h"
 
@@ -70,26 +71,26 @@ void BrindleCalendarApp::_on_tools_tab_selected(int index)
 void BrindleCalendarApp::_tool_page_shown(int index)
 {
     switch (index) {
-    case 0:
+    case kFileManageSlot:
         features_.file_management->fm_schedule_columns();
         break;
-    case 1:
+    case kFileSearchSlot:
         // Starting the search creates threads: never inside the click.
         _defer(
             0, [this] { _ensure_file_search_initialized(); }, QStringLiteral("fs_init"));
         _defer(
             0, [this] { features_.file_search->restore_file_search_layout(); }, QStringLiteral("fs_layout"));
         break;
-    case 2:
+    case kMarketSlot:
         features_.market->market_on_show();
         break;
-    case 3:
+    case kBacktestSlot:
         features_.backtest->bt_on_show();
         break;
-    case 4:
+    case kMemoryReleaseSlot:
         _mem_release_on_show();
         break;
-    case 5:
+    case kCalculatorSlot:
         _calc_on_show();
         break;
     default:
@@ -180,14 +181,14 @@ void BrindleCalendarApp::_open_file_search_tool()
 {
     if (!tools_mode_)
         toggle_tools_view();
-    _on_tools_tab_selected(1);
+    _on_tools_tab_selected(kFileSearchSlot);
 }
 
 void BrindleCalendarApp::_open_calculator_tool()
 {
     if (!tools_mode_)
         toggle_tools_view();
-    _on_tools_tab_selected(5);
+    _on_tools_tab_selected(kCalculatorSlot);
 }
 
 QWidget* BrindleCalendarApp::_create_calculator_page()

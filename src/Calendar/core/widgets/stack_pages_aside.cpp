@@ -111,7 +111,7 @@ bool StackPagesAside::move_part_out(Aside& aside)
         delete place;
         const bool hidden = part->isHidden();
         part->setParent(holder());
-        aside.parts.push_back({part, stand_in, hidden});
+        aside.parts.push_back({part, stand_in, std::make_unique<VisibilityWhileAside>(*part, hidden)});
         return true;
     }
     return false;
@@ -123,7 +123,7 @@ void StackPagesAside::move_page_out(int index, Aside& aside)
     auto* stand_in = new SizeHintStandIn(*page);
     swap_slot(index, stand_in, page);
     page->setParent(holder());
-    aside.page = {page, stand_in, false};
+    aside.page = {page, stand_in, nullptr};
 }
 
 bool StackPagesAside::put_back_step(int index)
@@ -161,7 +161,7 @@ bool StackPagesAside::put_back(int index)
 
 void StackPagesAside::bring_page_back(Aside& aside)
 {
-    const Moved page = aside.page;
+    const Moved page = std::move(aside.page);
     aside.page = {};
     // The parts back in the page are planned again by a later set-aside.
     aside.planned = false;
@@ -192,6 +192,8 @@ void StackPagesAside::bring_part_back(const Moved& part)
         part.widget->deleteLater();
         return;
     }
+    // Read before the move back, which hides the part.
+    const bool hidden = part.visibility->hidden();
     QWidget* place_holder = part.stand_in->parentWidget();
     QLayout* layout = place_holder ? place_holder->layout() : nullptr;
     if (QLayoutItem* place = layout ? layout->replaceWidget(part.stand_in, part.widget) : nullptr) {
@@ -211,9 +213,9 @@ void StackPagesAside::bring_part_back(const Moved& part)
                 part.widget->setGeometry(part.stand_in->geometry());
         }
     }
-    // Shown as it was before it left: a widget moved between parents is
-    // left hidden by the toolkit until it is shown again.
-    part.widget->setVisible(!part.hidden);
+    // Shown as its page last asked: a widget moved between parents is left
+    // hidden by the toolkit until it is shown again.
+    part.widget->setVisible(!hidden);
     delete part.stand_in;
 }
 

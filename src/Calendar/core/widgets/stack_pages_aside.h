@@ -11,13 +11,16 @@
 // kPartWidgets widgets that a box, grid or form layout holds, each leaving a
 // stand-in in its layout), then what is left of the page; it comes back the
 // other way round. A page shown meanwhile is put back whole at once.
-// Whatever comes back is shown as it was when it left; a part whose place
-// the page's layout no longer holds still comes back into the page, and
-// that is noted in crash.log.
+// A part comes back shown or hidden as its page last asked, before it left
+// or while it was aside; a part whose place the page's layout no longer
+// holds still comes back into the page, and that is noted in crash.log.
+#include "Calendar/core/widgets/visibility_while_aside.h"
+
 #include <QPointer>
 #include <QStackedWidget>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace brindle {
@@ -53,7 +56,9 @@ private:
     struct Moved {
         QPointer<QWidget> widget;
         QPointer<QWidget> stand_in;
-        bool hidden = false; // hidden by its page when it left
+        // A part's visibility as its page asks it meanwhile; none for a
+        // page, which its stack shows.
+        std::unique_ptr<VisibilityWhileAside> visibility;
     };
     struct Aside {
         Moved page;                             // set once the page itself left its slot

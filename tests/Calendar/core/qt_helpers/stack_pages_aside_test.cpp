@@ -327,3 +327,35 @@ TEST(StackPagesAside, EveryPartComesBackInThePageShownAsItWas)
 }
 
 } // namespace
+// A part hidden or shown by its page while it is aside comes back as the page
+// last asked, not as it was when it left, whichever way it comes back.
+TEST(StackPagesAside, APartComesBackAsItsPageLastAskedWhileItWasAside)
+{
+    for (const bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "put back whole" : "put back in steps");
+        StackWindow w;
+        LargePage large;
+        w.stack->insertWidget(2, large.page);
+        large.boxes[1]->hide();
+        StackPagesAside aside(w.stack, &w.window);
+        while (aside.set_aside_step(2)) { }
+        ASSERT_FALSE(large.page->isAncestorOf(large.boxes[0]));
+        ASSERT_FALSE(large.page->isAncestorOf(large.boxes[1]));
+
+        large.boxes[0]->hide();
+        large.boxes[1]->show();
+        large.boxes[2]->hide();
+        large.boxes[2]->show();
+
+        if (at_once)
+            ASSERT_TRUE(aside.put_back(2));
+        else
+            while (aside.put_back_step(2)) { }
+        w.stack->setCurrentIndex(2);
+        large.tabs->setCurrentIndex(1);
+        QApplication::processEvents();
+        EXPECT_TRUE(large.boxes[0]->isHidden());
+        EXPECT_TRUE(large.boxes[1]->isVisible());
+        EXPECT_TRUE(large.boxes[2]->isVisible());
+    }
+}
