@@ -501,11 +501,14 @@ void run_cancelling(const QString& tree, int files, const QString& scratch)
 }
 
 // Folds the log back into the file from this thread; the bytes it wrote.
-qint64 fold_back(FileIndexStore& store, const QString& tree)
+// The store's own connections of this thread let go first, or a snapshot
+// they hold would keep the log's pages from the file.
+qint64 fold_back(FileIndexStore& store)
 {
     const QString self = QStringLiteral("/proc/thread-self");
     const qint64 before = write_bytes(self);
-    store.checkpoint_partition_bg(tree);
+    if (store.checkpoint_all(true) != 1)
+        std::fprintf(stderr, "the log was not folded back whole\n");
     return write_bytes(self) - before;
 }
 
@@ -563,7 +566,7 @@ void run_spread(const QString& tree, int files, const QString& scratch)
         const double mon = double(cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
         const double watch = double(cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
         const qint64 monitor_bytes = write_bytes(mon_task) - bytes0;
-        const qint64 folded = fold_back(*store, tree);
+        const qint64 folded = fold_back(*store);
         std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B %9.0f ms\n", run.rate, count,
                     count / took, mon, watch, watch > 0 ? mon / watch : 0.0, double(monitor_bytes + folded) / made,
                     double(folded) / made, probes.longest_ms);
@@ -588,7 +591,7 @@ void run_spread(const QString& tree, int files, const QString& scratch)
     const double caught_s = unpacking.elapsed() / 1000.0 - unpacked_s;
     QThread::msleep(1000);
     const qint64 unpack_monitor = write_bytes(mon_task) - unpack0;
-    const qint64 unpack_folded = fold_back(*store, tree);
+    const qint64 unpack_folded = fold_back(*store);
     std::printf("unpack of %d files in %d folders: made in %.1f s, %s %.2f s after, %.1f MB written (%.1f MB of "
                 "it folding the log back)\n",
                 kUnpackFiles, kUnpackFolders, unpacked_s, caught_up ? "in the index" : "NOT all in the index", caught_s,
