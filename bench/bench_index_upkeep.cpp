@@ -183,19 +183,54 @@ double paced(int rate, int count, const std::function<void()>& one)
     return clock.nsecsElapsed() / 1e9;
 }
 
-// Changes in turn: a new file, the oldest new one removed, an original
-// overwritten. One lane of several, each on folders and names of its own.
-class Churn {
+// One lane of several making changes in turn, each on steps of its own.
+class ChurnLane {
 public:
-    Churn(QString tree, int files, int lane, int lanes)
+    ChurnLane(QString tree, int files, int lane, int lanes)
         : tree_(std::move(tree)), files_(files), lane_(lane), lanes_(lanes)
     {
     }
+    virtual ~ChurnLane() = default;
+    ChurnLane(const ChurnLane&) = default;
+    ChurnLane& operator=(const ChurnLane&) = delete;
 
-    void one()
+    double run(int rate, int count)
     {
-        const int step = n_++ * lanes_ + lane_;
-        const QString dir = QStringLiteral("%1/d%2").arg(tree_).arg(step % kFolders);
+        return paced(rate, count, [this] { one(next_step()); });
+    }
+
+protected:
+    virtual void one(int step) = 0;
+    const QString& tree() const { return tree_; }
+    int files() const { return files_; }
+
+private:
+    int next_step() { return n_++ * lanes_ + lane_; }
+
+    QString tree_;
+    int files_;
+    int lane_;
+    int lanes_;
+    int n_ = 0;
+};
+
+// Changes in turn: a new file, the oldest new one removed, an original
+// overwritten. One lane of several, each on folders and names of its own.
+class Churn : public ChurnLane {
+public:
+    using ChurnLane::ChurnLane;
+
+    void undo()
+    {
+        for (const QString& p : made_)
+            QFile::remove(p);
+        made_.clear();
+    }
+
+protected:
+    void one(int step) override
+    {
+        const QString dir = QStringLiteral("%1/d%2").arg(tree()).arg(step % kFolders);
         switch (step % 3) {
         case 0: {
             const QString path = QStringLiteral("%1/churn_%2.tmp").arg(dir).arg(step);
@@ -210,48 +245,30 @@ public:
             }
             break;
         default:
-            write_file(QStringLiteral("%1/f%2.txt").arg(dir).arg(step % files_), QByteArray::number(step));
+            write_file(QStringLiteral("%1/f%2.txt").arg(dir).arg(step % files()), QByteArray::number(step));
         }
-    }
-    double run(int rate, int count)
-    {
-        return paced(rate, count, [this] { one(); });
-    }
-    void undo()
-    {
-        for (const QString& p : made_)
-            QFile::remove(p);
-        made_.clear();
     }
 
 private:
-    QString tree_;
-    int files_;
-    int lane_;
-    int lanes_;
-    int n_ = 0;
     std::vector<QString> made_;
 };
 
 // Lasting changes in turn: a new file that stays, an original renamed, an
 // original removed; each in a folder far from the last one's, and no
 // original touched twice while the step stays below the tree's files.
-class SpreadChurn {
+class SpreadChurn : public ChurnLane {
 public:
-    SpreadChurn(QString tree, int files, int lane, int lanes)
-        : tree_(std::move(tree)), files_(files), lane_(lane), lanes_(lanes)
-    {
-    }
+    using ChurnLane::ChurnLane;
 
-    void one()
+protected:
+    void one(int step) override
     {
-        const int step = n_++ * lanes_ + lane_;
         // 7919 is prime and shares no factor with the tree sizes used: the
         // steps visit the originals and the folders in a scattered order.
-        const int far = int(qint64(step) * 7919 % files_);
+        const int far = int(qint64(step) * 7919 % files());
         switch (step % 3) {
         case 0:
-            write_file(QStringLiteral("%1/d%2/new_%3.txt").arg(tree_).arg(far % kSpreadFolders).arg(step), "n");
+            write_file(QStringLiteral("%1/d%2/new_%3.txt").arg(tree()).arg(far % kSpreadFolders).arg(step), "n");
             break;
         case 1:
             QFile::rename(original(far), original(far) + QStringLiteral(".moved"));
@@ -260,19 +277,12 @@ public:
             QFile::remove(original(far));
         }
     }
-    double run(int rate, int count)
-    {
-        return paced(rate, count, [this] { one(); });
-    }
 
 private:
-    QString original(int f) const { return QStringLiteral("%1/d%2/f%3.txt").arg(tree_).arg(f % kSpreadFolders).arg(f); }
-
-    QString tree_;
-    int files_;
-    int lane_;
-    int lanes_;
-    int n_ = 0;
+    QString original(int f) const
+    {
+        return QStringLiteral("%1/d%2/f%3.txt").arg(tree()).arg(f % kSpreadFolders).arg(f);
+    }
 };
 
 QStringList index_paths_of(FileIndexStore& store, const QString& root)

@@ -397,9 +397,7 @@ TEST_F(IndexFixture, ManyNewFoldersInOneBatchShareItsCommit)
     FsUsnMonitorThread mon(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
-    collect(mon, c);
-    start_thread(&mon);
-    ASSERT_TRUE(until_watching(c, [&] { write_file(QStringLiteral("probe.txt")); }));
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
     // The folder they go in is watched first: each new one is then a change of its own.
     ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("unpack")));
     ASSERT_TRUE(until([&] { return store_->count_files(root) == 3; }));
