@@ -320,6 +320,19 @@ void build(FileIndexStore& store, const QString& root)
     store.checkpoint_all(true); // as the page does once a root is built
 }
 
+// A store in the data folder `data`, with `tree` built; `seconds` the build took.
+std::unique_ptr<FileIndexStore> built_store(const QString& tree, const QString& data, double* seconds)
+{
+    QDir().mkpath(data);
+    set_data_dir_override(data);
+    auto store = std::make_unique<FileIndexStore>();
+    QElapsedTimer clock;
+    clock.start();
+    build(*store, tree);
+    *seconds = clock.elapsed() / 1000.0;
+    return store;
+}
+
 void make_tree(const QString& tree, int files, int folders)
 {
     for (int d = 0; d < folders; ++d)
@@ -350,7 +363,14 @@ public:
             error_ = "the monitor's thread was not found";
         QThread::msleep(1000);
     }
-    const char* error() const { return error_; }
+    // Ends the benchmark when the watcher or the monitor did not start.
+    void exit_on_error() const
+    {
+        if (!error_)
+            return;
+        std::fprintf(stderr, "%s\n", error_);
+        std::exit(1);
+    }
     const QString& task() const { return task_; }
     QString watcher_task() const { return watcher_.task(); }
     FsUsnMonitorThread& monitor() { return monitor_; }
@@ -417,22 +437,14 @@ Probes probe_while(FileIndexStore& store, const QString& tree, const std::functi
 
 void run_cancelling(const QString& tree, int files, const QString& scratch)
 {
-    const QString data = scratch + QStringLiteral("/data");
-    QDir().mkpath(data);
-    set_data_dir_override(data);
-    auto store = std::make_unique<FileIndexStore>();
-    QElapsedTimer clock;
-    clock.start();
-    build(*store, tree);
+    double built_s = 0;
+    std::unique_ptr<FileIndexStore> store = built_store(tree, scratch + QStringLiteral("/data"), &built_s);
     const QString db = index_db_path(index_partition(tree));
-    std::printf("tree: %d files in %d folders, built in %.1f s, index %.1f MB\n", files, kFolders,
-                clock.elapsed() / 1000.0, file_size(db) / 1e6);
+    std::printf("tree: %d files in %d folders, built in %.1f s, index %.1f MB\n", files, kFolders, built_s,
+                file_size(db) / 1e6);
 
     Following following(*store, tree);
-    if (following.error()) {
-        std::fprintf(stderr, "%s\n", following.error());
-        std::exit(1);
-    }
+    following.exit_on_error();
     const QString mon_task = following.task();
     std::vector<Churn> lanes = lanes_of<Churn>(tree, files);
     std::printf("%-9s %8s %8s %12s %12s %7s %14s %14s\n", "changes/s", "changes", "made/s", "monitor CPU",
@@ -535,22 +547,14 @@ qint64 rows_under(FileIndexStore& store, const QString& root, const QString& fol
 
 void run_spread(const QString& tree, int files, const QString& scratch)
 {
-    const QString data = scratch + QStringLiteral("/spread-data");
-    QDir().mkpath(data);
-    set_data_dir_override(data);
-    auto store = std::make_unique<FileIndexStore>();
-    QElapsedTimer clock;
-    clock.start();
-    build(*store, tree);
+    double built_s = 0;
+    std::unique_ptr<FileIndexStore> store = built_store(tree, scratch + QStringLiteral("/spread-data"), &built_s);
     const QString db = index_db_path(index_partition(tree));
     std::printf("\nlasting changes spread over a tree of %d files in %d folders, built in %.1f s, index %.1f MB\n",
-                files, kSpreadFolders, clock.elapsed() / 1000.0, file_size(db) / 1e6);
+                files, kSpreadFolders, built_s, file_size(db) / 1e6);
 
     Following following(*store, tree);
-    if (following.error()) {
-        std::fprintf(stderr, "%s\n", following.error());
-        std::exit(1);
-    }
+    following.exit_on_error();
     const QString mon_task = following.task();
     std::vector<SpreadChurn> lanes = lanes_of<SpreadChurn>(tree, files);
     // Written: the monitor thread's bytes, and folding the log it left back
