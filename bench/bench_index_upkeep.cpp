@@ -10,7 +10,13 @@
 // counts in the first), how long a new file takes to reach the index,
 // whether the index still equals the tree, and the index file against a
 // fresh build of the same rows.
-// Usage: bench_index_upkeep [files, default 100000] [folder for the tree]
+// Then the same rates of lasting changes spread over a tree of 2,000
+// folders (a new file that stays, an original renamed, one removed, each in
+// a folder far from the last), as a package upgrade or a branch switch
+// makes, and an unpack of 100,000 new files into new folders: the bytes it
+// wrote until the index holds them all, and whether the index equals the tree.
+// Usage: bench_index_upkeep [files, default 100000] [folder for the trees]
+//        [files of the spread tree, default 200000]
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_build_thread.h"
@@ -21,6 +27,7 @@
 #include "search/upkeep_connection.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -31,10 +38,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -49,6 +60,7 @@ using namespace brindle;
 namespace {
 
 constexpr int kFolders = 500;
+constexpr int kSpreadFolders = 2000;
 
 // Nanoseconds on a CPU of a task (/proc/.../schedstat, else utime+stime).
 qint64 cpu_ns(const QString& task)
@@ -155,19 +167,71 @@ private:
     pid_t pid_ = -1;
 };
 
-// Changes in turn: a new file, the oldest new one removed, an original
-// overwritten. One lane of several, each on folders and names of its own.
-class Churn {
+// `count` calls of `one` at `rate` a second, paced from the start; the seconds taken.
+double paced(int rate, int count, const std::function<void()>& one)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count;) {
+        const qint64 due = std::min<qint64>(count, clock.nsecsElapsed() * rate / 1000000000LL + 1);
+        while (i < due) {
+            one();
+            ++i;
+        }
+        if (i < count)
+            std::this_thread::sleep_for(std::chrono::microseconds(std::max(100, 1000000 / rate / 2)));
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// One lane of several making changes in turn, each on steps of its own.
+class ChurnLane {
 public:
-    Churn(QString tree, int files, int lane, int lanes)
+    ChurnLane(QString tree, int files, int lane, int lanes)
         : tree_(std::move(tree)), files_(files), lane_(lane), lanes_(lanes)
     {
     }
+    virtual ~ChurnLane() = default;
+    ChurnLane(const ChurnLane&) = default;
+    ChurnLane& operator=(const ChurnLane&) = delete;
 
-    void one()
+    double run(int rate, int count)
     {
-        const int step = n_++ * lanes_ + lane_;
-        const QString dir = QStringLiteral("%1/d%2").arg(tree_).arg(step % kFolders);
+        return paced(rate, count, [this] { one(next_step()); });
+    }
+
+protected:
+    virtual void one(int step) = 0;
+    const QString& tree() const { return tree_; }
+    int files() const { return files_; }
+
+private:
+    int next_step() { return n_++ * lanes_ + lane_; }
+
+    QString tree_;
+    int files_;
+    int lane_;
+    int lanes_;
+    int n_ = 0;
+};
+
+// Changes in turn: a new file, the oldest new one removed, an original
+// overwritten. One lane of several, each on folders and names of its own.
+class Churn : public ChurnLane {
+public:
+    using ChurnLane::ChurnLane;
+
+    void undo()
+    {
+        for (const QString& p : made_)
+            QFile::remove(p);
+        made_.clear();
+    }
+
+protected:
+    void one(int step) override
+    {
+        const QString dir = QStringLiteral("%1/d%2").arg(tree()).arg(step % kFolders);
         switch (step % 3) {
         case 0: {
             const QString path = QStringLiteral("%1/churn_%2.tmp").arg(dir).arg(step);
@@ -182,39 +246,44 @@ public:
             }
             break;
         default:
-            write_file(QStringLiteral("%1/f%2.txt").arg(dir).arg(step % files_), QByteArray::number(step));
+            write_file(QStringLiteral("%1/f%2.txt").arg(dir).arg(step % files()), QByteArray::number(step));
         }
-    }
-    // `count` changes at `rate` a second, paced from the start; the seconds taken.
-    double run(int rate, int count)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < count;) {
-            const qint64 due = std::min<qint64>(count, clock.nsecsElapsed() * rate / 1000000000LL + 1);
-            while (i < due) {
-                one();
-                ++i;
-            }
-            if (i < count)
-                std::this_thread::sleep_for(std::chrono::microseconds(std::max(100, 1000000 / rate / 2)));
-        }
-        return clock.nsecsElapsed() / 1e9;
-    }
-    void undo()
-    {
-        for (const QString& p : made_)
-            QFile::remove(p);
-        made_.clear();
     }
 
 private:
-    QString tree_;
-    int files_;
-    int lane_;
-    int lanes_;
-    int n_ = 0;
     std::vector<QString> made_;
+};
+
+// Lasting changes in turn: a new file that stays, an original renamed, an
+// original removed; each in a folder far from the last one's, and no
+// original touched twice while the step stays below the tree's files.
+class SpreadChurn : public ChurnLane {
+public:
+    using ChurnLane::ChurnLane;
+
+protected:
+    void one(int step) override
+    {
+        // 7919 is prime and shares no factor with the tree sizes used: the
+        // steps visit the originals and the folders in a scattered order.
+        const int far = int(qint64(step) * 7919 % files());
+        switch (step % 3) {
+        case 0:
+            write_file(QStringLiteral("%1/d%2/new_%3.txt").arg(tree()).arg(far % kSpreadFolders).arg(step), "n");
+            break;
+        case 1:
+            QFile::rename(original(far), original(far) + QStringLiteral(".moved"));
+            break;
+        default:
+            QFile::remove(original(far));
+        }
+    }
+
+private:
+    QString original(int f) const
+    {
+        return QStringLiteral("%1/d%2/f%3.txt").arg(tree()).arg(f % kSpreadFolders).arg(f);
+    }
 };
 
 QStringList index_paths_of(FileIndexStore& store, const QString& root)
@@ -252,85 +321,147 @@ void build(FileIndexStore& store, const QString& root)
     store.checkpoint_all(true); // as the page does once a root is built
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// A store in the data folder `data`, with `tree` built; `seconds` the build took.
+std::unique_ptr<FileIndexStore> built_store(const QString& tree, const QString& data, double* seconds)
 {
-    QCoreApplication app(argc, argv);
-    const int files = argc > 1 ? std::max(kFolders, std::atoi(argv[1])) : 100000;
-    QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/upkeep-XXXXXX")
-                                   : QDir::tempPath() + QStringLiteral("/upkeep-XXXXXX"));
-    const QString tree = scratch.filePath(QStringLiteral("tree"));
-    const QString data = scratch.filePath(QStringLiteral("data"));
-    for (int d = 0; d < kFolders; ++d)
-        QDir().mkpath(QStringLiteral("%1/d%2").arg(tree).arg(d));
-    for (int f = 0; f < files; ++f)
-        write_file(QStringLiteral("%1/d%2/f%3.txt").arg(tree).arg(f % kFolders).arg(f), "x");
     QDir().mkpath(data);
     set_data_dir_override(data);
-
     auto store = std::make_unique<FileIndexStore>();
     QElapsedTimer clock;
     clock.start();
     build(*store, tree);
-    const QString db = index_db_path(index_partition(tree));
-    std::printf("tree: %d files in %d folders, built in %.1f s, index %.1f MB\n", files, kFolders,
-                clock.elapsed() / 1000.0, file_size(db) / 1e6);
+    *seconds = clock.elapsed() / 1000.0;
+    return store;
+}
 
-    Watcher watcher(tree);
-    if (!watcher.running()) {
-        std::fprintf(stderr, "inotifywait did not start\n");
-        return 1;
-    }
-    FsUsnMonitorThread monitor(
-        tree, store.get(), [tree] { return QStringList{tree}; }, {}, {}, true);
-    monitor.setObjectName(QStringLiteral("upkeep_monitor"));
-    start_thread(&monitor);
-    if (!wait_until([&] { return monitor.watching(); }, 60000)) {
-        std::fprintf(stderr, "the monitor did not start watching\n");
-        return 1;
-    }
-    const QString mon_task = task_named(QStringLiteral("upkeep_monitor"));
-    if (mon_task.isEmpty()) {
-        std::fprintf(stderr, "the monitor's thread was not found\n");
-        return 1;
-    }
-    QThread::msleep(1000);
+void make_tree(const QString& tree, int files, int folders)
+{
+    for (int d = 0; d < folders; ++d)
+        QDir().mkpath(QStringLiteral("%1/d%2").arg(tree).arg(d));
+    for (int f = 0; f < files; ++f)
+        write_file(QStringLiteral("%1/d%2/f%3.txt").arg(tree).arg(f % folders).arg(f), "x");
+}
 
-    // One thread makes about a thousand changes a second here: more share the rate.
-    constexpr int kLanes = 8;
-    std::vector<Churn> lanes;
+// A monitor following `tree` beside an `inotifywait` on it, both watching.
+class Following {
+public:
+    Following(FileIndexStore& store, const QString& tree)
+        : watcher_(tree), monitor_(
+                              tree, &store, [tree] { return QStringList{tree}; }, {}, {}, true)
+    {
+        if (!watcher_.running()) {
+            error_ = "inotifywait did not start";
+            return;
+        }
+        monitor_.setObjectName(QStringLiteral("upkeep_monitor"));
+        start_thread(&monitor_);
+        if (!wait_until([&] { return monitor_.watching(); }, 60000)) {
+            error_ = "the monitor did not start watching";
+            return;
+        }
+        task_ = task_named(QStringLiteral("upkeep_monitor"));
+        if (task_.isEmpty())
+            error_ = "the monitor's thread was not found";
+        QThread::msleep(1000);
+    }
+    // Ends the benchmark when the watcher or the monitor did not start.
+    void exit_on_error() const
+    {
+        if (!error_)
+            return;
+        std::fprintf(stderr, "%s\n", error_);
+        std::exit(1);
+    }
+    const QString& task() const { return task_; }
+    QString watcher_task() const { return watcher_.task(); }
+    FsUsnMonitorThread& monitor() { return monitor_; }
+
+private:
+    Watcher watcher_;
+    FsUsnMonitorThread monitor_;
+    QString task_;
+    const char* error_ = nullptr;
+};
+
+// One thread makes about a thousand changes a second here: more share the rate.
+constexpr int kLanes = 8;
+
+template <typename Lane> std::vector<Lane> lanes_of(const QString& tree, int files)
+{
+    std::vector<Lane> lanes;
     for (int lane = 0; lane < kLanes; ++lane)
         lanes.emplace_back(tree, files, lane, kLanes);
-    const auto churn = [&](int rate, int count) {
-        const int used = rate >= 1000 ? kLanes : 1;
-        QElapsedTimer clock;
-        clock.start();
-        std::vector<std::thread> threads;
-        for (int lane = 0; lane < used; ++lane)
-            threads.emplace_back([&, lane] { lanes[std::size_t(lane)].run(rate / used, count / used); });
-        for (std::thread& t : threads)
-            t.join();
-        return clock.nsecsElapsed() / 1e9;
-    };
+    return lanes;
+}
+
+// `count` changes at `rate` a second over the lanes; the seconds taken.
+template <typename Lane> double churn(std::vector<Lane>& lanes, int rate, int count)
+{
+    const int used = rate >= 1000 ? kLanes : 1;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> threads;
+    for (int lane = 0; lane < used; ++lane)
+        threads.emplace_back([&, lane] { lanes[std::size_t(lane)].run(rate / used, count / used); });
+    for (std::thread& t : threads)
+        t.join();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+struct Rate {
+    int rate;
+    int seconds;
+};
+constexpr Rate kRates[] = {{10, 30}, {1000, 10}, {5000, 6}};
+
+// New files made now and then while `busy` holds: how many, and the longest
+// one took to reach the index, in ms (1e9 when one never did within 10 s).
+struct Probes {
+    int made = 0;
+    double longest_ms = 0;
+};
+Probes probe_while(FileIndexStore& store, const QString& tree, const std::function<bool()>& busy)
+{
+    Probes probes;
+    for (; busy(); ++probes.made) {
+        const QString name =
+            QStringLiteral("probe_%1_%2.txt").arg(QDateTime::currentMSecsSinceEpoch()).arg(probes.made);
+        QElapsedTimer found;
+        found.start();
+        write_file(QStringLiteral("%1/d%2/%3").arg(tree).arg(probes.made * 13 % kSpreadFolders).arg(name), "p");
+        const bool seen = wait_until([&] { return store.iter_filter(tree, {name}).next().has_value(); }, 10000);
+        probes.longest_ms = std::max(probes.longest_ms, seen ? double(found.elapsed()) : 1e9);
+        QThread::msleep(1500);
+    }
+    return probes;
+}
+
+void run_cancelling(const QString& tree, int files, const QString& scratch)
+{
+    double built_s = 0;
+    std::unique_ptr<FileIndexStore> store = built_store(tree, scratch + QStringLiteral("/data"), &built_s);
+    const QString db = index_db_path(index_partition(tree));
+    std::printf("tree: %d files in %d folders, built in %.1f s, index %.1f MB\n", files, kFolders, built_s,
+                file_size(db) / 1e6);
+
+    Following following(*store, tree);
+    following.exit_on_error();
+    const QString mon_task = following.task();
+    std::vector<Churn> lanes = lanes_of<Churn>(tree, files);
     std::printf("%-9s %8s %8s %12s %12s %7s %14s %14s\n", "changes/s", "changes", "made/s", "monitor CPU",
                 "watcher CPU", "ratio", "written/change", "index+log/chg");
-    const struct {
-        int rate;
-        int seconds;
-    } runs[] = {{10, 30}, {1000, 10}, {5000, 6}};
-    for (const auto& run : runs) {
+    for (const Rate& run : kRates) {
         const int count = run.rate * run.seconds;
-        const qint64 mon0 = cpu_ns(mon_task), watch0 = cpu_ns(watcher.task()), bytes0 = write_bytes(mon_task);
+        const qint64 mon0 = cpu_ns(mon_task), watch0 = cpu_ns(following.watcher_task()), bytes0 = write_bytes(mon_task);
         const qint64 disk0 = file_size(db) + file_size(db + QStringLiteral("-wal"));
         QElapsedTimer wall;
         wall.start();
-        const double took = churn(run.rate, count);
+        const double took = churn(lanes, run.rate, count);
         // The last batch lands within its 0.7 s bound.
         QThread::msleep(1000);
         const double wall_ns = double(wall.nsecsElapsed());
         const double mon = double(cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
-        const double watch = double(cpu_ns(watcher.task()) - watch0) / wall_ns * 100.0;
+        const double watch = double(cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
         const double bytes = double(write_bytes(mon_task) - bytes0) / count;
         const double disk = double(file_size(db) + file_size(db + QStringLiteral("-wal")) - disk0) / count;
         std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B\n", run.rate, count, count / took, mon,
@@ -363,8 +494,8 @@ int main(int argc, char** argv)
     // What is left in the log goes back into the file as the monitor ends;
     // nothing else of the process writes meanwhile.
     const qint64 process_before = write_bytes(QStringLiteral("/proc/self"));
-    monitor.cancel();
-    monitor.wait();
+    following.monitor().cancel();
+    following.monitor().wait();
     const qint64 folded = write_bytes(QStringLiteral("/proc/self")) - process_before;
     std::sort(found_ms.begin(), found_ms.end());
     std::printf("one lone new file: %.0f B written (%.0f B in its spell, %.0f B folding the log back at the "
@@ -379,7 +510,7 @@ int main(int argc, char** argv)
     store.reset();
 
     // The same rows built afresh.
-    const QString fresh_data = scratch.filePath(QStringLiteral("fresh"));
+    const QString fresh_data = scratch + QStringLiteral("/fresh");
     QDir().mkpath(fresh_data);
     set_data_dir_override(fresh_data);
     qint64 fresh = 0;
@@ -390,6 +521,127 @@ int main(int argc, char** argv)
     }
     std::printf("index file after the churn %.1f MB, a fresh build of the same rows %.1f MB (%.2fx)\n",
                 file_size(db) / 1e6, fresh / 1e6, double(file_size(db)) / double(std::max<qint64>(1, fresh)));
+}
+
+// Folds the log back into the file from this thread; the bytes it wrote.
+// The store's own connections of this thread let go first, or a snapshot
+// they hold would keep the log's pages from the file.
+qint64 fold_back(FileIndexStore& store)
+{
+    const QString self = QStringLiteral("/proc/thread-self");
+    const qint64 before = write_bytes(self);
+    if (store.checkpoint_all(true) != 1)
+        std::fprintf(stderr, "the log was not folded back whole\n");
+    return write_bytes(self) - before;
+}
+
+qint64 rows_under(FileIndexStore& store, const QString& root, const QString& folder)
+{
+    IndexConn conn = store.read_conn(root);
+    return conn
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM files f JOIN dirs d ON f.dir=d.id "
+                                "WHERE d.path=?1 OR substr(d.path,1,length(?1)+1)=?1||'/'"),
+                 {folder})
+        .value_or(0)
+        .toLongLong();
+}
+
+void run_spread(const QString& tree, int files, const QString& scratch)
+{
+    double built_s = 0;
+    std::unique_ptr<FileIndexStore> store = built_store(tree, scratch + QStringLiteral("/spread-data"), &built_s);
+    const QString db = index_db_path(index_partition(tree));
+    std::printf("\nlasting changes spread over a tree of %d files in %d folders, built in %.1f s, index %.1f MB\n",
+                files, kSpreadFolders, built_s, file_size(db) / 1e6);
+
+    Following following(*store, tree);
+    following.exit_on_error();
+    const QString mon_task = following.task();
+    std::vector<SpreadChurn> lanes = lanes_of<SpreadChurn>(tree, files);
+    // Written: the monitor thread's bytes, and folding the log it left back
+    // into the file afterwards (whoever does it, it is this churn's cost).
+    std::printf("%-9s %8s %8s %12s %12s %7s %14s %14s %12s\n", "changes/s", "changes", "made/s", "monitor CPU",
+                "watcher CPU", "ratio", "written/change", "of it folding", "new file in");
+    for (const Rate& run : kRates) {
+        const int count = run.rate * run.seconds;
+        const qint64 mon0 = cpu_ns(mon_task), watch0 = cpu_ns(following.watcher_task()), bytes0 = write_bytes(mon_task);
+        QElapsedTimer wall;
+        wall.start();
+        std::atomic<bool> busy{true};
+        double took = 0;
+        std::thread changes([&] {
+            took = churn(lanes, run.rate, count);
+            busy = false;
+        });
+        const Probes probes = probe_while(*store, tree, [&] { return busy.load(); });
+        changes.join();
+        const int made = count + probes.made;
+        QThread::msleep(1000);
+        const double wall_ns = double(wall.nsecsElapsed());
+        const double mon = double(cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
+        const double watch = double(cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
+        const qint64 monitor_bytes = write_bytes(mon_task) - bytes0;
+        const qint64 folded = fold_back(*store);
+        std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B %9.0f ms\n", run.rate, count,
+                    count / took, mon, watch, watch > 0 ? mon / watch : 0.0, double(monitor_bytes + folded) / made,
+                    double(folded) / made, probes.longest_ms);
+        std::fflush(stdout);
+    }
+
+    // An unpack: 100,000 new files in 1,000 new folders, as fast as they are made.
+    constexpr int kUnpackFolders = 1000, kUnpackFiles = 100000;
+    const QString unpack = tree + QStringLiteral("/unpack");
+    const qint64 unpack0 = write_bytes(mon_task);
+    QElapsedTimer unpacking;
+    unpacking.start();
+    for (int d = 0; d < kUnpackFolders; ++d) {
+        const QString dir = QStringLiteral("%1/p%2").arg(unpack).arg(d);
+        QDir().mkpath(dir);
+        for (int f = 0; f < kUnpackFiles / kUnpackFolders; ++f)
+            write_file(QStringLiteral("%1/u%2.c").arg(dir).arg(f), "u");
+    }
+    const double unpacked_s = unpacking.elapsed() / 1000.0;
+    const bool caught_up =
+        wait_until([&] { return rows_under(*store, tree, unpack) == kUnpackFiles + kUnpackFolders; }, 120000);
+    const double caught_s = unpacking.elapsed() / 1000.0 - unpacked_s;
+    QThread::msleep(1000);
+    const qint64 unpack_monitor = write_bytes(mon_task) - unpack0;
+    const qint64 unpack_folded = fold_back(*store);
+    std::printf("unpack of %d files in %d folders: made in %.1f s, %s %.2f s after, %.1f MB written (%.1f MB of "
+                "it folding the log back)\n",
+                kUnpackFiles, kUnpackFolders, unpacked_s, caught_up ? "in the index" : "NOT all in the index", caught_s,
+                double(unpack_monitor + unpack_folded) / 1e6, double(unpack_folded) / 1e6);
+    following.monitor().cancel();
+    following.monitor().wait();
+
+    const QStringList on_disk = disk_paths_of(tree);
+    const QStringList indexed = index_paths_of(*store, tree);
+    std::printf("index equals the tree: %s (%lld rows, %lld on disk)\n", on_disk == indexed ? "yes" : "NO",
+                qint64(indexed.size()), qint64(on_disk.size()));
+    store.reset();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(kFolders, std::atoi(argv[1])) : 100000;
+    QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/upkeep-XXXXXX")
+                                   : QDir::tempPath() + QStringLiteral("/upkeep-XXXXXX"));
+    // The spread churn touches each original once: the tree holds more than it changes.
+    int spread_changes = 0;
+    for (const Rate& run : kRates)
+        spread_changes += run.rate * run.seconds;
+    const int spread_files = std::max(spread_changes + 1, argc > 3 ? std::atoi(argv[3]) : 200000);
+
+    const QString tree = scratch.filePath(QStringLiteral("tree"));
+    make_tree(tree, files, kFolders);
+    run_cancelling(tree, files, scratch.path());
+
+    const QString spread = scratch.filePath(QStringLiteral("spread"));
+    make_tree(spread, spread_files, kSpreadFolders);
+    run_spread(spread, spread_files, scratch.path());
     set_data_dir_override(QString());
     return 0;
 }

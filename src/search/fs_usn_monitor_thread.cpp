@@ -617,9 +617,7 @@ int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, cons
 {
     // A folder another file system is mounted on holds nothing of the root's.
     if (index_root_key(path) != index_root_key(root) && folder_device(path) != folder_device(root)) {
-        const int gone = int(FileIndexStore::delete_below(conn, rid, path).size());
-        conn.commit();
-        return gone;
+        return int(FileIndexStore::delete_below(conn, rid, path).size());
     }
     QStringList stack{path};
     int count = 0;
@@ -651,11 +649,11 @@ int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, cons
         changes += r.added + r.removed + r.changed;
         stack += subdirs;
         // A large root is walked in many turns: another writer waiting goes
-        // between two folders.
+        // between two folders. The rest goes with the caller's commit, so a
+        // batch of many new folders (an unpack) is one commit, not one each.
         if (++count % 500 == 0 || conn.others_waiting())
             conn.commit();
     }
-    conn.commit();
     return changes;
 }
 

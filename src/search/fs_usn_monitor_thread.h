@@ -51,14 +51,16 @@ class FsUsnMonitorThread : public GuardedThread {
     Q_DISABLE_COPY_MOVE(FsUsnMonitorThread)
 public:
     static constexpr int BULK_THRESHOLD = 3000;
-    static constexpr int FLUSH_RECORDS = 800;
+    static constexpr int FLUSH_RECORDS = 2500;
     // A batch is written at once at FLUSH_RECORDS, else once more than its
     // wait has passed since the last write: 0.3 s for one change, 0.1 s
     // more for each further one waiting, up to 0.7 s. A change after a quiet
     // spell goes at once (inotify's gives the file's write and close 20 ms
     // to follow it); changes that keep coming share each commit's pages
     // and log frames the more the faster they come, and none waits much
-    // past 0.7 s, so a new file is in the index within a second.
+    // past 0.7 s, so a new file is in the index within a second. Half a
+    // second of 5,000 changes a second fits in one batch, still shown
+    // change by change (below BULK_THRESHOLD).
     static constexpr double FLUSH_SECONDS = 0.3;
     static constexpr double FLUSH_SECONDS_PER_RECORD = 0.1;
     static constexpr double FLUSH_SECONDS_MOST = 0.7;
@@ -108,8 +110,9 @@ public:
     // after the kernel dropped change events nothing else says what changed.
     void _resync_roots();
     void _resync_root(const QString& root);
-    // Lists `path` of `root` again, staying on the root's file system; gives
-    // the number of rows it changed.
+    // Lists `path` of `root` again into the caller's transaction, staying on
+    // the root's file system, committing between folders now and then; the
+    // caller commits the rest. Gives the number of rows it changed.
     int _rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path);
 
 signals:

@@ -25,6 +25,15 @@ SqliteConnection& UpkeepConnection::get(const QString& root, double now)
         // makes it many) stays in memory instead of spilling to a
         // temporary file written only to be deleted.
         conn_->execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        // The index is rebuilt from the disk, so a commit need not survive a
+        // power cut: no sync of the log or the file for each batch.
+        conn_->execute(QStringLiteral("PRAGMA synchronous=OFF"));
+        // Changes spread over a tree touch pages all over the file's
+        // indexes; a log folded back at SQLite's 1,000 pages wrote most of
+        // them twice for each batch. A longer log holds many batches of the
+        // same pages, each written back once; the store's checkpoints fold
+        // it back sooner.
+        conn_->execute(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(LOG_PAGES));
         db_ = db;
         partition_ = partition;
     }

@@ -4,7 +4,7 @@
 // one folds the log back into the file and deletes it and its shared
 // memory: done after every quiet spell, a lone change paid for all that
 // besides its own pages. Kept, its log is folded back when it reaches
-// SQLite's bound (at a commit), by the store's checkpoints and when the
+// LOG_PAGES (at a commit), by the store's checkpoints and when the
 // monitor ends, so a page that many changes wrote goes back to the file
 // once. It lets go of a file removed under it, or one the store wants
 // free (to set it aside, start it anew or remove it). A quiet spell is
@@ -17,6 +17,8 @@ class UpkeepConnection {
 public:
     static constexpr double QUIET_SECONDS = 5.0;
     static constexpr int CACHE_KIB = 16384;
+    // The log's length, in pages, at which a commit folds it back.
+    static constexpr int LOG_PAGES = 8192;
 
     explicit UpkeepConnection(FileIndexStore* store) : store_(store) { }
 

@@ -265,7 +265,7 @@ TEST_F(IndexFixture, JournalBatchesFlushAtTheirBoundsAndDrain)
         int records;
         bool written_at_once;
         bool bulk;
-    } cases[] = {{799, false, false}, {800, true, false}, {2999, true, false}, {3000, false, true}};
+    } cases[] = {{2499, false, false}, {2500, true, false}, {2999, true, false}, {3000, false, true}};
     for (const auto& c : cases) {
         // Time stands still: only the bounds can write a batch before the drain.
         StillClockJournalMonitor m(store_.get());
@@ -385,6 +385,33 @@ TEST_F(IndexFixture, AChangeAfterAQuietSpellWritesThroughTheKeptConnectionAndLog
     EXPECT_FALSE(QFileInfo::exists(db));
     mon.cancel();
     mon.wait();
+}
+
+// An unpack of many new folders is written a batch at a time: one commit
+// for each new folder wrote at least one page of the log for each.
+TEST_F(IndexFixture, ManyNewFoldersInOneBatchShareItsCommit)
+{
+    write_file(QStringLiteral("old.txt"));
+    const QString root = tree_path();
+    build_root(*store_, root);
+    FsUsnMonitorThread mon(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    Collected c;
+    ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
+    // The folder they go in is watched first: each new one is then a change of its own.
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("unpack")));
+    ASSERT_TRUE(until([&] { return store_->count_files(root) == 3; }));
+    ASSERT_EQ(store_->checkpoint_all(true), 1); // the log starts empty
+    const QString wal = FileIndexStore::_db_path(FileIndexStore::_partition(root)) + QStringLiteral("-wal");
+    constexpr int kFolders = 300;
+    for (int d = 0; d < kFolders; ++d)
+        write_file(QStringLiteral("unpack/p%1/u.c").arg(d));
+    EXPECT_TRUE(until([&] { return store_->count_files(root) == 3 + 2 * kFolders; })) << store_->count_files(root);
+    const qint64 frames = (QFileInfo(wal).size() - 32) / (8192 + 24);
+    EXPECT_LT(frames, kFolders);
+    mon.cancel();
+    mon.wait();
+    EXPECT_TRUE(c.failures.isEmpty());
 }
 
 TEST_F(IndexFixture, JournalFailuresNameTheirCause)
