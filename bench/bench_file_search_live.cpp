@@ -19,6 +19,8 @@
 #include "search/index_verify_thread.h"
 #include "support/keyed_single_shots.h"
 
+#include "event_loop_waits.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +38,8 @@
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::bench::idle_for;
+using brindle::bench::wait_until;
 
 namespace {
 
@@ -50,18 +54,6 @@ void make_files(const QString& root, int dirs, int per_dir, const char* stem)
                 file.write("x");
         }
     }
-}
-
-bool wait_until(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // Gaps between 1 ms ticks of the GUI thread's event loop.
@@ -126,14 +118,6 @@ FileSearchHost bench_host(brindle::test::KeyedSingleShots& deferred, const QStri
     host.search_initialized = [verify] { return verify; };
     host.settings_file = data + QStringLiteral("/file_search_settings.json");
     return host;
-}
-
-// Runs the event loop for `ms` without spinning: the CPU measured is the page's.
-void idle_for(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // One new file a second in `tree` with the box empty, the page shown and

@@ -17,6 +17,8 @@
 #include "search/file_index_store.h"
 #include "support/keyed_single_shots.h"
 
+#include "event_loop_waits.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
@@ -35,6 +37,8 @@
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::bench::idle_for;
+using brindle::bench::wait_until;
 
 namespace {
 
@@ -186,19 +190,6 @@ template <class F> double mean_ms(int runs, F&& fn)
     for (int i = 0; i < runs; ++i)
         fn(i);
     return t.nsecsElapsed() / 1e6 / runs;
-}
-
-// Runs the event loop until `done` holds or `ms` pass.
-bool wait_until(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 } // namespace

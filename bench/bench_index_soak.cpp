@@ -19,6 +19,8 @@
 #include "search/file_index_types.h"
 #include "support/keyed_single_shots.h"
 
+#include "event_loop_waits.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,27 +40,10 @@
 #include <optional>
 
 using namespace brindle;
+using brindle::bench::idle_for;
+using brindle::bench::wait_until;
 
 namespace {
-
-void idle_for(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool wait_until(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        idle_for(20);
-    }
-    return true;
-}
 
 // Full paths `find -xdev` lists under `root` (the root itself left out),
 // whose own names hold `tag` when one is given.
