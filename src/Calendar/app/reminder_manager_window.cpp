@@ -1,4 +1,5 @@
 #include "Calendar/app/reminder_manager_window.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/app/data_set_sync.h"
 #include "Calendar/app/defer_queue.h"
@@ -90,6 +91,7 @@ void ReminderManagerWindow::_open_reminder_manager_now()
     for (QPushButton* b : {close_btn, up_btn, down_btn})
         row->addWidget(b);
     layout->addLayout(row);
+    keep_enter_off({del_btn, up_btn, down_btn});
 
     // Set before connecting, so the initial state runs no handler.
     show_in_right->setChecked(json_truthy(config_.get(kShowInRight, true)));

@@ -1,4 +1,5 @@
 #include "Calendar/app/task_history_window.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/manager_tree.h"
@@ -105,6 +106,7 @@ void TaskHistoryWindow::_build_task_history_dialog(const std::function<void()>& 
     for (QPushButton* button : {restore_btn, del_btn, top_btn, bottom_btn, close_btn})
         row->addWidget(button);
     layout->addLayout(row);
+    keep_enter_off({del_btn});
 
     connect(restore_btn, &QPushButton::clicked, dlg,
             safe_slot(QStringLiteral("TaskHistoryWindow.do_restore"), [this] { do_restore(); }));

@@ -1,4 +1,5 @@
 #include "Calendar/app/task_manager_window.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/app/data_set_sync.h"
 #include "Calendar/app/defer_queue.h"
@@ -93,6 +94,7 @@ void TaskManagerWindow::_open_task_manager_now()
     QPushButton* up_btn = button("数据上传");
     QPushButton* down_btn = button("数据下载");
     layout->addLayout(row);
+    keep_enter_off({del_btn, hist_btn, up_btn, down_btn});
 
     auto on = [this, dialog](QPushButton* b, const char* name, void (TaskManagerWindow::*action)()) {
         connect(b, &QPushButton::clicked, dialog,
