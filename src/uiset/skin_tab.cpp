@@ -1,8 +1,8 @@
 #include "uiset/skin_tab.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"

@@ -1,5 +1,4 @@
 #include "uiset/system_tab.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
@@ -7,6 +6,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/save_failure_text.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"

@@ -1,10 +1,10 @@
 #include "Calendar/app/task_history_window.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/manager_tree.h"
 #include "Calendar/app/record_list_texts.h"
 #include "Calendar/app/tasks_view_host.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/safe_slot.h"

@@ -1,5 +1,4 @@
 #include "Calendar/app/task_manager_window.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/app/data_set_sync.h"
 #include "Calendar/app/defer_queue.h"
@@ -8,6 +7,7 @@
 #include "Calendar/app/task_history_window.h"
 #include "Calendar/app/tasks_view_host.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"

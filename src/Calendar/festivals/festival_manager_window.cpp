@@ -1,10 +1,10 @@
 #include "Calendar/festivals/festival_manager_window.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/grid_enter_keys.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/record_ids.h"

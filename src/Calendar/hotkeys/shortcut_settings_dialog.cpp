@@ -1,6 +1,6 @@
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/hotkeys/shortcut_table.h"
 

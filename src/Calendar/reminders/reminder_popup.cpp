@@ -3,8 +3,8 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/resize_hook.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
-#include "Calendar/reminders/popup_style.h"
 #include "Calendar/reminders/popup_input_guard.h"
+#include "Calendar/reminders/popup_style.h"
 #include "Calendar/reminders/popup_text_fit.h"
 #include "Calendar/reminders/reminder_sound_player.h"
 

@@ -1,7 +1,7 @@
 #include "Calendar/reminders/skin_manager_dialog.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"

@@ -1,6 +1,6 @@
 #include "brindle_cloud/ui/cloud_storage_dialog.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"

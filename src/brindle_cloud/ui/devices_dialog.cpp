@@ -1,6 +1,6 @@
 #include "brindle_cloud/ui/devices_dialog.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/devices.h"

@@ -1,8 +1,8 @@
 // The account centre's three tabs and their actions: login, registration,
 // password change and logout.
 #include "brindle_cloud/ui/membership_center_dialog.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"

@@ -1,6 +1,6 @@
 #include "brindle_cloud/ui/message_board_dialog.h"
-#include "Calendar/core/widgets/dialog_enter_keys.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
