@@ -251,7 +251,8 @@ TEST_F(ReminderPopupTest, TypingAcrossItsAppearanceGoesOnInTheUsersWindowUntilIt
         auto* line = new QLineEdit;
         auto* note = new QPlainTextEdit;
         QWidget* field = c.multi_line ? static_cast<QWidget*>(note) : line;
-        layout->addWidget(field);
+        layout->addWidget(line);
+        layout->addWidget(note);
         int returns = 0;
         QObject::connect(line, &QLineEdit::returnPressed, [&returns] { ++returns; });
         if (c.modal)
