@@ -30,6 +30,7 @@
 #include "search/inotify_watch_table.h"
 #include "search/nested_roots.h"
 #include "search/path_filter.h"
+#include "search/root_bounds.h"
 #include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
 
@@ -149,6 +150,10 @@ private:
     // Walks `path` of `root` again and brings its rows in line: false when
     // that changed nothing below the root's top, or was refused.
     bool resync_under(const QString& root, const QString& path);
+    // Lists `folder` of a root again into its rows; the subfolders to walk
+    // on go to `subdirs` when given. Gives the number of rows it changed.
+    int list_again(SqliteConnection& conn, qint64 rid, const RootBounds& bounds, const ChainedFolder& folder,
+                   std::vector<ChainedFolder>* subdirs);
     // In a handler of a refused write: rolls `conn` back, drops the root's
     // stored readiness and tells write_failed. `build`: the root's build when
     // the write began.
