@@ -72,7 +72,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             QStringList dirs{normal};
             const bool late = unlisted.contains(normal);
             const MountEntry mount = mount_under(normal);
-            const RootBounds bounds(normal);
+            const std::shared_ptr<const RootBounds> bounds = bounds_of(normal);
             try {
                 dirs += store_->all_folders_ro(root, 1 << 30);
                 covered.insert(normal);
@@ -88,7 +88,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             // A folder a file system is mounted on since the index listed it
             // is not watched into.
             for (const QString& d : dirs)
-                if (!is_own(d) && filter_.descend(index_root_key(d)) && !bounds.beyond(d) && watches.add(d)
+                if (!is_own(d) && filter_.descend(index_root_key(d)) && !bounds->beyond(d) && watches.add(d)
                     && (catch_up || late))
                     add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
         }
@@ -96,9 +96,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     // A new or moved-in folder: watch its whole subtree now, before it
     // fills, as far as the walk of `root` goes.
     auto watch_subtree = [&](const QString& root, const QString& top) {
-        const RootBounds bounds(root);
+        const std::shared_ptr<const RootBounds> bounds = bounds_of(root);
         std::vector<ChainedFolder> stack;
-        if (std::shared_ptr<const WalkChain> chain = bounds.chain_to(top))
+        if (std::shared_ptr<const WalkChain> chain = bounds->chain_to(top))
             stack.push_back({top, std::move(chain)});
         while (!stack.empty()) {
             const ChainedFolder folder = std::move(stack.back());
@@ -106,7 +106,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             const QString& d = folder.path;
             if (is_own(d) || !filter_.descend(index_root_key(d)) || !watches.add_replacing(d))
                 continue;
-            for (const auto& [full, e] : FileIndexStore::scan_dir(d, true, bounds, *folder.chain))
+            for (const auto& [full, e] : FileIndexStore::scan_dir(d, true, *bounds, *folder.chain))
                 if (e.is_dir && !e.other_fs)
                     stack.push_back(RootBounds::below(folder, full, e.dev, e.ino));
         }

@@ -112,6 +112,8 @@ void FsUsnMonitorThread::refresh_roots()
     if (roots == roots_seen_ && mounts == mounts_seen_ && !roots.isEmpty())
         return;
     nested_ = NestedRoots(roots, mounts);
+    if (mounts != mounts_seen_)
+        bounds_.clear();
     mounts_seen_ = std::move(mounts);
     root_keys_.clear();
     first_of_key_.clear();
@@ -123,6 +125,14 @@ void FsUsnMonitorThread::refresh_roots()
         root_keys_.append(key);
     }
     roots_seen_ = std::move(roots);
+}
+
+std::shared_ptr<const RootBounds> FsUsnMonitorThread::bounds_of(const QString& root)
+{
+    std::shared_ptr<const RootBounds>& at = bounds_[index_root_key(root)];
+    if (!at)
+        at = std::make_shared<const RootBounds>(root);
+    return at;
 }
 
 NestedRoots::Holding FsUsnMonitorThread::holding_roots(const QString& full)
@@ -498,10 +508,10 @@ bool FsUsnMonitorThread::resync_under(const QString& root, const QString& path)
         if (path != index_normal_path(root)) {
             // The folder's own row too: a loop has none, the folder a loop's
             // bind leaves has one again.
-            const RootBounds bounds(root);
+            const std::shared_ptr<const RootBounds> bounds = bounds_of(root);
             const QString parent = PathPolicy::current().parent_of(path);
-            if (std::shared_ptr<const WalkChain> chain = bounds.chain_to(parent))
-                changes += list_again(*conn, rid, bounds, {parent, std::move(chain)}, nullptr);
+            if (std::shared_ptr<const WalkChain> chain = bounds->chain_to(parent))
+                changes += list_again(*conn, rid, *bounds, {parent, std::move(chain)}, nullptr);
         }
         changes += _rescan_subtree(*conn, rid, root, path);
         if (changes == 0 && path != index_normal_path(root))
@@ -625,7 +635,8 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
 
 int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path)
 {
-    const RootBounds bounds(root);
+    const std::shared_ptr<const RootBounds> held = bounds_of(root);
+    const RootBounds& bounds = *held;
     // A folder another file system is mounted on holds nothing of the root's.
     if (bounds.beyond(path))
         return int(FileIndexStore::delete_below(conn, rid, path).size());

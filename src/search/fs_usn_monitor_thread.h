@@ -140,6 +140,9 @@ private:
 
     // Takes in the roots the query has now (once per read, not per change).
     void refresh_roots();
+    // The bounds of the root's walks, made once until the file systems
+    // mounted inside the roots change.
+    std::shared_ptr<const RootBounds> bounds_of(const QString& root);
     // The roots whose rows hold `full`, outer ones first, each key once.
     NestedRoots::Holding holding_roots(const QString& full);
     BatchRoots holding_roots(const UsnChangeBatch& batch);
@@ -192,6 +195,7 @@ private:
     // Per root, the first root with the same key: a root named twice is written once.
     std::vector<int> first_of_key_;
     NestedRoots nested_{QStringList{}};
+    QHash<QString, std::shared_ptr<const RootBounds>> bounds_; // by root key
     PathFilter filter_;
     bool show_all_;
     bool inotify_allowed_ = true;
