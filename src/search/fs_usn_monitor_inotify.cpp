@@ -123,6 +123,8 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     MountPointsWatch mounts;
     auto follow_remounts = [&] {
         const QStringList moved = mounts.changed();
+        if (!moved.isEmpty())
+            refresh_roots(); // the walks' bounds as the table stands now
         bool walked = false;
         for (const QString& root : get_roots_()) {
             const QString normal = index_normal_path(root);
