@@ -8,19 +8,16 @@
 #include "Calendar/core/live_threads.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
-#include "Calendar/filesearch/search_settings.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
 #include "search/file_filter_thread.h"
 #include "search/file_index_store.h"
-#include "support/keyed_single_shots.h"
 
 #include "event_loop_waits.h"
+#include "search_bench_support.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,40 +30,16 @@
 #include <cstdio>
 #include <map>
 #include <vector>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace brindle;
+using brindle::bench::make_search_tree;
+using brindle::bench::SearchBenchPage;
+using brindle::bench::timed_filter_job;
+using brindle::bench::timed_plocate;
+using brindle::bench::TimedJob;
 using brindle::bench::wait_until;
 
 namespace {
-
-const char* const kStems[] = {"report", "photo", "invoice", "meeting-notes", "draft", "backup", "budget", "scan"};
-const char* const kExts[] = {".docx", ".jpg", ".pdf", ".txt", ".xlsx", ".mp4", ".png", ".csv"};
-
-// The tree of bench_index_build: 1,000 folders of 1,000 files, one rare name.
-bool make_tree(const QString& root)
-{
-    int made = 0;
-    for (int a = 0; a < 10; ++a)
-        for (int b = 0; b < 10; ++b)
-            for (int c = 0; c < 10; ++c) {
-                const QString dir = QStringLiteral("%1/Projects %2/Client-%3/%4").arg(root).arg(a).arg(b).arg(2010 + c);
-                if (!QDir().mkpath(dir))
-                    return false;
-                const QByteArray base = QFile::encodeName(dir) + '/';
-                for (int i = 0; i < 1000; ++i, ++made) {
-                    const QByteArray path =
-                        base + kStems[made % 8] + '_' + QByteArray::number(made) + kExts[(made / 8) % 8];
-                    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-                    if (fd < 0)
-                        return false;
-                    ::close(fd);
-                }
-            }
-    QFile rare(root + QStringLiteral("/Projects 3/zebra_unique.pdf"));
-    return rare.open(QIODevice::WriteOnly);
-}
 
 double median(std::vector<double> v)
 {
@@ -95,7 +68,7 @@ int main(int argc, char** argv)
     set_data_dir_override(data);
     QElapsedTimer clock;
     clock.start();
-    if (!QFileInfo::exists(tree) && !make_tree(tree)) {
+    if (!QFileInfo::exists(tree) && !make_search_tree(tree, 1000000, true)) {
         std::fprintf(stderr, "tree creation failed\n");
         return 1;
     }
@@ -121,23 +94,9 @@ int main(int argc, char** argv)
     }
     std::printf("plocate database built in %.1f s\n", clock.nsecsElapsed() / 1e9);
 
-    SearchSettings settings;
-    settings.root_dirs = {tree};
-    _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
-    brindle::test::KeyedSingleShots deferred;
-    FileSearchHost host;
-    host.defer = deferred.as_defer();
-    host.page_shown = [] { return true; };
-    host.search_initialized = [] { return true; };
-    host.settings_file = data + QStringLiteral("/file_search_settings.json");
-    FileSearchFeature feature(std::move(host));
-    std::unique_ptr<QWidget> page(feature._create_file_search_page());
-    page->resize(1200, 800);
-    page->show();
-    const auto settled = [&] {
-        return feature.widgets().search_status_label->text().startsWith(QStringLiteral("搜索完成"))
-            && !feature._filter_in_flight();
-    };
+    SearchBenchPage bench_page(data, tree);
+    FileSearchFeature& feature = bench_page.feature();
+    const auto settled = [&] { return bench_page.settled(); };
     // The page adopts the index (and starts its change monitor) at its first search.
     feature.widgets().search_edit->setText(QStringLiteral("warm-up"));
     feature.start_file_search();
@@ -145,17 +104,6 @@ int main(int argc, char** argv)
 
     FileIndexStore& store = *feature.file_index();
     FileFilterThread worker(&store);
-    const auto plocate = [&](const QString& kw, qint64* rows) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(QStringLiteral("plocate"),
-                {QStringLiteral("-i"), QStringLiteral("-b"), QStringLiteral("-d"), plocate_db, kw});
-        p.waitForFinished(-1);
-        const double ms = ms_since(t);
-        *rows = p.readAllStandardOutput().count('\n');
-        return ms;
-    };
 
     struct Figures {
         std::vector<double> page, page_first, worker, query, count, ref;
@@ -185,31 +133,14 @@ int main(int argc, char** argv)
             QObject::disconnect(rows_conn);
             f.page_total = feature.snapshot().search_total;
             f.page_shown = feature.widgets().file_result_table->rowCount();
-            f.ref.push_back(plocate(kw, &f.ref_rows));
+            f.ref.push_back(timed_plocate(plocate_db, kw, &f.ref_rows));
 
             // 2. The filter worker alone.
-            std::atomic<bool> done{false};
-            qint64 rows = 0, total = 0;
-            auto c1 = QObject::connect(
-                &worker, &FileFilterThread::batch_ready, &worker,
-                [&](const FileResultBatch& b, qint64) { rows += qint64(b.size()); }, Qt::DirectConnection);
-            auto c2 = QObject::connect(
-                &worker, &FileFilterThread::job_done, &worker,
-                [&](qint64 n, qint64, const QString&) {
-                    total = n;
-                    done = true;
-                },
-                Qt::DirectConnection);
-            t.start();
-            worker.submit(&store, {tree}, {kw}, std::nullopt, rep + 1, QStringLiteral("filter"));
-            while (!done.load())
-                QThread::usleep(200);
-            f.worker.push_back(ms_since(t));
-            QObject::disconnect(c1);
-            QObject::disconnect(c2);
-            f.worker_rows = rows;
-            f.worker_total = total;
-            f.ref.push_back(plocate(kw, &f.ref_rows));
+            const TimedJob job = timed_filter_job(worker, store, tree, kw, rep + 1);
+            f.worker.push_back(job.end_ms);
+            f.worker_rows = job.rows;
+            f.worker_total = job.total;
+            f.ref.push_back(timed_plocate(plocate_db, kw, &f.ref_rows));
 
             // 3. The store's query (its rows, to the limit) and its count alone.
             t.start();

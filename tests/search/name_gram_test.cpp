@@ -74,6 +74,16 @@ protected:
         return root;
     }
 
+    // The root built from `rows` in one batch, as a build stores them.
+    void build_from(const QString& root, const std::vector<FileResultRow>& rows)
+    {
+        IndexConn conn = store_->write_conn(root);
+        const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
+        conn->execute(QStringLiteral("BEGIN"));
+        FileIndexStore::insert_batch(*conn, root, true, rows);
+        FileIndexStore::finalize_root_build(*conn, rid);
+    }
+
     std::optional<NameGramIndex::Candidates> candidates_for(const QString& root, const QString& keyword)
     {
         IndexConn conn = store_->read_conn(root);
@@ -136,9 +146,6 @@ TEST_F(NameGramFixture, TheNameIndexGivesTheRowsOfTheScanAfterEveryKindOfWrite)
 TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
 {
     const QString root = tree_path();
-    IndexConn conn = store_->write_conn(root);
-    const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
-    conn->execute(QStringLiteral("BEGIN"));
     std::vector<FileResultRow> rows;
     // One name in twenty holds the keyword: rare enough for the index to narrow.
     for (int i = 0; i < 110000; ++i)
@@ -149,9 +156,7 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
              1.0,
              false,
              {}});
-    FileIndexStore::insert_batch(*conn, root, true, rows);
-    FileIndexStore::finalize_root_build(*conn, rid);
-    conn.reset();
+    build_from(root, rows);
     // Renamed rows below the index's mark and new rows past it take part too.
     store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false,
                                root + QStringLiteral("/d1"));
@@ -174,9 +179,6 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
 TEST_F(NameGramFixture, ACountPastTheLimitIsTheScansCount)
 {
     const QString root = tree_path();
-    IndexConn conn = store_->write_conn(root);
-    const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
-    conn->execute(QStringLiteral("BEGIN"));
     std::vector<FileResultRow> rows;
     for (int i = 0; i < 120000; ++i) {
         QString name = QStringLiteral("memo_%1.txt").arg(i);
@@ -189,9 +191,7 @@ TEST_F(NameGramFixture, ACountPastTheLimitIsTheScansCount)
         rows.push_back({name, root + QStringLiteral("/d%1").arg(i % 7), i, 1.0, false, {}});
     }
     rows.push_back({QStringLiteral("zebra_unique.pdf"), root + QStringLiteral("/d2"), 1, 1.0, false, {}});
-    FileIndexStore::insert_batch(*conn, root, true, rows);
-    FileIndexStore::finalize_root_build(*conn, rid);
-    conn.reset();
+    build_from(root, rows);
     store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false,
                                root + QStringLiteral("/d1"));
     ASSERT_TRUE(
