@@ -5,6 +5,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/live_threads.h"
 #include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -215,6 +217,53 @@ TEST_F(SearchFlow, AClosedSearchLeavesOnlyTheDatabaseFiles)
 
     EXPECT_EQ(index_side_files(), QStringList());
     EXPECT_FALSE(QDir(file_index_dir()).entryList({QStringLiteral("fs_*.db")}, QDir::Files).isEmpty());
+}
+
+// The exit's checkpoint waits for a build told to stop: while the build
+// still runs within the bound no checkpoint starts (it would hold the
+// writers' gate the build's last statement waits at), once it has ended the
+// logs are folded back.
+TEST_F(SearchFlow, TheExitCheckpointWaitsForTheStoppedBuild)
+{
+    make_page();
+    QMutex lock;
+    QStringList started;
+    _set_live_thread_gate_hooks({{}, {}, [&](QThread* t) {
+                                     const QMutexLocker guard(&lock);
+                                     started.append(t->objectName());
+                                 }});
+    auto hold = std::make_shared<Hold>();
+    auto let_go = std::shared_ptr<void>(nullptr, [hold](void*) {
+        std::lock_guard<std::mutex> guard(hold->mutex);
+        hold->closing = true;
+        hold->changed.notify_all();
+    });
+    search_now(QStringLiteral("odd_1 txt"));
+    const QPointer<FileBuildThread> build = feature_->build_thread();
+    ASSERT_TRUE(build);
+    QObject::connect(
+        build, &FileBuildThread::root_finished, build,
+        [hold] {
+            std::unique_lock<std::mutex> guard(hold->mutex);
+            hold->entered = true;
+            hold->changed.notify_all();
+            hold->changed.wait(guard, [&] { return hold->closing; });
+        },
+        Qt::DirectConnection);
+    {
+        std::unique_lock<std::mutex> guard(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(guard, std::chrono::seconds(30), [&] { return hold->entered; }));
+    }
+    feature_->_cancel_index_work();
+    EXPECT_FALSE(feature_->_checkpoint_index_at_exit(100));
+    {
+        const QMutexLocker guard(&lock);
+        EXPECT_TRUE(started.filter(QStringLiteral("fs_ckpt")).isEmpty()) << started.join(u',').toStdString();
+    }
+    let_go.reset();
+    EXPECT_TRUE(feature_->_checkpoint_index_at_exit(30000));
+    _set_live_thread_gate_hooks({});
+    EXPECT_EQ(index_side_files(), QStringList());
 }
 
 TEST_F(SearchFlow, RowsStreamFromAPartlyBuiltRootWithTheInterimStatus)
