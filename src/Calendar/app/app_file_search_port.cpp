@@ -58,6 +58,11 @@ void AppFileSearchPort::show_search_status(const QString& text)
     feature_->show_search_status(text);
 }
 
+void AppFileSearchPort::end_search_status(const QString& text)
+{
+    feature_->end_search_status(text);
+}
+
 void AppFileSearchPort::checkpoint_all(int wait_ms)
 {
     feature_->_checkpoint_index_at_exit(wait_ms);
