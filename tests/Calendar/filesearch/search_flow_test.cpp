@@ -124,6 +124,25 @@ protected:
         bool entered = false;
         bool closing = false;
     };
+    // Holds the build's thread right after it reports its root, until the
+    // returned guard lets go (also when a check fails, so the page can close).
+    static std::shared_ptr<void> hold_after_root(FileBuildThread* build, const std::shared_ptr<Hold>& hold)
+    {
+        QObject::connect(
+            build, &FileBuildThread::root_finished, build,
+            [hold] {
+                std::unique_lock<std::mutex> lock(hold->mutex);
+                hold->entered = true;
+                hold->changed.notify_all();
+                hold->changed.wait(lock, [&] { return hold->closing; });
+            },
+            Qt::DirectConnection);
+        return std::shared_ptr<void>(nullptr, [hold](void*) {
+            std::lock_guard<std::mutex> lock(hold->mutex);
+            hold->closing = true;
+            hold->changed.notify_all();
+        });
+    }
 
     QTemporaryDir data_;
     QTemporaryDir tree_;
@@ -233,23 +252,10 @@ TEST_F(SearchFlow, TheExitCheckpointWaitsForTheStoppedBuild)
                                      started.append(t->objectName());
                                  }});
     auto hold = std::make_shared<Hold>();
-    auto let_go = std::shared_ptr<void>(nullptr, [hold](void*) {
-        std::lock_guard<std::mutex> guard(hold->mutex);
-        hold->closing = true;
-        hold->changed.notify_all();
-    });
     search_now(QStringLiteral("odd_1 txt"));
     const QPointer<FileBuildThread> build = feature_->build_thread();
     ASSERT_TRUE(build);
-    QObject::connect(
-        build, &FileBuildThread::root_finished, build,
-        [hold] {
-            std::unique_lock<std::mutex> guard(hold->mutex);
-            hold->entered = true;
-            hold->changed.notify_all();
-            hold->changed.wait(guard, [&] { return hold->closing; });
-        },
-        Qt::DirectConnection);
+    auto let_go = hold_after_root(build, hold);
     {
         std::unique_lock<std::mutex> guard(hold->mutex);
         ASSERT_TRUE(hold->changed.wait_for(guard, std::chrono::seconds(30), [&] { return hold->entered; }));
@@ -379,24 +385,10 @@ TEST_F(SearchFlow, ABuildEndingBeforeTheReplayOfAStoppedJobLeavesTheQueryOpen)
     const int found = feature_->snapshot().display_count;
     // The rebuild's thread stops right after it reports its root, until let go.
     auto hold = std::make_shared<Hold>();
-    // Let go also when a check below fails, so that the page can close.
-    auto let_go = std::shared_ptr<void>(nullptr, [hold](void*) {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        hold->closing = true;
-        hold->changed.notify_all();
-    });
     feature_->start_file_search(true);
     const QPointer<FileBuildThread> build = feature_->build_thread();
     ASSERT_TRUE(build);
-    QObject::connect(
-        build, &FileBuildThread::root_finished, build,
-        [hold] {
-            std::unique_lock<std::mutex> lock(hold->mutex);
-            hold->entered = true;
-            hold->changed.notify_all();
-            hold->changed.wait(lock, [&] { return hold->closing; });
-        },
-        Qt::DirectConnection);
+    auto let_go = hold_after_root(build, hold);
     ASSERT_TRUE(wait_unhandled([&] {
         std::lock_guard<std::mutex> lock(hold->mutex);
         return hold->entered;
