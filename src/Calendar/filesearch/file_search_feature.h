@@ -201,6 +201,10 @@ public:
     void _on_filter_batch(const FileResultBatch& rows, qint64 seq);
     bool _filter_in_flight() const;
     void _cancel_index_work();
+    // The exit's checkpoint of the index logs, once a build told to stop has
+    // ended within `wait_ms`; else the logs are left to the next start.
+    // True when it was done in time.
+    bool _checkpoint_index_at_exit(int wait_ms);
 
     // --- rows, refresh pass ---
     void _fs_table_freeze();

@@ -14,6 +14,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -375,6 +376,21 @@ void FileSearchFeature::_cancel_index_work()
     _cancel_build();
     _cancel_filter();
     _stop_filter_worker();
+}
+
+bool FileSearchFeature::_checkpoint_index_at_exit(int wait_ms)
+{
+    if (!file_index_)
+        return true;
+    // A stopped build ends at its next statement. A checkpoint begun before
+    // then holds the writers' gate waiting for its reads, while the build
+    // waits at the gate.
+    const QDeadlineTimer deadline(std::max(0, wait_ms));
+    if (build_thread_ && !build_thread_->wait(deadline)) {
+        _log_note(QStringLiteral("FileIndexStore: index build still running at the end, logs left to the next start"));
+        return false;
+    }
+    return file_index_->checkpoint_all_at_exit(int(deadline.remainingTime()));
 }
 
 void FileSearchFeature::_append_rows(const FileResultBatch& rows)

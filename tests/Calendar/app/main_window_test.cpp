@@ -30,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -566,6 +567,27 @@ TEST(DownloadTokenHooks, ForwardToTheEngineAndRegisterOnlyWithBothModules)
     log->modules_present = false;
     _register_download_token_hooks(*f.cloud, *f.backtest);
     EXPECT_TRUE(log->calls.isEmpty());
+}
+
+// The close stops only what runs. The program's own window, closed before
+// its first frame and with no sound ever played, starts no thread (not the
+// media thread, not a checkpoint, not a worker) and makes no player.
+TEST(MainWindowShutdown, ACloseWithNothingStartedStartsNothing)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(make_app_features());
+    const int running_before = _running_live_threads();
+    QMutex lock;
+    QStringList started;
+    _set_live_thread_gate_hooks({{}, {}, [&](QThread* t) {
+                                     const QMutexLocker guard(&lock);
+                                     started.append(t->objectName());
+                                 }});
+    EXPECT_TRUE(w.close());
+    _set_live_thread_gate_hooks({});
+    EXPECT_TRUE(started.isEmpty()) << started.join(u',').toStdString();
+    EXPECT_EQ(w.widgets().player, nullptr);
+    EXPECT_LE(_running_live_threads(), running_before);
 }
 
 TEST(MainWindowNullFeatures, OpensAndClosesCleanly)
