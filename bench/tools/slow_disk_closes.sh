@@ -12,6 +12,8 @@
 #
 # Usage: slow_disk_closes.sh program runs
 # Needs DISPLAY (an Xvfb server 1600x1000), xdotool, python3 and a C compiler.
+# Prints a line a run and "lost N of RUNS"; run it with an older build as the
+# reference in the same session.
 set -euo pipefail
 program="$1"
 runs="$2"
@@ -72,8 +74,9 @@ for run in $(seq 1 "$runs"); do
   esac
   pause_ms=$((RANDOM % 601))
   sleep "$(awk -v ms="$pause_ms" 'BEGIN { print ms / 1000 }')"
+  # Every other round of the four kinds closes with the button.
   how=sigterm
-  if [ "$kind" != skin ] && [ $((run % 2)) = 0 ]; then how=close; fi
+  if [ "$kind" != skin ] && [ $(((run - 1) / 4 % 2)) = 1 ]; then how=close; fi
   start=$(date +%s%N)
   if [ "$how" = close ]; then
     xdotool mousemove 1169 24 click 1
