@@ -26,8 +26,10 @@
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::test::indexed_paths;
 using brindle::test::IndexFixture;
 using brindle::test::RecordBytes;
+using brindle::test::until;
 using brindle::test::usn_record_v2;
 
 namespace {
@@ -131,17 +133,6 @@ void collect(FsUsnMonitorThread& mon, Collected& c)
             c.failures.append(t);
         },
         Qt::DirectConnection);
-}
-
-template <typename F> bool until(F done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // A probe change, repeated until the monitor reports one, tells its watches are in place.
@@ -923,25 +914,18 @@ struct RunningMonitor {
     Collected c;
 };
 
-// Every path the root's rows hold.
-QStringList indexed_paths(FileIndexStore& store, const QString& root)
-{
-    QStringList out;
-    auto q = store.iter_filter(root, {QString()});
-    while (auto r = q.next())
-        out.append(r->full);
-    out.sort();
-    return out;
-}
-
 // Waits for the root's rows to become `expected`; the page is to have been
 // told to search again.
 void expect_rows_become(FileIndexStore& store, const QString& root, Collected& c, const QStringList& expected)
 {
     EXPECT_TRUE(until([&] { return indexed_paths(store, root) == expected; }))
         << indexed_paths(store, root).join(QLatin1Char(' ')).toStdString();
+    // The walk may commit before it ends and tells the page.
+    EXPECT_TRUE(until([&] {
+        std::lock_guard l(c.m);
+        return c.bulks > 0;
+    })) << "the page is not told to search again";
     std::lock_guard l(c.m);
-    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
     c.bulks = 0;
 }
 
