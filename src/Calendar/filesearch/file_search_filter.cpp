@@ -111,8 +111,10 @@ void FileSearchFeature::_post_fs_refresh()
     for (const QString& r : query_roots_)
         if (file_index_->is_ready(r) || fs_partial_roots_.contains(r))
             roots.append(r);
-    if (roots.isEmpty())
+    if (roots.isEmpty()) {
+        _fs_rebuild_lost_roots(); // the list would stay as if whole
         return;
+    }
     if (_filter_in_flight()) {
         filter_pending_ = PendingQuery{query_roots_, query_keywords_, query_kind_};
         superseded_filter_seq_ = active_filter_seq_;
@@ -222,8 +224,7 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
         display_count_ = 0;
     }
     _apply_result_sort();
-    set_status(_fs_line_unless_failed(_refresh_done_text(total, display_count_, _type_filter_hint())
-                                      + _fs_still_indexing_note()));
+    _fs_say_done(_refresh_done_text(total, display_count_, _type_filter_hint()) + _fs_still_indexing_note());
     _fs_restore_selection();
     _fs_table_thaw();
     _schedule_pending_start();
@@ -332,7 +333,7 @@ void FileSearchFeature::_finish_query_if_done()
         elapsed = fs_index_elapsed_;
         fs_index_elapsed_finalized_ = false;
     }
-    set_status(_fs_line_unless_failed(_final_status_text(search_total_, display_count_, _type_filter_hint(), elapsed)));
+    _fs_say_done(_final_status_text(search_total_, display_count_, _type_filter_hint(), elapsed));
     _fs_restore_selection();
     _fs_table_thaw();
 }

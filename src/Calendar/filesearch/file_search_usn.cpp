@@ -254,9 +254,8 @@ void FileSearchFeature::_fs_apply_usn_partial()
     }
     if (froze)
         _fs_table_thaw();
-    set_status(_fs_line_unless_failed(
-        QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint())
-        + _fs_still_indexing_note()));
+    _fs_say_done(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint())
+                 + _fs_still_indexing_note());
 }
 
 } // namespace brindle

@@ -258,6 +258,40 @@ TEST_F(TasksTaskManagerWindowTest, EnterOnTheListPressesNoButton)
     EXPECT_EQ(tasks_on_disk().size(), 6);
 }
 
+// Enter with the focus on a button that deletes, archives or transfers does
+// nothing; the space bar still presses it.
+TEST_F(TasksTaskManagerWindowTest, EnterNeverPressesARemovingOrSendingButton)
+{
+    struct Case {
+        const char* button;
+        Qt::Key key;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"删除", Qt::Key_Return, false},     {"删除", Qt::Key_Enter, false},      {"移入历史", Qt::Key_Return, false},
+        {"数据上传", Qt::Key_Return, false}, {"数据下载", Qt::Key_Return, false}, {"删除", Qt::Key_Space, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.key));
+        boxes_.clear();
+        bool open_after = false;
+        with_window([&](QDialog& d, QTreeWidget* tree) {
+            d.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+            tree->setCurrentItem(tree->topLevelItem(1));
+            QPushButton* target = button(d, QString::fromUtf8(c.button));
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+            QTest::keyClick(target, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            open_after = d.isVisible();
+        });
+        EXPECT_EQ(!boxes_.empty(), c.acts);
+        EXPECT_TRUE(open_after);
+        EXPECT_TRUE(dialog_calls_.empty());
+    }
+    EXPECT_EQ(tasks_on_disk().size(), 6);
+}
+
 TEST_F(TasksTaskManagerWindowTest, CloudButtonsGoThroughTheSeam)
 {
     with_window([](QDialog& d, QTreeWidget*) { click(d, QStringLiteral("数据上传")); });

@@ -512,6 +512,21 @@ TEST_F(SearchFlow, TypingStartsOneSearchAfterTheQuietTimeAndEnterAtOnce)
     ASSERT_TRUE(wait_for([&] { return settled(); }));
 }
 
+// Enter right after typing searches at once and only once: the typing's
+// quiet time, still counting, never searches the same text again.
+TEST_F(SearchFlow, EnterRightAfterTypingSearchesOnce)
+{
+    make_page();
+    page_->show();
+    QTest::keyClicks(feature_->widgets().search_edit, QStringLiteral("odd"));
+    ASSERT_TRUE(feature_->widgets().search_timer->isActive());
+    QTest::keyClick(feature_->widgets().search_edit, Qt::Key_Return);
+    EXPECT_EQ(feature_->snapshot().search_seq, 1);
+    EXPECT_FALSE(feature_->widgets().search_timer->isActive());
+    ASSERT_TRUE(wait_for([&] { return settled(); }));
+    EXPECT_EQ(feature_->snapshot().search_seq, 1);
+}
+
 // The type filter applies at once; while its file cannot be written the user
 // is told once, and again after a save of it has worked in between.
 TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
