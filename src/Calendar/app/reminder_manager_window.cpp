@@ -180,10 +180,8 @@ void ReminderManagerWindow::del_reminder()
         ids.size() == 1 ? QStringLiteral("删除该提醒？") : QStringLiteral("删除选中的 %1 个提醒？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    saved_or_reported(dialog_, [&] {
-        for (long long id : ids)
-            reminders_.delete_reminder(id);
-    });
+    // One write for the whole selection, however large.
+    saved_or_reported(dialog_, [&] { reminders_.delete_reminders(ids); });
     after_dialog();
 }
 

@@ -186,12 +186,8 @@ void TaskManagerWindow::del_task()
         ids.size() == 1 ? QStringLiteral("删除该任务？") : QStringLiteral("删除选中的 %1 个任务？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    // Each deletion stands on its own: one that cannot be written stops the
-    // rest, and the list shows what tasks.json holds.
-    saved_or_reported(dialog_, [&] {
-        for (long long id : ids)
-            tasks_.delete_task(id);
-    });
+    // One write for the whole selection, however large.
+    saved_or_reported(dialog_, [&] { tasks_.delete_tasks(ids); });
     refresh_all();
 }
 

@@ -213,10 +213,8 @@ void FestivalManagerWindow::del_festival()
     if (ZhMessageBox::question(this, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
     CustomFestivalManager& manager = host_.festival_manager();
-    saved_or_reported(this, [&] {
-        for (const long long id : ids)
-            manager.delete_festival(id);
-    });
+    // One write for the whole selection, however large.
+    saved_or_reported(this, [&] { manager.delete_festivals({ids.begin(), ids.end()}); });
     refresh_tree();
     host_.refresh_calendar();
 }

@@ -5,10 +5,14 @@
 #include "Calendar/app/task_manager_window.h"
 #include "tasks_fixture.h"
 
+#include "Calendar/core/atomic_file.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QTest>
+
+#include <atomic>
 
 namespace brindle::test {
 namespace {
@@ -134,6 +138,35 @@ TEST_F(TasksTaskManagerWindowTest, DeleteActsByIdAfterTheListChangedUnderneath)
     });
     EXPECT_EQ(boxes_.back().text, QStringLiteral("删除选中的 2 个任务？"));
     EXPECT_EQ(tasks_on_disk(), QStringList({"旧事", "周会", "怪规则", "新来的"}));
+}
+
+// Ctrl+A and 删除 over two thousand tasks: the whole selection goes in one
+// write of tasks.json, not one write per task.
+TEST_F(TasksTaskManagerWindowTest, DeletingTwoThousandTasksWritesTheFileOnce)
+{
+    Json many = Json::array();
+    for (int id = 1; id <= 2000; ++id)
+        many.push_back({{"id", id}, {"name", "任务"}, {"date", "2025-03-05"}, {"task_type", "once"}});
+    write_records(QStringLiteral("tasks.json"), many);
+    std::atomic<int> writes{0};
+    with_window([&](QDialog& d, QTreeWidget* tree) {
+        ASSERT_EQ(tree->topLevelItemCount(), 2000);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_A, Qt::ControlModifier);
+        _set_atomic_write_fault([&](AtomicWriteStep step) {
+            if (step == AtomicWriteStep::create)
+                ++writes;
+            return 0;
+        });
+        answers_ = {QMessageBox::Yes};
+        click(d, QStringLiteral("删除"));
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+    });
+    EXPECT_TRUE(tasks_on_disk().isEmpty());
+    _set_atomic_write_fault({});
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("删除选中的 2000 个任务？"));
 }
 
 TEST_F(TasksTaskManagerWindowTest, ArchiveMovesTasksIntoTheHistoryAndRestoreBringsThemBack)
