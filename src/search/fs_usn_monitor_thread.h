@@ -73,9 +73,26 @@ public:
 
     ~FsUsnMonitorThread() override;
 
-    void cancel() { cancelled_.store(true); }
+    void cancel()
+    {
+        cancelled_.store(true);
+        wake();
+    }
     // The index gained folders (a verification found them): watch those too.
-    void follow_new_folders() { recover_.store(true); }
+    void follow_new_folders()
+    {
+        recover_.store(true);
+        wake();
+    }
+    // The query's roots changed: roots added are followed once their rows are in.
+    void roots_changed()
+    {
+        roots_moved_.store(true);
+        wake();
+    }
+    // Turns of the inotify loop: it sleeps until a change, a mount, a build
+    // or a bound of its own wakes it, never on a timer while nothing changes.
+    quint64 wake_ups() const { return wake_ups_.load(); }
     // Off: a drive without a readable journal fails instead of using inotify.
     void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
     // True once inotify watches the folders the roots held at the start:
@@ -171,6 +188,11 @@ private:
     // Written and announced as one usn_bulk from BULK_THRESHOLD records, else one by one.
     void write_out(WriteNow batch);
     void flush_check();
+    // Any thread: the loop wakes at once.
+    void wake() const;
+    // Milliseconds the inotify loop may sleep (-1: until something happens),
+    // `soon` a bound of its caller's, seconds from now.
+    int sleep_ms(std::optional<double> soon) const;
     void drain();
     void run_monitor();
     // False when the journal turned out not active before anything was read.
@@ -193,6 +215,9 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> recover_{false};
     std::atomic<bool> watching_{false};
+    std::atomic<bool> roots_moved_{false};
+    std::atomic<quint64> wake_ups_{0};
+    int wake_fd_ = -1;
     UsnChangeBatch batch_;
     // Per record of batch_: its entry is to be read at take_batch().
     std::vector<bool> look_;

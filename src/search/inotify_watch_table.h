@@ -8,6 +8,7 @@
 #include "search/inotify_watch_budget.h"
 
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,8 @@ private:
     std::shared_ptr<InotifyWatchBudget> budget_;
     int counted_ = 0; // paths the budget holds for this table
     QHash<int, QString> by_wd_;
-    QHash<QString, int> by_path_;
+    // Ordered, so that a folder's subtree is one run of it.
+    QMap<QString, int> by_path_;
 };
 
 } // namespace brindle

@@ -940,8 +940,12 @@ void expect_rows_become(FileIndexStore& store, const QString& root, Collected& c
 {
     EXPECT_TRUE(until([&] { return indexed_paths(store, root) == expected; }))
         << indexed_paths(store, root).join(QLatin1Char(' ')).toStdString();
+    // Told once the rows are committed: waited for, not read at once.
+    EXPECT_TRUE(until([&] {
+        std::lock_guard l(c.m);
+        return c.bulks > 0;
+    })) << "the page is not told to search again";
     std::lock_guard l(c.m);
-    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
     c.bulks = 0;
 }
 
