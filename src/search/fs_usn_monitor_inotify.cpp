@@ -163,7 +163,6 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             {fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {follow_->wake_fd(), POLLIN, 0}, {mounts.fd(), POLLPRI, 0}};
         const bool look_again = !unlisted.isEmpty() || mounts.fd() < 0;
         ::poll(p, 4, sleep_ms(look_again ? std::optional<double>(kLookAgainSeconds) : std::nullopt));
-        ++wake_ups_;
         if (p[1].revents & POLLIN) {
             std::uint64_t count = 0;
             (void)!::read(wake_fd_, &count, sizeof count);

@@ -90,9 +90,7 @@ public:
         roots_moved_.store(true);
         wake();
     }
-    // Turns of the inotify loop: it sleeps until a change, a mount, a build
-    // or a bound of its own wakes it, never on a timer while nothing changes.
-    quint64 wake_ups() const { return wake_ups_.load(); }
+
     // Off: a drive without a readable journal fails instead of using inotify.
     void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
     // True once inotify watches the folders the roots held at the start:
@@ -216,7 +214,6 @@ private:
     std::atomic<bool> recover_{false};
     std::atomic<bool> watching_{false};
     std::atomic<bool> roots_moved_{false};
-    std::atomic<quint64> wake_ups_{0};
     int wake_fd_ = -1;
     UsnChangeBatch batch_;
     // Per record of batch_: its entry is to be read at take_batch().
