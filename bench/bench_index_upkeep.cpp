@@ -78,27 +78,27 @@ qint64 cpu_ns(const QString& task)
     return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * (1000000000LL / sysconf(_SC_CLK_TCK));
 }
 
+// A number a /proc file of the task gives on the line that starts with `key`.
+qint64 task_figure(const QString& task, const char* file, const QByteArray& key)
+{
+    QFile f(task + QLatin1Char('/') + QLatin1String(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().toLongLong();
+    return 0;
+}
+
 qint64 write_bytes(const QString& task)
 {
-    QFile io(task + QStringLiteral("/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("write_bytes:"))
-            return line.mid(12).trimmed().toLongLong();
-    return 0;
+    return task_figure(task, "io", "write_bytes:");
 }
 
 // The times a task went to sleep and was woken.
 qint64 wake_ups(const QString& task)
 {
-    QFile status(task + QStringLiteral("/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("voluntary_ctxt_switches:"))
-            return line.mid(24).trimmed().toLongLong();
-    return 0;
+    return task_figure(task, "status", "voluntary_ctxt_switches:");
 }
 
 // The task of this process whose name is `name`.

@@ -6,10 +6,12 @@
 #include "search/file_index_store.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -20,6 +22,18 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 
 namespace brindle::test {
+
+// Polls `done` until it holds or `ms` pass; whether it held.
+template <typename F> bool until(F done, int ms = 30000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 class IndexFixture : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 
 using namespace brindle;
 using brindle::test::IndexFixture;
+using brindle::test::until;
 
 namespace {
 
@@ -74,17 +75,6 @@ struct WriteLevels {
         return std::exchange(writes, {});
     }
 };
-
-template <typename F> bool until(F done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 void build_root(FileIndexStore& store, const QString& root)
 {

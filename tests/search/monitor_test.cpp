@@ -28,6 +28,7 @@
 using namespace brindle;
 using brindle::test::IndexFixture;
 using brindle::test::RecordBytes;
+using brindle::test::until;
 using brindle::test::usn_record_v2;
 
 namespace {
@@ -131,17 +132,6 @@ void collect(FsUsnMonitorThread& mon, Collected& c)
             c.failures.append(t);
         },
         Qt::DirectConnection);
-}
-
-template <typename F> bool until(F done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // A probe change, repeated until the monitor reports one, tells its watches are in place.
