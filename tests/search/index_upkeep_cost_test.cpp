@@ -4,6 +4,7 @@
 // nothing changes.
 #include "Calendar/core/live_threads.h"
 #include "search/file_build_thread.h"
+#include "search/file_filter_query.h"
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_test_support.h"
 #include "search/inotify_watch_table.h"
