@@ -359,7 +359,7 @@ void FsUsnMonitorThread::drain()
 {
     if (!batch_.empty())
         write_out(hold_building(take_batch()));
-    upkeep_.drop();
+    upkeep_.close();
 }
 
 void FsUsnMonitorThread::work()
@@ -618,7 +618,9 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
                     rows.remove_file(dir, name, *rec);
                 }
             }
-            rows.finish();
+            for (const qint64 folder : rows.touched_folders())
+                upkeep_.note_unsigned(folder);
+            upkeep_.clear_signatures(clock_());
             const qint64 ticket = store_->change_commit_begins();
             try {
                 conn->commit();

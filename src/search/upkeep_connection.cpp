@@ -8,6 +8,14 @@
 
 namespace brindle {
 
+namespace upkeep_connection_detail {
+
+constexpr std::size_t kSignatureChunk = 500;
+
+} // namespace upkeep_connection_detail
+
+using namespace upkeep_connection_detail;
+
 SqliteConnection& UpkeepConnection::get(const QString& root, double now)
 {
     const QString partition = FileIndexStore::_partition(root);
@@ -45,21 +53,68 @@ SqliteConnection& UpkeepConnection::get(const QString& root, double now)
     return *conn_;
 }
 
+void UpkeepConnection::clear_signatures(std::optional<double> now)
+{
+    if (unsigned_.isEmpty() || (now && signed_at_ && *now - *signed_at_ < SIGNATURE_SECONDS))
+        return;
+    std::vector<qint64> ids(unsigned_.cbegin(), unsigned_.cend());
+    for (std::size_t at = 0; at < ids.size(); at += kSignatureChunk) {
+        const std::size_t n = std::min(kSignatureChunk, ids.size() - at);
+        QStringList marks;
+        SqlParams params;
+        for (std::size_t i = 0; i < n; ++i) {
+            marks.append(QStringLiteral("?"));
+            params.push_back(ids[at + i]);
+        }
+        conn_->execute(
+            QStringLiteral("UPDATE dirs SET sig=NULL WHERE id IN (%1) AND sig IS NOT NULL").arg(marks.join(',')),
+            params);
+    }
+    unsigned_.clear();
+    if (now)
+        signed_at_ = now;
+}
+
+void UpkeepConnection::write_signatures()
+{
+    if (unsigned_.isEmpty())
+        return;
+    conn_->execute(QStringLiteral("BEGIN IMMEDIATE"));
+    clear_signatures(std::nullopt);
+    conn_->commit();
+}
+
+void UpkeepConnection::close()
+{
+    if (conn_) {
+        try {
+            write_signatures();
+        } catch (const SqliteError&) {
+            _log_exc_once(QStringLiteral("UpkeepConnection.close"));
+        }
+    }
+    drop();
+}
+
 void UpkeepConnection::tend(double now)
 {
     if (!conn_)
         return;
     // Let go of at once, so that a new file can be made, or this one set
     // aside, started anew or removed.
-    if (FileIndexStore::file_removed(*conn_) || store_->wants_file_free(partition_)
-        || now - last_use_ > IDLE_CLOSE_SECONDS) {
+    if (FileIndexStore::file_removed(*conn_) || store_->wants_file_free(partition_)) {
         drop();
+        return;
+    }
+    if (now - last_use_ > IDLE_CLOSE_SECONDS) {
+        close();
         return;
     }
     if (quiet_done_ || now - last_use_ <= QUIET_SECONDS)
         return;
     quiet_done_ = true;
     try {
+        write_signatures();
         store_->give_back_free_pages(*conn_, root_);
     } catch (const SqliteError&) {
         _log_exc_once(QStringLiteral("UpkeepConnection.give_back_free_pages"));

@@ -13,6 +13,7 @@
 #include "search/file_index_store.h"
 #include "search/upkeep_row_writer.h"
 
+#include <QSet>
 #include <optional>
 
 namespace brindle {
@@ -29,6 +30,7 @@ public:
     static constexpr double CHECK_SECONDS = 1.0;
     // Quiet this long, it is closed: nothing then wakes the monitor.
     static constexpr double IDLE_CLOSE_SECONDS = 60.0;
+    static constexpr double SIGNATURE_SECONDS = 30.0;
 
     explicit UpkeepConnection(FileIndexStore* store) : store_(store) { }
 
@@ -43,15 +45,32 @@ public:
     }
     // The folder ids the connection's writes found.
     UpkeepFolderIds& folder_ids() { return folder_ids_; }
+    // The folder's rows changed: its signature is to be cleared, so that the
+    // next verification lists it again instead of trusting a listing that
+    // may have changed back while no monitor ran.
+    void note_unsigned(qint64 dir_id) { unsigned_.insert(dir_id); }
+    // In the open transaction: clears the noted signatures once
+    // SIGNATURE_SECONDS have passed since the last time (always with no
+    // `now`). Many changes of folders that share a page then write it once,
+    // not once each; what a crash in between loses is a relisting.
+    void clear_signatures(std::optional<double> now);
+    // The monitor ends: the noted signatures are cleared, then it closes.
+    void close();
     // At each turn of the monitor's loop.
     void tend(double now);
     // When tend() has work next, by the same clock; none while nothing is kept.
     std::optional<double> next_due(double now) const;
 
 private:
+    // Clears the noted signatures in a transaction of its own.
+    void write_signatures();
+
     FileIndexStore* store_;
     IndexConn conn_;
     UpkeepFolderIds folder_ids_;
+    QSet<qint64> unsigned_;
+    // By the monitor's clock, when signatures were last cleared.
+    std::optional<double> signed_at_;
     QString db_;
     QString partition_;
     QString root_;

@@ -153,14 +153,13 @@ void UpkeepRowWriter::remove_file(const QString& dir, const QString& name, UsnCh
     }
 }
 
-void UpkeepRowWriter::finish()
+QList<qint64> UpkeepRowWriter::touched_folders()
 {
-    // The next verification lists them again instead of trusting a listing
-    // that may have changed back while no monitor ran.
-    hold_write_lock();
+    QList<qint64> out;
     for (const QString& dir : std::as_const(touched_))
         if (const std::optional<qint64> did = dir_id(dir, false))
-            conn_.execute(QStringLiteral("UPDATE dirs SET sig=NULL WHERE id=? AND sig IS NOT NULL"), {*did});
+            out.append(*did);
+    return out;
 }
 
 } // namespace brindle

@@ -49,10 +49,10 @@ public:
     void remove_file(const QString& dir, const QString& name, UsnChangeRecord& rec);
     // Folders were removed or listed again: their ids are looked up anew.
     void folders_changed() { dir_ids_->clear(); }
-    // The folder's listing changed: its signature goes at finish().
+    // The folder's listing changed: its signature no longer holds.
     void touch(const QString& dir) { touched_.insert(dir); }
-    // The touched folders' rows no longer match their signatures.
-    void finish();
+    // The ids of the touched folders the index holds.
+    QList<qint64> touched_folders();
     // Test seam: runs in put() between looking the row up and writing it.
     static void set_before_write_hook(std::function<void()> hook);
 
