@@ -16,7 +16,9 @@
 // misses what the monitor saw or lost. Its walks and watches stay on each
 // root's file system; a root that becomes another file system (a disk
 // mounted onto it or taken from under it) is walked again at once, then
-// usn_bulk.
+// usn_bulk. Between changes it sleeps on its descriptors (inotify, the
+// mount table, builds asking, its own wake-up): only a batch's wait and the
+// kept connection's checks (UpkeepConnection) set a time to wake.
 // A root being built is followed from the start of its walk (BuildFollow):
 // its changes wait in memory, at most HELD_CAP, and go into the index once
 // its rows are committed; past the cap the root is walked again instead.
