@@ -32,6 +32,7 @@
 #include "search/inotify_watch_table.h"
 #include "search/nested_roots.h"
 #include "search/path_filter.h"
+#include "search/root_bounds.h"
 #include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
 
@@ -156,6 +157,9 @@ private:
 
     // Takes in the roots the query has now (once per read, not per change).
     void refresh_roots();
+    // The bounds of the root's walks, made once until the file systems
+    // mounted inside the roots change.
+    std::shared_ptr<const RootBounds> bounds_of(const QString& root);
     // The roots whose rows hold `full`, outer ones first, each key once.
     NestedRoots::Holding holding_roots(const QString& full);
     BatchRoots holding_roots(const UsnChangeBatch& batch);
@@ -166,6 +170,10 @@ private:
     // Walks `path` of `root` again and brings its rows in line: false when
     // that changed nothing below the root's top, or was refused.
     bool resync_under(const QString& root, const QString& path);
+    // Lists `folder` of a root again into its rows; the subfolders to walk
+    // on go to `subdirs` when given. Gives the number of rows it changed.
+    int list_again(SqliteConnection& conn, qint64 rid, const RootBounds& bounds, const ChainedFolder& folder,
+                   std::vector<ChainedFolder>* subdirs);
     // In a handler of a refused write: rolls `conn` back, drops the root's
     // stored readiness and tells write_failed. `build`: the root's build when
     // the write began.
@@ -209,6 +217,7 @@ private:
     // Per root, the first root with the same key: a root named twice is written once.
     std::vector<int> first_of_key_;
     NestedRoots nested_{QStringList{}};
+    QHash<QString, std::shared_ptr<const RootBounds>> bounds_; // by root key
     PathFilter filter_;
     bool show_all_;
     bool inotify_allowed_ = true;

@@ -77,7 +77,7 @@ struct WriteLevels {
     }
 };
 
-void build_root(FileIndexStore& store, const QString& root)
+void build_ready_root(FileIndexStore& store, const QString& root)
 {
     FileBuildThread b(&store, {root}, {}, {}, true);
     start_thread(&b);
@@ -104,7 +104,7 @@ TEST_F(IndexFixture, EveryWriterOfTheIndexWritesWithWalAndNormalSync)
     FsUsnMonitorThread monitor(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     const std::vector<std::pair<const char*, std::function<void()>>> writers = {
-        {"build", [&] { build_root(*store_, root); }},
+        {"build", [&] { build_ready_root(*store_, root); }},
         {"change monitor",
          [&] {
              write_file(QStringLiteral("new.txt"));
@@ -225,7 +225,7 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
 {
     write_file(QStringLiteral("old.txt"));
     const QString root = tree_path();
-    build_root(*store_, root);
+    build_ready_root(*store_, root);
     FsUsnMonitorThread monitor(
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     monitor.setObjectName(QStringLiteral("idle_monitor"));

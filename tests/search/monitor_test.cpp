@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::test::indexed_paths;
 using brindle::test::IndexFixture;
 using brindle::test::RecordBytes;
 using brindle::test::until;
@@ -967,24 +968,13 @@ struct RunningMonitor {
     Collected c;
 };
 
-// Every path the root's rows hold.
-QStringList indexed_paths(FileIndexStore& store, const QString& root)
-{
-    QStringList out;
-    auto q = store.iter_filter(root, {QString()});
-    while (auto r = q.next())
-        out.append(r->full);
-    out.sort();
-    return out;
-}
-
 // Waits for the root's rows to become `expected`; the page is to have been
 // told to search again.
 void expect_rows_become(FileIndexStore& store, const QString& root, Collected& c, const QStringList& expected)
 {
     EXPECT_TRUE(until([&] { return indexed_paths(store, root) == expected; }))
         << indexed_paths(store, root).join(QLatin1Char(' ')).toStdString();
-    // Told once the rows are committed: waited for, not read at once.
+    // The walk may commit before it ends and tells the page.
     EXPECT_TRUE(until([&] {
         std::lock_guard l(c.m);
         return c.bulks > 0;
