@@ -215,10 +215,9 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
         try {
             conn = _connect(_db_path(part), true);
             conn->execute(QStringLiteral("PRAGMA busy_timeout=30000"));
-            // The user waits on this commit: it syncs nothing. The log is
-            // folded back and synced by the checkpoint dispatched below, and
-            // what a crash loses of it the next verification finds again.
-            conn->execute(QStringLiteral("PRAGMA synchronous=OFF"));
+            // The user waits on this commit: in WAL with synchronous=NORMAL
+            // (as every writer) it syncs nothing; the checkpoint dispatched
+            // below folds the log back and syncs it.
             leave_log_to_checkpointer(*conn);
         } catch (...) {
             failed("FileIndexStore.remove_files_by_paths.connect");

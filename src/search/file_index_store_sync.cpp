@@ -186,8 +186,11 @@ QStringList FileIndexStore::delete_below(SqliteConnection& conn, qint64 root_id,
     std::vector<qint64> ids;
     QStringList paths;
     {
-        SqliteQuery q = conn.query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=? AND "
-                                                  "(path=? OR (path>=? AND path<?))"),
+        // Two lookups of ux_dirs: with an OR between them SQLite reads every
+        // folder row of the root, for each folder removed.
+        SqliteQuery q = conn.query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=?1 AND path=?2 "
+                                                  "UNION ALL SELECT id, path FROM dirs WHERE root_id=?1 "
+                                                  "AND path>?3 AND path<?4"),
                                    {root_id, dir, lo, hi});
         while (q.next()) {
             ids.push_back(q.integer(0));

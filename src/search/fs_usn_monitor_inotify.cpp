@@ -10,7 +10,6 @@
 #include "search/mount_points_watch.h"
 #include "search/root_bounds.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -121,8 +120,8 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     // So is a folder inside a root that a disk was mounted on (what the
     // root held there goes) or taken from (what it holds is the root's).
     MountPointsWatch mounts;
-    auto follow_remounts = [&] {
-        const QStringList moved = mounts.changed();
+    // `moved`: the mount points that appeared or went.
+    auto follow_remounts = [&](const QStringList& moved) {
         if (!moved.isEmpty())
             refresh_roots(); // the walks' bounds as the table stands now
         bool walked = false;
@@ -176,13 +175,26 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     cover_roots(false);
     watching_.store(true);
     std::vector<char> buf(64 * 1024);
-    QElapsedTimer roots_clock;
-    roots_clock.start();
     // A read this much short of the buffer took every event queued.
     const ssize_t drained_below = ssize_t(buf.size() - sizeof(inotify_event) - NAME_MAX - 1);
+    // Roots the index could not list yet, and a mount table that cannot be
+    // watched, are looked at again this often; nothing else runs on a timer.
+    constexpr double kLookAgainSeconds = 0.5;
+    // Rows of builds the monitor released: their roots are covered now.
+    const auto release = [&](const QStringList& asked) {
+        release_committed(asked);
+        if (!asked.isEmpty())
+            cover_roots(false);
+    };
     while (!cancelled_.load()) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {follow_->wake_fd(), POLLIN, 0}};
-        ::poll(p, follow_->wake_fd() >= 0 ? 2 : 1, 50);
+        pollfd p[4] = {
+            {fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {follow_->wake_fd(), POLLIN, 0}, {mounts.fd(), POLLPRI, 0}};
+        const bool look_again = !unlisted.isEmpty() || mounts.fd() < 0;
+        ::poll(p, 4, sleep_ms(look_again ? std::optional<double>(kLookAgainSeconds) : std::nullopt));
+        if (p[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(wake_fd_, &count, sizeof count);
+        }
         follow_->drain();
         // Builds that asked before this read: every change they made is
         // read once the queue is empty.
@@ -191,16 +203,16 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         const bool recover = recover_.exchange(false);
         if (recover)
             covered.clear(); // every root again: watched folders are skipped
-        if (recover || roots_clock.elapsed() > 500) {
-            follow_remounts();
+        const bool remounted = mounts.fd() < 0 || (p[3].revents & (POLLPRI | POLLERR));
+        if (recover || remounted)
+            follow_remounts(mounts.fd() < 0 ? mounts.changed() : mounts.reread());
+        if (recover || remounted || roots_moved_.exchange(false) || !unlisted.isEmpty())
             cover_roots(recover); // roots added to the query later
-            roots_clock.restart();
-        }
         const bool was_quiet = batch_.empty();
         const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n <= 0) {
             flush_check();
-            release_committed(asked);
+            release(asked);
             continue;
         }
         bool overflow = false;
@@ -241,7 +253,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             }
         }
         if (unmounted)
-            follow_remounts();
+            follow_remounts(mounts.reread());
         if (overflow) {
             // Changes were lost: the roots are walked again, then the page refilters.
             drop_batch();
@@ -255,7 +267,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         if (!was_quiet)
             flush_check();
         if (n < drained_below)
-            release_committed(asked);
+            release(asked);
         // While a batch waits its events may as well gather in the kernel's
         // queue: many read at one wake-up cost less than one each. A build
         // waiting for its changes is not kept waiting: it cuts the gathering

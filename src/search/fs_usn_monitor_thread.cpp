@@ -23,7 +23,10 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brindle {
 
@@ -85,8 +88,9 @@ FsUsnMonitorThread::FsUsnMonitorThread(const QString& drive, FileIndexStore* sto
                                        std::function<QStringList()> get_roots, const QStringList& excluded,
                                        const QStringList& includes, bool show_all, QObject* parent)
     : GuardedThread(parent), drive_(monitor_drive(drive)), store_(store), get_roots_(std::move(get_roots)),
-      filter_(with_own_folders(excluded), includes), show_all_(show_all), upkeep_(store),
-      watches_(std::make_shared<InotifyWatchTable>()), follow_(std::make_shared<BuildFollow>(watches_))
+      filter_(with_own_folders(excluded), includes), show_all_(show_all),
+      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), upkeep_(store), watches_(std::make_shared<InotifyWatchTable>()),
+      follow_(std::make_shared<BuildFollow>(watches_))
 {
     qRegisterMetaType<brindle::UsnChangeBatch>();
     clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
@@ -101,6 +105,32 @@ FsUsnMonitorThread::~FsUsnMonitorThread()
 {
     cancel();
     wait();
+    if (wake_fd_ >= 0)
+        ::close(wake_fd_);
+}
+
+void FsUsnMonitorThread::wake() const
+{
+    if (wake_fd_ < 0)
+        return;
+    const std::uint64_t one = 1;
+    (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+int FsUsnMonitorThread::sleep_ms(std::optional<double> soon) const
+{
+    const double now = clock_();
+    std::optional<double> due = upkeep_.next_due(now);
+    if (!batch_.empty()) {
+        // Just past the batch's wait, as flush_check() reads it.
+        const double flush = last_write_ + flush_wait(batch_size()) + 0.001;
+        due = due ? std::min(*due, flush) : flush;
+    }
+    if (soon)
+        due = due ? std::min(*due, now + *soon) : now + *soon;
+    if (!due)
+        return -1;
+    return int(std::clamp(std::ceil((*due - now) * 1000.0), 0.0, 3600000.0));
 }
 
 void FsUsnMonitorThread::refresh_roots()
@@ -339,7 +369,7 @@ void FsUsnMonitorThread::drain()
 {
     if (!batch_.empty())
         write_out(hold_building(take_batch()));
-    upkeep_.drop();
+    upkeep_.close();
 }
 
 void FsUsnMonitorThread::work()
@@ -583,7 +613,7 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
         const quint64 build = store_->build_of(root);
         try {
             conn = &upkeep_.get(root, clock_());
-            UpkeepRowWriter rows(*conn, root, store_->show_all_of(root));
+            UpkeepRowWriter rows(*conn, root, store_->show_all_of(root), upkeep_.folder_ids());
             const qint64 rid = rows.root_id();
             for (UsnChangeRecord* rec : records) {
                 const QString dir = policy.parent_of(rec->full);
@@ -608,7 +638,9 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
                     rows.remove_file(dir, name, *rec);
                 }
             }
-            rows.finish();
+            for (const qint64 folder : rows.touched_folders())
+                upkeep_.note_unsigned(folder);
+            upkeep_.clear_signatures(clock_());
             const qint64 ticket = store_->change_commit_begins();
             try {
                 conn->commit();

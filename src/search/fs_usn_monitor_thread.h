@@ -16,7 +16,9 @@
 // misses what the monitor saw or lost. Its walks and watches stay on each
 // root's file system; a root that becomes another file system (a disk
 // mounted onto it or taken from under it) is walked again at once, then
-// usn_bulk.
+// usn_bulk. Between changes it sleeps on its descriptors (inotify, the
+// mount table, builds asking, its own wake-up): only a batch's wait and the
+// kept connection's checks (UpkeepConnection) set a time to wake.
 // A root being built is followed from the start of its walk (BuildFollow):
 // its changes wait in memory, at most HELD_CAP, and go into the index once
 // its rows are committed; past the cap the root is walked again instead.
@@ -74,9 +76,24 @@ public:
 
     ~FsUsnMonitorThread() override;
 
-    void cancel() { cancelled_.store(true); }
+    void cancel()
+    {
+        cancelled_.store(true);
+        wake();
+    }
     // The index gained folders (a verification found them): watch those too.
-    void follow_new_folders() { recover_.store(true); }
+    void follow_new_folders()
+    {
+        recover_.store(true);
+        wake();
+    }
+    // The query's roots changed: roots added are followed once their rows are in.
+    void roots_changed()
+    {
+        roots_moved_.store(true);
+        wake();
+    }
+
     // Off: a drive without a readable journal fails instead of using inotify.
     void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
     // True once inotify watches the folders the roots held at the start:
@@ -179,6 +196,11 @@ private:
     // Written and announced as one usn_bulk from BULK_THRESHOLD records, else one by one.
     void write_out(WriteNow batch);
     void flush_check();
+    // Any thread: the loop wakes at once.
+    void wake() const;
+    // Milliseconds the inotify loop may sleep (-1: until something happens),
+    // `soon` a bound of its caller's, seconds from now.
+    int sleep_ms(std::optional<double> soon) const;
     void drain();
     void run_monitor();
     // False when the journal turned out not active before anything was read.
@@ -202,6 +224,8 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> recover_{false};
     std::atomic<bool> watching_{false};
+    std::atomic<bool> roots_moved_{false};
+    int wake_fd_ = -1;
     UsnChangeBatch batch_;
     // Per record of batch_: its entry is to be read at take_batch().
     std::vector<bool> look_;

@@ -118,16 +118,21 @@ void InotifyWatchTable::forget(int wd)
 
 void InotifyWatchTable::drop_under(const QString& path)
 {
-    const PathPolicy& policy = PathPolicy::current();
+    if (path.isEmpty())
+        return;
+    const QChar sep = PathPolicy::current().separator();
     std::lock_guard guard(mutex_);
-    for (auto it = by_path_.begin(); it != by_path_.end();) {
-        if (policy.path_under_nc(it.key(), path)) {
-            release(it.key(), it.value());
-            it = by_path_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const auto drop = [this](QMap<QString, int>::iterator it) {
+        release(it.key(), it.value());
+        return by_path_.erase(it);
+    };
+    // The folder, then the paths below it: one run of the ordered table,
+    // as long as what goes, however many folders are watched.
+    if (const auto self = by_path_.find(path); self != by_path_.end())
+        drop(self);
+    const QString below = path.endsWith(sep) ? path : path + sep;
+    for (auto it = by_path_.lowerBound(below); it != by_path_.end() && it.key().startsWith(below);)
+        it = drop(it);
     settle(0);
 }
 

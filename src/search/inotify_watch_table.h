@@ -11,6 +11,7 @@
 #include "search/inotify_watch_budget.h"
 
 #include <QHash>
+#include <QMap>
 #include <QMultiHash>
 #include <QStringList>
 #include <QString>
@@ -66,7 +67,8 @@ private:
     QHash<int, QString> by_wd_;
     // The watch's further paths, where its folder is watched under more than one.
     QMultiHash<int, QString> also_;
-    QHash<QString, int> by_path_;
+    // Ordered, so that a folder's subtree is one run of it.
+    QMap<QString, int> by_path_;
 };
 
 } // namespace brindle

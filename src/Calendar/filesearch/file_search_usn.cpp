@@ -37,6 +37,10 @@ void FileSearchFeature::_publish_query_roots()
     if (!roots_box_)
         roots_box_ = std::make_shared<QueryRootsBox>();
     roots_box_->set(query_roots_);
+    // The monitors sleep until something happens: this is such a thing.
+    for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
+        if (_qt_alive(m))
+            m->roots_changed();
 }
 
 bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
