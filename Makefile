@@ -40,26 +40,28 @@ lint: lint-format configure
 # Each test runs once: a test that fails fails the suite.
 # The sanitizer build's tests run after the normal ones, so that a plain fault
 # is reported by the quicker build first. Its compiles, and the lint's parse
-# checks (which need nothing of the build but the moc step and the
-# precompiled headers), run beside the normal tests at a low priority: the
-# tests wait on timers, servers and child processes for about a third of
-# their time, and the compiles fill the cores they leave idle. Nice 10, not
-# 19: against the tests it takes a tenth of a core at most, while against a
-# job of the lowest priority elsewhere on the machine it keeps nine tenths of
-# the idle cores, where nice 19 would share them half and half. Once the
-# tests end, what is left of the sanitizer build runs at normal priority
-# (reniced where the user may, else stopped and finished by a second ninja):
-# on a machine busy with other work a low priority gets almost nothing. The
-# parse checks go on at the low priority beside it and the sanitizer tests,
-# and what is left of them afterwards at normal priority (reniced or stopped
-# and finished by a second run, which keeps what the first one checked);
-# their findings fail make test as they fail make lint. The lint's layout
-# check runs first. A failed test, or make stopped, stops both.
-test: lint-format build configure-sanitize
+# checks (which need nothing of the normal build but its moc step: they make
+# their own precompiled headers), start at once at a low priority, beside the
+# normal build and then its tests: they fill the cores the build's last
+# links and long batches leave idle, and the tests' waits on timers, servers
+# and child processes. Nice 10, not 19: against the build and the tests it
+# takes a tenth of a core at most, while against a job of the lowest priority
+# elsewhere on the machine it keeps nine tenths of the idle cores, where nice
+# 19 would share them half and half. Once the normal tests end, what is left
+# of the sanitizer build runs at normal priority (reniced where the user may,
+# else stopped and finished by a second ninja): on a machine busy with other
+# work a low priority gets almost nothing. The parse checks go on at the low
+# priority beside it and the sanitizer tests, and what is left of them
+# afterwards at normal priority (reniced or stopped and finished by a second
+# run, which keeps what the first one checked); their findings fail make test
+# as they fail make lint. The lint's layout check runs first. A failed build
+# or test, or make stopped, stops both.
+test: lint-format configure configure-sanitize
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target brindle_lint_prepare
 	@nice -n 10 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
 	nice -n 10 bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS) >$(BUILD_DIR)/lint.log 2>&1 & checks=$$!; \
 	trap 'kill $$compiles $$checks 2>/dev/null' EXIT INT TERM; \
+	cmake --build $(BUILD_DIR) -j $(JOBS) || exit 1; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600) || exit 1; \
 	bash scripts/unnice-build.sh $$compiles; \
 	wait $$compiles; \
