@@ -262,10 +262,17 @@ void NotesManagerWindow::del_note()
         if (!saved) {
             // Not saved: the notes stay (back in the list once the write
             // has failed), and so do their editors.
-            if (self)
-                self->refresh_table();
-            if (const auto& why = feature->notepad_manager().save_error())
-                ZhMessageBox::warning(feature->main_window(), QStringLiteral("保存失败"), *why);
+            const std::optional<QString> why = feature->notepad_manager().save_error();
+            const auto tell = [&feature, &why] {
+                if (why)
+                    ZhMessageBox::warning(feature->main_window(), QStringLiteral("保存失败"), *why);
+            };
+            if (!self) {
+                tell();
+                return;
+            }
+            self->refresh_table();
+            self->in_front(tell); // the box comes after the click's own return to the front
             return;
         }
         for (const qint64 id : ids)

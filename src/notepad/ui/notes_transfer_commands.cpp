@@ -10,6 +10,8 @@
 #include "xlsx/xlsx_writer.h"
 
 #include <QDate>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace brindle {
 namespace {
@@ -87,9 +89,17 @@ void bring_manager_forward(const QPointer<NotepadFeature>& feature)
 }
 
 // The rest of an import once its workbook is read: the question, the notes
-// appended and the outcome once they are written.
+// appended and the outcome once they are written. The manager comes forward
+// once the import's last box is closed, which for written notes is after
+// their write.
 void import_read_notes(NotepadFeature& feature, QWidget* parent, NotesWorkbookRead read)
 {
+    const QPointer<NotepadFeature> guard = &feature;
+    bool written_brings_forward = false;
+    const auto forward = qScopeGuard([&] {
+        if (!written_brings_forward)
+            bring_manager_forward(guard);
+    });
     if (!read.batch) {
         ZhMessageBox::warning(parent, QStringLiteral("导入失败"),
                               QStringLiteral("读取 Excel 失败：\n%1").arg(read.error));
@@ -118,10 +128,10 @@ void import_read_notes(NotepadFeature& feature, QWidget* parent, NotesWorkbookRe
     const int added = store.add_import(std::move(*read.batch));
     free_notes_elsewhere(store.take_dropped());
     NotesManagerWindow::refresh_callback(feature)();
-    const QPointer<NotepadFeature> guard = &feature;
     const auto written = [guard, parent, added, read_count](bool saved) {
         if (!guard)
             return;
+        const auto forward_after_box = qScopeGuard([guard] { bring_manager_forward(guard); });
         NotepadManager& notes = guard->notepad_manager();
         if (!saved) {
             const QString text = note_write_failure_text(
@@ -138,6 +148,7 @@ void import_read_notes(NotepadFeature& feature, QWidget* parent, NotesWorkbookRe
             parent, QStringLiteral("导入完成"),
             QStringLiteral("已导入 %1 条记事，现在共 %2 条。%3").arg(added).arg(notes.notes().size()).arg(tail));
     };
+    written_brings_forward = true;
     if (added > 0)
         store.when_written(written);
     else
@@ -206,10 +217,8 @@ void NotesTransferCommands::import_notes()
     if (path.isEmpty())
         return;
     const QPointer<NotepadFeature> feature = &feature_;
-    feature_.read_workbook_in_background(path, [feature, parent](NotesWorkbookRead read) {
-        import_read_notes(*feature, parent, std::move(read));
-        bring_manager_forward(feature);
-    });
+    feature_.read_workbook_in_background(
+        path, [feature, parent](NotesWorkbookRead read) { import_read_notes(*feature, parent, std::move(read)); });
 }
 
 } // namespace brindle

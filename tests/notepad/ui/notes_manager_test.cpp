@@ -222,7 +222,9 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
 }
 
 // The delete question, "请先选择一条记事。" and the import and export boxes
-// belong to the main window; once each closes the manager is in front again.
+// belong to the main window; once each closes the manager is in front again,
+// even where the window manager hands the focus to the box's parent as the
+// box goes, and even for the box that comes only once an import is written.
 TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront)
 {
     seed(R"([{"id": 1, "title": "a"}])");
@@ -237,15 +239,24 @@ TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront
     EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle());
     const QString empty_workbook = dir_.filePath(QStringLiteral("none.xlsx"));
     test::write_bytes(empty_workbook, "not a workbook");
+    const QString good_workbook = dir_.filePath(QStringLiteral("one.xlsx"));
+    notepad_export_xlsx(Json::parse(R"([{"id": 9, "title": "b", "content": "c"}])"), good_workbook);
     const struct {
         QPushButton* button;
         bool with_selection;
-        int boxes; // dialogs the click shows, each answered No, rejected or with a bad file
+        QString workbook;                // the import's file; none rejects the file dialog
+        QMessageBox::StandardButton yes; // the question's answer, else No
+        int write_fault;                 // errno the disk answers the command's write with, or 0
+        int boxes;                       // dialogs the click shows
     } clicks[] = {
-        {window->widgets().del_btn, true, 1},
-        {window->widgets().crypto_btn, false, 1}, // "请先选择一条记事。"
-        {window->widgets().exp_btn, true, 1},
-        {window->widgets().imp_btn, true, 2}, // the file dialog, then the warning
+        {window->widgets().del_btn, true, {}, QMessageBox::No, 0, 1},
+        {window->widgets().crypto_btn, false, {}, QMessageBox::No, 0, 1}, // "请先选择一条记事。"
+        {window->widgets().exp_btn, true, {}, QMessageBox::No, 0, 1},
+        {window->widgets().imp_btn, true, empty_workbook, QMessageBox::No, 0, 2}, // the file dialog, then the warning
+        // the question, then "保存失败" once the write has failed
+        {window->widgets().del_btn, true, {}, QMessageBox::Yes, ENOSPC, 2},
+        // the file dialog, the question, and "导入完成" once the note is written
+        {window->widgets().imp_btn, true, good_workbook, QMessageBox::Yes, 0, 3},
     };
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.button->text().toStdString());
@@ -260,8 +271,8 @@ TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront
             ++boxes_seen;
             EXPECT_EQ(d.parentWidget(), main);
             if (dynamic_cast<QFileDialog*>(&d)) {
-                if (c.button == window->widgets().imp_btn)
-                    choose_file(d, empty_workbook); // a file that cannot be read: a warning box follows
+                if (!c.workbook.isEmpty())
+                    choose_file(d, c.workbook);
                 else
                     d.reject();
                 return;
@@ -271,19 +282,27 @@ TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront
             ASSERT_TRUE(d.windowHandle());
             EXPECT_EQ(d.windowHandle()->transientParent(), main->windowHandle());
             auto& box = dynamic_cast<QMessageBox&>(d);
-            (box.button(QMessageBox::No) ? box.button(QMessageBox::No) : box.buttons().first())->click();
+            const QMessageBox::StandardButton answer = box.button(c.yes) ? c.yes : QMessageBox::No;
+            (box.button(answer) ? box.button(answer) : box.buttons().first())->click();
+            main->activateWindow(); // as a window manager does when a box on the main window closes
         };
         for (int k = 0; k < c.boxes; ++k)
             script(while_open);
+        if (c.write_fault)
+            _set_atomic_write_fault(
+                [&c](AtomicWriteStep step) { return step == AtomicWriteStep::create ? c.write_fault : 0; });
         c.button->click();
         // An import's workbook is read on a worker; its boxes come when it is in.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
+        test::settle_saves(); // a delete's or import's last box comes once its write has ended
+        _set_atomic_write_fault({});
         EXPECT_TRUE(scripted_.empty());
         scripted_.clear();
         EXPECT_EQ(boxes_seen, c.boxes);
         EXPECT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000));
     }
-    EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("导入完成"));
+    EXPECT_EQ(feature_->notepad_manager().notes().size(), 2u);
     EXPECT_EQ(boxes_[1].text, QStringLiteral("请先选择一条记事。"));
 }
 
