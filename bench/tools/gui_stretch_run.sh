@@ -10,6 +10,8 @@
 #   moves, as a hand drags a slider); "#" starts a comment.
 # STRETCH_THRESHOLD_MS (default 50) is the shortest stretch told: below 50
 # each click's longest stretch is named even when it stays under the bound.
+# With SLOW_SYNC_MS set the program runs on a slow disk: slow_sync_shim.so
+# (a harness for the benchmarks only) is built and preloaded into it.
 # Needs DISPLAY (for example an Xvfb server 1600x1000) and xdotool.
 set -euo pipefail
 program="$1"
@@ -20,7 +22,13 @@ threshold="${STRETCH_THRESHOLD_MS:-50}"
 log=$(mktemp)
 clicks=$(mktemp)
 
-BRINDLECAL_DATA_DIR="$data_dir" BRINDLECAL_INSTANCE_SUFFIX="stretch$$" "$program" >"$log" 2>&1 &
+preload=""
+if [ -n "${SLOW_SYNC_MS:-}" ]; then
+  preload="$(mktemp -d)/slow_sync_shim.so"
+  cc -shared -fPIC -O2 -o "$preload" "$(dirname "$0")/slow_sync_shim.c" -ldl
+fi
+env ${preload:+LD_PRELOAD="$preload"} BRINDLECAL_DATA_DIR="$data_dir" BRINDLECAL_INSTANCE_SUFFIX="stretch$$" \
+  "$program" >"$log" 2>&1 &
 app=$!
 trap 'kill "$app" 2>/dev/null || true' EXIT
 # shellcheck source=program_window.sh

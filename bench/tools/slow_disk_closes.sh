@@ -4,13 +4,14 @@
 # slow_sync_shim.so preloaded (every flush and rename takes SLOW_SYNC_MS,
 # default 800), makes one change, waits 0-600 ms, then sends SIGTERM or
 # clicks the title bar's close button, waits for the process to end and
-# looks in the data folder for the change. The kinds take turns: a column
-# width dragged in the right panel's reminder table (window_config.json), a
+# looks in the data folder for the change, then starts the program again on
+# that folder and looks once more once it has closed. The kinds take turns:
+# a column width dragged in the right panel's reminder table (window_config.json), a
 # skin applied in 样式设置 (config.json, closed by SIGTERM since the dialog
 # is modal), a task added (tasks.json), a note added and saved in the
 # notebook (notepad.json, which grows by the note).
 #
-# Usage: slow_disk_closes.sh program runs
+# Usage: [RESTART_SHOTS=folder] slow_disk_closes.sh program runs
 # Needs DISPLAY (an Xvfb server 1600x1000), xdotool, python3 and a C compiler.
 # Prints a line a run and "lost N of RUNS"; run it with an older build as the
 # reference in the same session.
@@ -36,6 +37,43 @@ sleep 8
 kill -TERM "$app"
 wait "$app" || true
 notes_size=$(stat -c %s "$work/notes/notepad.json")
+
+# 1 when the change of KIND is in the data folder DATA.
+change_kept() {
+  local kind="$1" data="$2"
+  case "$kind" in
+    column) python3 -c "import json,sys; w=json.load(open(sys.argv[1])).get('reminder_column_widths',[0]); print(int(w[0] >= 110))" "$data/window_config.json" 2>/dev/null || echo 0 ;;
+    skin) python3 -c "import json,sys; print(int(json.load(open(sys.argv[1])).get('current_skin') == '暗黑皮肤'))" "$data/config.json" 2>/dev/null || echo 0 ;;
+    task) python3 -c "import json,sys; print(int('benchtask' in json.dumps(json.load(open(sys.argv[1])))))" "$data/tasks.json" 2>/dev/null || echo 0 ;;
+    note) echo $(($(stat -c %s "$data/notepad.json" 2>/dev/null || echo 0) > notes_size ? 1 : 0)) ;;
+  esac
+}
+
+# Starts the program again on DATA without the slow disk, opens the notebook
+# for a note, shoots the screen into RESTART_SHOTS when set (to be looked
+# at), closes it and prints 1 when the change is still there and no file was
+# found unreadable.
+started_again() {
+  local kind="$1" data="$2" run="$3" again window notebook X Y WIDTH HEIGHT SCREEN WINDOW
+  BRINDLECAL_DATA_DIR="$data" BRINDLECAL_INSTANCE_SUFFIX="again$$-$run" "$program" >"$work/again$run" 2>&1 &
+  again=$!
+  window=$(program_window "$again")
+  [ -n "$window" ] || { echo 0; kill -TERM "$again"; wait "$again" || true; return; }
+  xdotool windowmove "$window" 0 0
+  sleep 3
+  if [ "$kind" = note ]; then
+    xdotool mousemove 176 680 click 1; sleep 8
+    notebook=$(xdotool search --all --onlyvisible --pid "$again" --name '^记事本管理$' | head -n 1)
+    if [ -n "$notebook" ]; then # 底部, for the newest note in the shot
+      eval "$(xdotool getwindowgeometry --shell "$notebook")"
+      xdotool mousemove $((X + 303)) $((Y + 476)) click 1; sleep 1
+    fi
+  fi
+  [ -z "${RESTART_SHOTS:-}" ] || import -window root "$RESTART_SHOTS/run$run-$kind.png"
+  kill -TERM "$again"
+  wait "$again" || true
+  if [ "$(change_kept "$kind" "$data")" = 1 ] && ! ls "$data" | grep -q '\.corrupt-'; then echo 1; else echo 0; fi
+}
 
 kinds=(column skin task note)
 lost=0
@@ -66,7 +104,10 @@ for run in $(seq 1 "$runs"); do
       xdotool mousemove 614 354 click 1 ;;
     note)
       xdotool mousemove 176 680 click 1; sleep 8
-      xdotool mousemove 374 685 click 1; sleep 3
+      # 添加, at the notebook's bottom left wherever the notebook was placed.
+      notebook=$(xdotool search --all --onlyvisible --pid "$app" --name '^记事本管理$' | head -n 1)
+      eval "$(xdotool getwindowgeometry --shell "$notebook")"
+      xdotool mousemove $((X + 34)) $((Y + 476)) click 1; sleep 3
       xdotool type --delay 20 "benchnote"
       xdotool mousemove 789 461 click 1
       xdotool type --delay 10 "a line of the note"
@@ -85,13 +126,12 @@ for run in $(seq 1 "$runs"); do
   fi
   wait "$app" || true
   end=$(date +%s%N)
-  case "$kind" in
-    column) kept=$(python3 -c "import json,sys; w=json.load(open(sys.argv[1])).get('reminder_column_widths',[0]); print(int(w[0] >= 110))" "$data/window_config.json" 2>/dev/null || echo 0) ;;
-    skin) kept=$(python3 -c "import json,sys; print(int(json.load(open(sys.argv[1])).get('current_skin') == '暗黑皮肤'))" "$data/config.json" 2>/dev/null || echo 0) ;;
-    task) kept=$(grep -c benchtask "$data/tasks.json" 2>/dev/null || echo 0) ;;
-    note) kept=$(($(stat -c %s "$data/notepad.json") > notes_size ? 1 : 0)) ;;
-  esac
-  [ "$kept" -ge 1 ] || lost=$((lost + 1))
-  echo "run $run: $kind, $how ${pause_ms} ms after, exit took $(((end - start) / 1000000)) ms, $([ "$kept" -ge 1 ] && echo kept || echo LOST)"
+  kept=$(change_kept "$kind" "$data")
+  # The program started again on the same folder, on a normal disk, must read
+  # the change back: its close writes the settings again from what it read,
+  # and a file it cannot read is copied aside as "<name>.corrupt-<time>".
+  read_back=$(started_again "$kind" "$data" "$run")
+  [ "$kept" = 1 ] && [ "$read_back" = 1 ] || lost=$((lost + 1))
+  echo "run $run: $kind, $how ${pause_ms} ms after, exit took $(((end - start) / 1000000)) ms, $([ "$kept" = 1 ] && echo kept || echo LOST), $([ "$read_back" = 1 ] && echo "read back after a restart" || echo "NOT READ BACK after a restart")"
 done
 echo "lost $lost of $runs"

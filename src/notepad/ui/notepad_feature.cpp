@@ -108,11 +108,13 @@ void NotepadFeature::run_save(NotepadManager::SaveJob job, NotepadManager::SaveE
     // file is still written whole and only the outcome is dropped.
     const QPointer<NotepadFeature> guard(this);
     auto held = std::make_shared<NotepadManager::SaveJob>(std::move(job));
-    GuardedThread* thread = GuardedThread::create([held, guard, end = std::move(end)] {
+    // The process's end waits for what the user made to be written, from the
+    // moment it is asked: the worker may take a while to begin.
+    auto in_line = std::make_shared<std::unique_ptr<ExitSaveHold>>(std::make_unique<ExitSaveHold>());
+    GuardedThread* thread = GuardedThread::create([held, in_line, guard, end = std::move(end)] {
         std::optional<NotepadWriteFailure> failed;
         {
-            // The process's end waits for what the user made to be written.
-            const ExitSaveHold writing;
+            const std::unique_ptr<ExitSaveHold> writing = std::move(*in_line);
             failed = std::exchange(*held, nullptr)(); // the list's last holder may be here: freed here
         }
         if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -128,6 +130,9 @@ void NotepadFeature::run_save(NotepadManager::SaveJob job, NotepadManager::SaveE
     thread->setObjectName(QStringLiteral("notepad-save"));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     start_thread(thread);
+    // A worker that could not be started writes nothing for the end to wait for.
+    if (!thread->isRunning() && !thread->isFinished())
+        in_line->reset();
 }
 
 void NotepadFeature::on_save_written(const NotepadManager::SaveEnd& end, std::optional<NotepadWriteFailure> failed)

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace brindle {
 namespace {
@@ -123,6 +124,18 @@ protected:
     QString shown_content(int row) const
     {
         return feature_->notepad_window()->widgets().table->model()->index(row, 2).data().toString();
+    }
+    // Lets the held write land: the process then ends, once, and the end's
+    // and the gate's seams are taken away.
+    void release_then_end_once(const int& ends)
+    {
+        writes_.release();
+        EXPECT_TRUE(QTest::qWaitFor([] { return _running_live_threads() == 0; }, 5000));
+        EXPECT_TRUE(_poll_exit_deadline());
+        EXPECT_EQ(ends, 1);
+        _disarm_exit_deadline();
+        _set_exit_deadline_end_hook({});
+        _set_live_thread_gate_hooks({});
     }
     static bool event_loop_turns()
     {
@@ -243,19 +256,36 @@ TEST_F(NotesSaveTest, TheEndDuringAHeldSaveWaitsForTheWholeFile)
     EXPECT_FALSE(_poll_exit_deadline());
     EXPECT_EQ(ends, 0);
 
-    writes_.release();
-    EXPECT_TRUE(QTest::qWaitFor([] { return _running_live_threads() == 0; }, 5000));
-    EXPECT_TRUE(_poll_exit_deadline());
-    EXPECT_EQ(ends, 1);
-    _disarm_exit_deadline();
-    _set_exit_deadline_end_hook({});
-    _set_live_thread_gate_hooks({});
+    release_then_end_once(ends);
 
     const NotepadReadResult on_disk = notepad_disk_read();
     ASSERT_TRUE(on_disk.notes);
     ASSERT_EQ(on_disk.notes->size(), 2u);
     EXPECT_EQ(note_text((*on_disk.notes)[1], "content"), QStringLiteral("关闭前的内容"));
     EXPECT_EQ(note_text((*on_disk.notes)[0], "content"), QString::fromStdString(long_text()));
+}
+
+// The end waits for a save from the moment it is asked, before its worker
+// has begun: a close that reaches its deadline just then still keeps it.
+TEST_F(NotesSaveTest, TheEndWaitsForASaveWhoseWorkerHasNotBegun)
+{
+    qint64 now_ms = 10'000;
+    int ends = 0;
+    std::optional<bool> ended_before_the_worker;
+    _set_exit_deadline_end_hook([&ends](int) { ++ends; });
+    _set_live_thread_gate_hooks({[&now_ms] { return now_ms; }, {}, [&](QThread* thread) {
+                                     if (thread->objectName() == QLatin1String("notepad-save"))
+                                         ended_before_the_worker = _poll_exit_deadline();
+                                 }});
+    arm_exit_deadline(100);
+    now_ms += 1000;
+
+    ASSERT_TRUE(hold_edit(QStringLiteral("截止时刻的内容")));
+    EXPECT_EQ(ended_before_the_worker, std::optional<bool>(false));
+    EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(_poll_exit_deadline());
+
+    release_then_end_once(ends);
 }
 
 } // namespace
