@@ -1,16 +1,18 @@
 // What the index's upkeep costs and keeps safe: every writer's commits in
 // a log that is synced before its pages go back into the file, removals
-// that cost what they remove, and a change monitor that sleeps while
-// nothing changes.
+// that cost what they remove, and a change monitor and a filter worker
+// that sleep while nothing changes.
 #include "Calendar/core/live_threads.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
+#include "search/file_filter_thread.h"
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_test_support.h"
 #include "search/inotify_watch_table.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -247,6 +249,33 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
     EXPECT_TRUE(until([&] { return listed(QStringLiteral("after.txt")); }));
     monitor.cancel();
     monitor.wait();
+}
+
+// Between two jobs the filter worker sleeps until the next one: no poll on
+// a timer. The next job still runs at once.
+TEST_F(IndexFixture, AFilterWorkerSleepsBetweenJobs)
+{
+    write_file(QStringLiteral("match.txt"));
+    const QString root = tree_path();
+    build_ready_root(*store_, root);
+    FileFilterThread worker(store_.get());
+    worker.setObjectName(QStringLiteral("idle_filter"));
+    std::atomic<qint64> done_seq{0};
+    QObject::connect(
+        &worker, &FileFilterThread::job_done, &worker, [&](qint64, qint64 seq, const QString&) { done_seq = seq; },
+        Qt::DirectConnection);
+    worker.submit(store_.get(), {root}, {QStringLiteral("match")}, std::nullopt, 1, QStringLiteral("filter"));
+    ASSERT_TRUE(until([&] { return done_seq.load() == 1 && !worker.in_flight(); }));
+    constexpr int kSeconds = 2;
+    const qint64 before = wake_ups_of(QStringLiteral("idle_filter"));
+    ASSERT_GE(before, 0) << "the worker's thread was not found";
+    QThread::sleep(kSeconds);
+    const qint64 woke = wake_ups_of(QStringLiteral("idle_filter")) - before;
+    // A 200 ms poll wakes 10 times in this spell.
+    EXPECT_LE(woke, 2) << woke << " wake-ups in " << kSeconds << " s";
+    worker.submit(store_.get(), {root}, {QStringLiteral("match")}, std::nullopt, 2, QStringLiteral("filter"));
+    EXPECT_TRUE(until([&] { return done_seq.load() == 2; }));
+    worker.stop();
 }
 
 } // namespace
