@@ -48,6 +48,7 @@
 
 using namespace brindle;
 using brindle::bench::idle_for;
+using brindle::bench::stat_cpu_ns;
 using brindle::bench::task_cpu_ns;
 using brindle::bench::task_wake_ups;
 using brindle::bench::task_write_bytes;
@@ -89,15 +90,18 @@ QSet<QString> stored_paths(FileIndexStore& store, const QString& root)
 // The change monitors' threads: Qt names a thread after its class,
 // namespace and all, cut to 15 characters.
 const QByteArray kMonitorThreads("brindle::FsUsnM");
+// The verification's thread: the shown page starts a pass every minute.
+const QByteArray kVerifyThreads("brindle::IndexV");
 
 qint64 monitors_cpu_ns()
 {
     return threads_sum(task_cpu_ns, kMonitorThreads);
 }
 
+// Threads that ended meanwhile (a verification pass's) included.
 qint64 process_cpu_ns()
 {
-    return threads_sum(task_cpu_ns);
+    return stat_cpu_ns(QStringLiteral("/proc/self"));
 }
 
 // A few entries of a difference, for the log.
@@ -399,13 +403,15 @@ void Soak::report_idle()
 {
     constexpr int kIdleSeconds = 30;
     const qint64 monitors0 = monitors_cpu_ns(), process0 = process_cpu_ns(), woke0 = threads_sum(task_wake_ups);
+    const qint64 verify0 = threads_sum(task_cpu_ns, kVerifyThreads);
     QElapsedTimer idle;
     idle.start();
     idle_for(kIdleSeconds * 1000);
     const double ns = double(idle.nsecsElapsed());
-    std::printf("idle for %d s: the process %.3f%% of a core and %.2f wake-ups a second (every thread), the "
-                "change monitors %.3f%%\n",
+    std::printf("idle for %d s: the process %.3f%% of a core (of it a verification pass %.3f%%) and %.2f wake-ups "
+                "a second (every thread), the change monitors %.3f%%\n",
                 kIdleSeconds, double(process_cpu_ns() - process0) / ns * 100.0,
+                double(threads_sum(task_cpu_ns, kVerifyThreads) - verify0) / ns * 100.0,
                 double(threads_sum(task_wake_ups) - woke0) / (ns / 1e9),
                 double(monitors_cpu_ns() - monitors0) / ns * 100.0);
 }

@@ -13,18 +13,25 @@
 
 namespace brindle::bench {
 
-// Nanoseconds on a CPU (/proc/.../schedstat, else utime+stime).
-inline qint64 task_cpu_ns(const QString& task)
+// Nanoseconds of utime+stime in /proc/.../stat, in clock ticks: for
+// "/proc/self" the whole process, threads that ended included.
+inline qint64 stat_cpu_ns(const QString& task)
 {
-    QFile sched(task + QStringLiteral("/schedstat"));
-    if (sched.open(QIODevice::ReadOnly))
-        return sched.readAll().split(' ').value(0).toLongLong();
     QFile stat(task + QStringLiteral("/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * (1000000000LL / sysconf(_SC_CLK_TCK));
+}
+
+// Nanoseconds on a CPU of a thread (/proc/.../schedstat, else its stat).
+inline qint64 task_cpu_ns(const QString& task)
+{
+    QFile sched(task + QStringLiteral("/schedstat"));
+    if (sched.open(QIODevice::ReadOnly))
+        return sched.readAll().split(' ').value(0).toLongLong();
+    return stat_cpu_ns(task);
 }
 
 // A number a /proc file of the task gives on the line that starts with `key`.
