@@ -6,10 +6,16 @@
 // taken as activated again (its verification pass). Any "正被占用" line, a
 // "database is locked" in crash.log or a build after the first fails the
 // run. At the end the index of every root is compared with `find` entry by
-// entry. Environment: BENCH_SOAK_ROOTS (roots, ':' between them),
-// BENCH_SOAK_CHURN (the churn's command line, run through /bin/sh),
-// BENCH_SOAK_SECONDS (default 1800), BENCH_SOAK_EVERY (seconds between
-// searches, default 5), BENCH_SOAK_TAGS (name tags "x0000y"..., default 997).
+// entry. While the churn runs, a new file is made now and then and timed
+// until the index holds it (the lag); the run also gives the change
+// monitors' CPU, the process's bytes written a minute and the churn's own
+// rate, and fails when the lag passes 2 s, the monitors 30 % of a core or the
+// writes 100 MB a minute. Once the churn ends and the process has gone
+// quiet, it gives the page's idle CPU and wake-ups. Environment:
+// BENCH_SOAK_ROOTS (roots, ':' between them), BENCH_SOAK_CHURN (the churn's
+// command line, run through /bin/sh), BENCH_SOAK_SECONDS (default 1800),
+// BENCH_SOAK_EVERY (seconds between searches, default 5), BENCH_SOAK_TAGS
+// (name tags "x0000y"..., default 997).
 #include "Calendar/core/data_paths.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
@@ -20,6 +26,7 @@
 #include "support/keyed_single_shots.h"
 
 #include "event_loop_waits.h"
+#include "process_tasks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +48,11 @@
 
 using namespace brindle;
 using brindle::bench::idle_for;
+using brindle::bench::stat_cpu_ns;
+using brindle::bench::task_cpu_ns;
+using brindle::bench::task_wake_ups;
+using brindle::bench::task_write_bytes;
+using brindle::bench::threads_sum;
 using brindle::bench::wait_until;
 
 namespace {
@@ -75,6 +87,23 @@ QSet<QString> stored_paths(FileIndexStore& store, const QString& root)
     return out;
 }
 
+// The change monitors' threads: Qt names a thread after its class,
+// namespace and all, cut to 15 characters.
+const QByteArray kMonitorThreads("brindle::FsUsnM");
+// The verification's thread: the shown page starts a pass every minute.
+const QByteArray kVerifyThreads("brindle::IndexV");
+
+qint64 monitors_cpu_ns()
+{
+    return threads_sum(task_cpu_ns, kMonitorThreads);
+}
+
+// Threads that ended meanwhile (a verification pass's) included.
+qint64 process_cpu_ns()
+{
+    return stat_cpu_ns(QStringLiteral("/proc/self"));
+}
+
 // A few entries of a difference, for the log.
 QString sample(const QSet<QString>& paths)
 {
@@ -106,7 +135,24 @@ struct SoakFigures {
     int busy_lines = 0;
     int later_builds = 0;
     double worst_settle_s = 0;
+    int lag_probes = 0;
+    int lags_over = 0; // probes the index took more than 2 s to hold
+    double worst_lag_s = 0;
+    bool load_held = false; // lag, CPU and bytes within their bounds
 };
+
+// CPU and bytes over the spells the churn runs.
+struct ChurnLoad {
+    qint64 monitors_ns = 0;
+    qint64 process_ns = 0;
+    qint64 written = 0;
+    qint64 loaded_ns = 0;   // the spells with the settling after each
+    qint64 churning_ns = 0; // the spells alone
+};
+
+constexpr double kLagBoundS = 2.0;
+constexpr double kMonitorCoreShare = 30.0;
+constexpr double kWrittenMbAMinute = 100.0;
 
 class Soak {
 public:
@@ -118,6 +164,11 @@ private:
     bool settled() const;
     bool search(const QString& keyword, int wait_ms);
     void compare_tag(const QString& tag);
+    void probe_lag();
+    void churn_spells(int seconds, int every_ms, int tags);
+    void report_load();
+    void wait_quiet();
+    void report_idle();
     void note_line();
     void pause_churn(bool pause);
     int final_check();
@@ -130,6 +181,7 @@ private:
     QProcess churn_;
     std::optional<qint64> first_build_seq_; // once the first build has settled
     SoakFigures figures_;
+    ChurnLoad load_;
 };
 
 bool Soak::settled() const
@@ -171,6 +223,32 @@ void Soak::pause_churn(bool pause)
 {
     if (churn_.processId() > 0)
         ::kill(pid_t(churn_.processId()), pause ? SIGSTOP : SIGCONT);
+}
+
+// A new file in one of the roots' folders, made while the churn runs, timed
+// until a query of the store finds it.
+void Soak::probe_lag()
+{
+    const QString root = roots_.at(QRandomGenerator::global()->bounded(int(roots_.size())));
+    const QString name = QStringLiteral("lag_probe_%1.dat").arg(figures_.lag_probes++);
+    const QString folder =
+        QStringLiteral("%1/d%2").arg(root).arg(QRandomGenerator::global()->bounded(2000), 5, 10, QLatin1Char('0'));
+    QFile f(folder + QLatin1Char('/') + name);
+    QElapsedTimer t;
+    t.start();
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.close();
+    FileIndexStore& store = *feature_->file_index();
+    bool found = false;
+    while (!(found = store.iter_filter(root, {name}).next().has_value()) && t.elapsed() < 30000)
+        idle_for(10);
+    const double lag_s = found ? t.nsecsElapsed() / 1e9 : 1e9;
+    figures_.worst_lag_s = std::max(figures_.worst_lag_s, lag_s);
+    if (lag_s > kLagBoundS) {
+        ++figures_.lags_over;
+        std::printf("lag: %s reached the index after %.2f s\n", qPrintable(name), lag_s);
+    }
 }
 
 void Soak::compare_tag(const QString& tag)
@@ -232,18 +310,44 @@ int Soak::run()
     churn_.setProcessChannelMode(QProcess::ForwardedChannels);
     churn_.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), qEnvironmentVariable("BENCH_SOAK_CHURN")});
     churn_.waitForStarted();
-    clock.restart();
+    churn_spells(seconds, every_ms, tags);
+    churn_.terminate();
+    churn_.waitForFinished(10000);
+    report_load();
+    wait_quiet();
+    report_idle();
+    return final_check();
+}
+
+// Churn for `seconds`: in each spell a lag probe, then the churn paused
+// and one tag searched and compared. The load is taken over the spells the
+// churn runs, each with the settling second and a half after it.
+void Soak::churn_spells(int seconds, int every_ms, int tags)
+{
+    QElapsedTimer clock;
+    clock.start();
     qint64 last_activation_ms = 0;
     while (clock.elapsed() < qint64(seconds) * 1000) {
-        idle_for(every_ms);
+        QElapsedTimer spell;
+        spell.start();
+        const qint64 monitors0 = monitors_cpu_ns(), process0 = process_cpu_ns();
+        const qint64 written0 = task_write_bytes(QStringLiteral("/proc/self"));
+        idle_for(every_ms / 2);
+        probe_lag();
+        idle_for(every_ms / 2);
         note_line();
         if (clock.elapsed() - last_activation_ms > 60000) {
             last_activation_ms = clock.elapsed();
             feature_->_fs_verify_on_activate();
         }
         pause_churn(true);
+        load_.churning_ns += spell.nsecsElapsed();
         // What the churn did last reaches the index within a second.
         idle_for(1500);
+        load_.monitors_ns += monitors_cpu_ns() - monitors0;
+        load_.process_ns += process_cpu_ns() - process0;
+        load_.written += task_write_bytes(QStringLiteral("/proc/self")) - written0;
+        load_.loaded_ns += spell.nsecsElapsed();
         compare_tag(QStringLiteral("x%1y").arg(QRandomGenerator::global()->bounded(tags), 4, 10, QLatin1Char('0')));
         pause_churn(false);
         if (figures_.searches % 20 == 0)
@@ -251,10 +355,65 @@ int Soak::run()
                         clock.nsecsElapsed() / 1e9, figures_.searches, figures_.mismatches, figures_.busy_lines,
                         figures_.later_builds, figures_.worst_settle_s);
     }
-    churn_.terminate();
-    churn_.waitForFinished(10000);
-    idle_for(3000);
-    return final_check();
+}
+
+void Soak::report_load()
+{
+    const double loaded_ns = double(std::max<qint64>(1, load_.loaded_ns));
+    const double monitors = double(load_.monitors_ns) / loaded_ns * 100.0;
+    const double written_mb_a_minute = double(load_.written) / 1e6 / (loaded_ns / 60e9);
+    std::printf("over %.0f s of churn (%.0f s with the settling after each spell): change monitors %.1f%% of a core "
+                "(the whole process %.1f%%), %.1f MB written a minute; lag of %d new files at most %.2f s, %d over "
+                "%.0f s\n",
+                load_.churning_ns / 1e9, loaded_ns / 1e9, monitors, double(load_.process_ns) / loaded_ns * 100.0,
+                written_mb_a_minute, figures_.lag_probes, figures_.worst_lag_s, figures_.lags_over, kLagBoundS);
+    figures_.load_held =
+        monitors <= kMonitorCoreShare && written_mb_a_minute <= kWrittenMbAMinute && figures_.lags_over == 0;
+}
+
+// Once the churn ends: how soon the monitors go quiet, and the whole process
+// (a verification pass may still run or start a moment later): 15 seconds
+// in a row each under 1 % of a core.
+void Soak::wait_quiet()
+{
+    constexpr int kQuietSeconds = 15;
+    constexpr qint64 kBusyNs = 10000000;
+    QElapsedTimer quiet;
+    quiet.start();
+    std::optional<double> monitors_quiet_s;
+    double process_quiet_s = 0;
+    qint64 last_monitors = monitors_cpu_ns(), last_process = process_cpu_ns();
+    for (int calm = 0; calm < kQuietSeconds && quiet.elapsed() < 900000;) {
+        idle_for(1000);
+        const qint64 monitors_now = monitors_cpu_ns(), process_now = process_cpu_ns();
+        if (!monitors_quiet_s && monitors_now - last_monitors <= kBusyNs)
+            monitors_quiet_s = quiet.nsecsElapsed() / 1e9;
+        calm = process_now - last_process <= kBusyNs ? calm + 1 : 0;
+        if (calm == 1)
+            process_quiet_s = quiet.nsecsElapsed() / 1e9;
+        last_monitors = monitors_now;
+        last_process = process_now;
+    }
+    std::printf("after the churn ended the change monitors went quiet in %.1f s, the whole process in %.1f s\n",
+                monitors_quiet_s.value_or(-1), process_quiet_s);
+}
+
+// What the page costs while nothing changes.
+void Soak::report_idle()
+{
+    constexpr int kIdleSeconds = 30;
+    const qint64 monitors0 = monitors_cpu_ns(), process0 = process_cpu_ns(), woke0 = threads_sum(task_wake_ups);
+    const qint64 verify0 = threads_sum(task_cpu_ns, kVerifyThreads);
+    QElapsedTimer idle;
+    idle.start();
+    idle_for(kIdleSeconds * 1000);
+    const double ns = double(idle.nsecsElapsed());
+    std::printf("idle for %d s: the process %.3f%% of a core (of it a verification pass %.3f%%) and %.2f wake-ups "
+                "a second (every thread), the change monitors %.3f%%\n",
+                kIdleSeconds, double(process_cpu_ns() - process0) / ns * 100.0,
+                double(threads_sum(task_cpu_ns, kVerifyThreads) - verify0) / ns * 100.0,
+                double(threads_sum(task_wake_ups) - woke0) / (ns / 1e9),
+                double(monitors_cpu_ns() - monitors0) / ns * 100.0);
 }
 
 int Soak::final_check()
@@ -278,7 +437,7 @@ int Soak::final_check()
         unequal_roots += on_disk != stored;
     }
     const bool held = figures_.mismatches == 0 && figures_.busy_lines == 0 && figures_.later_builds == 0 && locked == 0
-        && unequal_roots == 0;
+        && unequal_roots == 0 && figures_.load_held;
     std::printf("%s\n", held ? "soak held" : "soak FAILED");
     return held ? 0 : 1;
 }

@@ -28,6 +28,8 @@
 #include "search/index_paths.h"
 #include "search/upkeep_connection.h"
 
+#include "process_tasks.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -58,48 +60,14 @@
 extern char** environ;
 
 using namespace brindle;
+using brindle::bench::task_cpu_ns;
+using brindle::bench::task_wake_ups;
+using brindle::bench::task_write_bytes;
 
 namespace {
 
 constexpr int kFolders = 500;
 constexpr int kSpreadFolders = 2000;
-
-// Nanoseconds on a CPU of a task (/proc/.../schedstat, else utime+stime).
-qint64 cpu_ns(const QString& task)
-{
-    QFile sched(task + QStringLiteral("/schedstat"));
-    if (sched.open(QIODevice::ReadOnly))
-        return sched.readAll().split(' ').value(0).toLongLong();
-    QFile stat(task + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * (1000000000LL / sysconf(_SC_CLK_TCK));
-}
-
-// A number a /proc file of the task gives on the line that starts with `key`.
-qint64 task_figure(const QString& task, const char* file, const QByteArray& key)
-{
-    QFile f(task + QLatin1Char('/') + QLatin1String(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().toLongLong();
-    return 0;
-}
-
-qint64 write_bytes(const QString& task)
-{
-    return task_figure(task, "io", "write_bytes:");
-}
-
-// The times a task went to sleep and was woken.
-qint64 wake_ups(const QString& task)
-{
-    return task_figure(task, "status", "voluntary_ctxt_switches:");
-}
 
 // The task of this process whose name is `name`.
 QString task_named(const QString& name)
@@ -466,7 +434,8 @@ void run_cancelling(const QString& tree, int files, const QString& scratch)
                 "watcher CPU", "ratio", "written/change", "index+log/chg");
     for (const Rate& run : kRates) {
         const int count = run.rate * run.seconds;
-        const qint64 mon0 = cpu_ns(mon_task), watch0 = cpu_ns(following.watcher_task()), bytes0 = write_bytes(mon_task);
+        const qint64 mon0 = task_cpu_ns(mon_task), watch0 = task_cpu_ns(following.watcher_task()),
+                     bytes0 = task_write_bytes(mon_task);
         const qint64 disk0 = file_size(db) + file_size(db + QStringLiteral("-wal"));
         QElapsedTimer wall;
         wall.start();
@@ -474,9 +443,9 @@ void run_cancelling(const QString& tree, int files, const QString& scratch)
         // The last batch lands within its 0.7 s bound.
         QThread::msleep(1000);
         const double wall_ns = double(wall.nsecsElapsed());
-        const double mon = double(cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
-        const double watch = double(cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
-        const double bytes = double(write_bytes(mon_task) - bytes0) / count;
+        const double mon = double(task_cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
+        const double watch = double(task_cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
+        const double bytes = double(task_write_bytes(mon_task) - bytes0) / count;
         const double disk = double(file_size(db) + file_size(db + QStringLiteral("-wal")) - disk0) / count;
         std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B\n", run.rate, count, count / took, mon,
                     watch, watch > 0 ? mon / watch : 0.0, bytes, disk);
@@ -495,7 +464,7 @@ void run_cancelling(const QString& tree, int files, const QString& scratch)
     std::vector<double> found_ms;
     qint64 lone_bytes = 0;
     for (int i = 0; i < 5; ++i) {
-        const qint64 before = write_bytes(mon_task);
+        const qint64 before = task_write_bytes(mon_task);
         const QString name = QStringLiteral("lone_%1.txt").arg(i);
         QElapsedTimer found;
         found.start();
@@ -503,14 +472,14 @@ void run_cancelling(const QString& tree, int files, const QString& scratch)
         const bool seen = wait_until([&] { return store->iter_filter(tree, {name}).next().has_value(); }, 10000);
         found_ms.push_back(seen ? found.elapsed() : 1e9);
         QThread::msleep(settled_ms);
-        lone_bytes += write_bytes(mon_task) - before;
+        lone_bytes += task_write_bytes(mon_task) - before;
     }
     // What is left in the log goes back into the file as the monitor ends;
     // nothing else of the process writes meanwhile.
-    const qint64 process_before = write_bytes(QStringLiteral("/proc/self"));
+    const qint64 process_before = task_write_bytes(QStringLiteral("/proc/self"));
     following.monitor().cancel();
     following.monitor().wait();
-    const qint64 folded = write_bytes(QStringLiteral("/proc/self")) - process_before;
+    const qint64 folded = task_write_bytes(QStringLiteral("/proc/self")) - process_before;
     std::sort(found_ms.begin(), found_ms.end());
     std::printf("one lone new file: %.0f B written (%.0f B in its spell, %.0f B folding the log back at the "
                 "end); found in the index after %.0f ms median, %.0f ms at most\n",
@@ -543,10 +512,10 @@ void run_cancelling(const QString& tree, int files, const QString& scratch)
 qint64 fold_back(FileIndexStore& store)
 {
     const QString self = QStringLiteral("/proc/thread-self");
-    const qint64 before = write_bytes(self);
+    const qint64 before = task_write_bytes(self);
     if (store.checkpoint_all(true) != 1)
         std::fprintf(stderr, "the log was not folded back whole\n");
-    return write_bytes(self) - before;
+    return task_write_bytes(self) - before;
 }
 
 qint64 rows_under(FileIndexStore& store, const QString& root, const QString& folder)
@@ -578,7 +547,8 @@ void run_spread(const QString& tree, int files, const QString& scratch)
                 "watcher CPU", "ratio", "written/change", "of it folding", "new file in");
     for (const Rate& run : kRates) {
         const int count = run.rate * run.seconds;
-        const qint64 mon0 = cpu_ns(mon_task), watch0 = cpu_ns(following.watcher_task()), bytes0 = write_bytes(mon_task);
+        const qint64 mon0 = task_cpu_ns(mon_task), watch0 = task_cpu_ns(following.watcher_task()),
+                     bytes0 = task_write_bytes(mon_task);
         QElapsedTimer wall;
         wall.start();
         std::atomic<bool> busy{true};
@@ -592,9 +562,9 @@ void run_spread(const QString& tree, int files, const QString& scratch)
         const int made = count + probes.made;
         QThread::msleep(1000);
         const double wall_ns = double(wall.nsecsElapsed());
-        const double mon = double(cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
-        const double watch = double(cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
-        const qint64 monitor_bytes = write_bytes(mon_task) - bytes0;
+        const double mon = double(task_cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
+        const double watch = double(task_cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
+        const qint64 monitor_bytes = task_write_bytes(mon_task) - bytes0;
         const qint64 folded = fold_back(*store);
         std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B %9.0f ms\n", run.rate, count,
                     count / took, mon, watch, watch > 0 ? mon / watch : 0.0, double(monitor_bytes + folded) / made,
@@ -615,14 +585,14 @@ void run_spread(const QString& tree, int files, const QString& scratch)
         std::printf("the %d folders did not all reach the index\n", removed_rows);
     QThread::msleep(1500);
     {
-        const qint64 mon0 = cpu_ns(mon_task);
+        const qint64 mon0 = task_cpu_ns(mon_task);
         QElapsedTimer removing;
         removing.start();
         std::system(QStringLiteral("rm -rf '%1'").arg(removed).toLocal8Bit().constData());
         const double removed_s = removing.elapsed() / 1000.0;
         const bool gone = wait_until([&] { return rows_under(*store, tree, removed) == 0; }, 120000);
         const double caught_s = removing.elapsed() / 1000.0 - removed_s;
-        const double mon = double(cpu_ns(mon_task) - mon0) / double(removing.nsecsElapsed()) * 100.0;
+        const double mon = double(task_cpu_ns(mon_task) - mon0) / double(removing.nsecsElapsed()) * 100.0;
         std::printf("rm -rf of %d empty folders: %.2f s, %s %.2f s after its end; monitor %.1f%% of a core "
                     "meanwhile\n",
                     removed_rows, removed_s, gone ? "gone from the index" : "NOT gone from the index", caught_s, mon);
@@ -633,22 +603,23 @@ void run_spread(const QString& tree, int files, const QString& scratch)
     QThread::msleep((unsigned long)(UpkeepConnection::QUIET_SECONDS * 1000) + 1500);
     {
         constexpr int kIdleSeconds = 20;
-        const qint64 mon0 = cpu_ns(mon_task), watch0 = cpu_ns(following.watcher_task());
-        const qint64 woke0 = wake_ups(mon_task);
+        const qint64 mon0 = task_cpu_ns(mon_task), watch0 = task_cpu_ns(following.watcher_task());
+        const qint64 woke0 = task_wake_ups(mon_task);
         QElapsedTimer idle;
         idle.start();
         QThread::sleep(kIdleSeconds);
         const double ns = double(idle.nsecsElapsed());
         std::printf("idle for %d s: monitor %.3f%% of a core, %.2f wake-ups a second; watcher %.3f%%\n", kIdleSeconds,
-                    double(cpu_ns(mon_task) - mon0) / ns * 100.0, double(wake_ups(mon_task) - woke0) / (ns / 1e9),
-                    double(cpu_ns(following.watcher_task()) - watch0) / ns * 100.0);
+                    double(task_cpu_ns(mon_task) - mon0) / ns * 100.0,
+                    double(task_wake_ups(mon_task) - woke0) / (ns / 1e9),
+                    double(task_cpu_ns(following.watcher_task()) - watch0) / ns * 100.0);
         std::fflush(stdout);
     }
 
     // An unpack: 100,000 new files in 1,000 new folders, as fast as they are made.
     constexpr int kUnpackFolders = 1000, kUnpackFiles = 100000;
     const QString unpack = tree + QStringLiteral("/unpack");
-    const qint64 unpack0 = write_bytes(mon_task);
+    const qint64 unpack0 = task_write_bytes(mon_task);
     QElapsedTimer unpacking;
     unpacking.start();
     for (int d = 0; d < kUnpackFolders; ++d) {
@@ -662,7 +633,7 @@ void run_spread(const QString& tree, int files, const QString& scratch)
         wait_until([&] { return rows_under(*store, tree, unpack) == kUnpackFiles + kUnpackFolders; }, 120000);
     const double caught_s = unpacking.elapsed() / 1000.0 - unpacked_s;
     QThread::msleep(1000);
-    const qint64 unpack_monitor = write_bytes(mon_task) - unpack0;
+    const qint64 unpack_monitor = task_write_bytes(mon_task) - unpack0;
     const qint64 unpack_folded = fold_back(*store);
     std::printf("unpack of %d files in %d folders: made in %.1f s, %s %.2f s after, %.1f MB written (%.1f MB of "
                 "it folding the log back)\n",

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The file index under a long churn at the size of a real disk: two file
 # systems (ext4 images), the second mounted inside the first's root, both
-# search roots, 2.1 million entries in all; another process creates, renames
-# and deletes files across both at 100-1,000 changes a second while the page
+# search roots, 4 million entries in all; another process creates, renames
+# and deletes files across both at 500-1,000 changes a second while the page
 # searches every few seconds (bench_index_soak says what it checks). Needs
 # root (mount). Usage: bench/index_soak.sh [scratch folder] (default
 # /var/tmp/brindle-soak); SOAK_SECONDS (default 1800), SOAK_OUTER and
 # SOAK_INNER (files on each disk), SOAK_LOW/SOAK_HIGH (changes a second).
+# SOAK_KEEP=1 keeps the images and their trees for the next run, which then
+# makes them only when they are not there yet.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD_DIR:-$here/../build}
 scratch=${1:-/var/tmp/brindle-soak}
-outer_files=${SOAK_OUTER:-1200000}
-inner_files=${SOAK_INNER:-900000}
+outer_files=${SOAK_OUTER:-2200000}
+inner_files=${SOAK_INNER:-1800000}
+keep=${SOAK_KEEP:-0}
 py=/usr/bin/python3
 
 cmake --build "$build" --target bench_index_soak >/dev/null
@@ -20,21 +23,32 @@ mkdir -p "$scratch/outer"
 cleanup() {
     umount "$scratch/outer/inner" 2>/dev/null || true
     umount "$scratch/outer" 2>/dev/null || true
-    rm -f "$scratch/outer.img" "$scratch/inner.img"
+    [ "$keep" = 1 ] || rm -f "$scratch/outer.img" "$scratch/inner.img" "$scratch/made"
 }
 trap cleanup EXIT
-for disk in outer inner; do
-    truncate -s 6G "$scratch/$disk.img"
-    mkfs.ext4 -q -F -N 2000000 "$scratch/$disk.img"
-done
+if [ "$keep" != 1 ] || [ "$(cat "$scratch/made" 2>/dev/null)" != "$outer_files $inner_files" ]; then
+    rm -f "$scratch/made"
+    for disk in outer inner; do
+        files=$outer_files
+        [ $disk = inner ] && files=$inner_files
+        rm -f "$scratch/$disk.img"
+        truncate -s 6G "$scratch/$disk.img"
+        # Room for every file, the folders and what the churn adds.
+        mkfs.ext4 -q -F -N $((files + files / 10 + 100000)) "$scratch/$disk.img"
+    done
+    fresh=1
+fi
 mount -o loop "$scratch/outer.img" "$scratch/outer"
 mkdir -p "$scratch/outer/inner"
 mount -o loop "$scratch/inner.img" "$scratch/outer/inner"
-echo "making $outer_files + $inner_files files"
-$py "$here/tools/index_soak_tree.py" "$scratch/outer" "$outer_files" 2000
-$py "$here/tools/index_soak_tree.py" "$scratch/outer/inner" "$inner_files" 2000
-sync
+if [ "${fresh:-0}" = 1 ]; then
+    echo "making $outer_files + $inner_files files"
+    $py "$here/tools/index_soak_tree.py" "$scratch/outer" "$outer_files" 2000
+    $py "$here/tools/index_soak_tree.py" "$scratch/outer/inner" "$inner_files" 2000
+    sync
+    echo "$outer_files $inner_files" >"$scratch/made"
+fi
 BENCH_SOAK_ROOTS="$scratch/outer:$scratch/outer/inner" \
 BENCH_SOAK_SECONDS=${SOAK_SECONDS:-1800} \
-BENCH_SOAK_CHURN="exec $py $here/tools/index_soak_churn.py ${SOAK_LOW:-100} ${SOAK_HIGH:-1000} 997 $scratch/outer $scratch/outer/inner" \
+BENCH_SOAK_CHURN="exec $py $here/tools/index_soak_churn.py ${SOAK_LOW:-500} ${SOAK_HIGH:-1000} 997 $scratch/outer $scratch/outer/inner" \
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_index_soak"

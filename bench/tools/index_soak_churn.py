@@ -3,9 +3,11 @@
 as a package upgrade or a sync client does, until stopped: each minute at a
 rate drawn between `low` and `high` changes a second. New names carry a
 random tag x<tag>y like the tree's. A pause (SIGSTOP) is not made up for.
+Stopped by SIGTERM, it says how many changes it made in all.
 Usage: index_soak_churn.py low high tags root [root ...]"""
 import os
 import random
+import signal
 import sys
 import time
 
@@ -25,6 +27,13 @@ def main():
     rnd = random.Random(7)
     known = {}  # folder -> names the churn knows in it
     serial = 0
+    total = [0]
+
+    def stop(_sig, _frame):
+        print("churn: %d changes" % total[0], flush=True)
+        sys.exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
 
     def names_in(folder):
         if folder not in known:
@@ -63,6 +72,7 @@ def main():
         except FileNotFoundError:
             known.pop(folder, None)
         done += 1
+        total[0] += 1
         now = time.monotonic()
         if now - minute > 60:
             minute, rate = now, rnd.uniform(low, high)

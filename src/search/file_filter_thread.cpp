@@ -78,8 +78,8 @@ void FileFilterThread::work()
         FileIndexStore* store = nullptr;
         {
             std::unique_lock lock(mutex_);
-            while (!job_ && !stopping_.load())
-                cv_.wait_for(lock, std::chrono::milliseconds(200));
+            // A job and the stop are both told under the lock: no poll.
+            cv_.wait(lock, [this] { return job_.has_value() || stopping_.load(); });
             if (stopping_.load())
                 return;
             job = std::move(*job_);

@@ -80,8 +80,8 @@ void IndexVerifyThread::work()
         FileIndexStore* store = nullptr;
         {
             std::unique_lock lock(mutex_);
-            while (!job_ && !stopping_)
-                cv_.wait_for(lock, std::chrono::milliseconds(200));
+            // A job and the stop are both told under the lock: no poll.
+            cv_.wait(lock, [this] { return job_.has_value() || stopping_; });
             if (stopping_)
                 return;
             job = std::move(*job_);

@@ -1,16 +1,19 @@
 // What the index's upkeep costs and keeps safe: every writer's commits in
 // a log that is synced before its pages go back into the file, removals
-// that cost what they remove, and a change monitor that sleeps while
-// nothing changes.
+// that cost what they remove, and a change monitor and a filter worker
+// that sleep while nothing changes.
 #include "Calendar/core/live_threads.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_query.h"
+#include "search/file_filter_thread.h"
 #include "search/fs_usn_monitor_thread.h"
+#include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 #include "search/inotify_watch_table.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -247,6 +250,48 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
     EXPECT_TRUE(until([&] { return listed(QStringLiteral("after.txt")); }));
     monitor.cancel();
     monitor.wait();
+}
+
+// Between two jobs the filter worker and the verifier sleep until the next
+// one: no poll on a timer. The next job still runs at once.
+TEST_F(IndexFixture, TheIndexWorkersSleepBetweenJobs)
+{
+    write_file(QStringLiteral("match.txt"));
+    const QString root = tree_path();
+    build_ready_root(*store_, root);
+    FileFilterThread filter(store_.get());
+    IndexVerifyThread verify(store_.get());
+    const auto filter_job = [&] {
+        filter.submit(store_.get(), {root}, {QStringLiteral("match")}, std::nullopt, 1, QStringLiteral("filter"));
+    };
+    const auto verify_job = [&] { verify.submit(store_.get(), {root}, {}, {}, true); };
+    struct Case {
+        const char* name; // a thread's name holds 15 bytes at most
+        QThread* worker;
+        std::function<void()> job;
+        std::function<bool()> in_flight;
+    };
+    const Case cases[] = {{"idle_filter", &filter, filter_job, [&] { return filter.in_flight(); }},
+                          {"idle_verify", &verify, verify_job, [&] { return verify.in_flight(); }}};
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        c.worker->setObjectName(name);
+        SCOPED_TRACE(c.name);
+        c.job();
+        ASSERT_TRUE(until([&] { return !c.in_flight(); }));
+        constexpr int kSeconds = 2;
+        const qint64 before = wake_ups_of(name);
+        ASSERT_GE(before, 0) << "the worker's thread was not found";
+        QThread::sleep(kSeconds);
+        const qint64 woke = wake_ups_of(name) - before;
+        // A 200 ms poll wakes 10 times in this spell.
+        EXPECT_LE(woke, 2) << woke << " wake-ups in " << kSeconds << " s";
+        write_file(QStringLiteral("later.txt"));
+        c.job();
+        EXPECT_TRUE(until([&] { return !c.in_flight(); }));
+    }
+    EXPECT_TRUE(store_->iter_filter(root, {QStringLiteral("later.txt")}).next().has_value())
+        << "the verifier's second job did not run";
 }
 
 } // namespace
