@@ -324,6 +324,10 @@ public:
     void post_file_record(const QString& root, const QString& path, EditDone done = {});
     // Every edit posted so far has ended, within `wait_ms`.
     bool wait_edits(int wait_ms);
+    // Any thread: the number of edits posted so far; a worker waits for
+    // those up to it (until `stop` says so), so that it reads what they made.
+    quint64 edits_posted() const;
+    void wait_edits_through(quint64 posted, const std::function<bool()>& stop) const;
 
     // Whether some connection of this store still holds `db_path` open.
     bool is_held(const QString& db_path) const;
@@ -374,6 +378,9 @@ private:
     void run_edit(const char* where, EditDone done, const std::function<void(EditOutcome&)>& edit);
     // Something (a link included) lies at `path` now.
     static bool on_disk(const QString& path);
+    // Lists the entry at `path` as it stands now in every root holding it;
+    // false when none does.
+    bool list_entry(const QString& path);
     // Whether any of `among` still runs (and is still the store's).
     bool threads_running(const std::vector<const GuardedThread*>& among);
     // The ids of the roots whose rows may hold the path (it lies at or below them).

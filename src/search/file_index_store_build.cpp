@@ -125,23 +125,18 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     const QString k = _key(root);
     conn.commit();
     conn.set_explicit_transactions(true);
-    // One write lock from the look-up to the row: no other writer's row of
-    // the root comes in between to make the insert a conflict. A root built
-    // before keeps its id and is no longer ready.
+    // One write lock from the look-up to the new row: no other writer's row
+    // of the root comes in between to make the insert a conflict.
     conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
     const std::optional<QVariant> old = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k});
-    if (old)
-        conn.execute(QStringLiteral("UPDATE roots SET ready=0, count=0, updated=?, show_all=? WHERE id=?"),
-                     {store_clock_seconds(), show_all ? 1 : 0, *old});
-    else
-        conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
-                     {k, store_clock_seconds(), show_all ? 1 : 0});
+    conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
+    conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
+                 {k, store_clock_seconds(), show_all ? 1 : 0});
     conn.commit();
-    const qint64 rid = old ? old->toLongLong()
-                           : conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
-    // The old rows go in spans of row ids, each its own short write: a
-    // waiting writer (another root's build, an edit, the monitor) goes in
-    // between two, and a stop of the build is taken there.
+    const qint64 rid = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
+    // The old rows, no longer any root's, go in spans of row ids, each its
+    // own short write: a waiting writer (another root's build, an edit, the
+    // monitor) goes in between two, and a stop of the build is taken there.
     bool told = false;
     const auto dropped = [&] {
         if (!told && rows_dropped)
@@ -156,7 +151,7 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
             for (qint64 lo = 0; lo <= top; lo += REMOVAL_SPAN) {
                 conn.execute(
                     QStringLiteral("DELETE FROM %1 WHERE rowid>=? AND rowid<? AND root_id=?").arg(QLatin1String(table)),
-                    {lo, lo + REMOVAL_SPAN, rid});
+                    {lo, lo + REMOVAL_SPAN, *old});
                 if (conn.changes() > 0)
                     dropped();
             }

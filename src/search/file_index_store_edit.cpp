@@ -414,10 +414,13 @@ void FileIndexStore::post_rename(const QString& old_path, const QString& new_pat
     run_edit("FileIndexStore.post_rename", std::move(done), [this, old_path, new_path](EditOutcome& outcome) {
         // The disk at this edit's turn decides, so that a change the monitor
         // wrote before it stays true: an old name made again keeps its rows
-        // (the new one is the monitor's or the watcher's to list, as they
-        // saw it come), and a new name already listed is not listed twice.
-        if (on_disk(old_path))
+        // and the new one is listed beside it (a folder's contents are the
+        // monitor's or the watcher's to walk), and a new name already listed
+        // is not listed twice.
+        if (on_disk(old_path)) {
+            outcome.changed = on_disk(new_path) && list_entry(new_path);
             return;
+        }
         const QFileInfo new_info(new_path);
         try {
             outcome.changed = rename_path(old_path, new_path);
@@ -441,6 +444,37 @@ void FileIndexStore::post_removal(const QStringList& paths, EditDone done)
                 gone << p;
         outcome.changed = remove_files_by_paths(gone) > 0;
     });
+}
+
+bool FileIndexStore::list_entry(const QString& path)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString normal = index_normal_path(path);
+    const QString folded = policy.case_fold(normal);
+    const auto [parent, name] = split_parent(normal);
+    const QFileInfo info(path);
+    if (name.isEmpty() || !info.exists())
+        return false;
+    const bool is_dir = info.isDir() && !info.isSymLink();
+    IndexConn opened = edit_conn(_partition(folded));
+    SqliteConnection& conn = *opened;
+    try {
+        bool listed = false;
+        for (const qint64 rid : roots_holding(conn, folded)) {
+            const qint64 did = _dir_id(conn, rid, _stored_path(conn, rid, parent).value_or(parent));
+            conn.execute(QStringLiteral("INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) "
+                                        "VALUES(?,?,?,?,?,?)"),
+                         {did, name, rid, is_dir ? 0 : info.size(),
+                          qint64(_ms(double(info.lastModified().toMSecsSinceEpoch()) / 1000.0)),
+                          _classify_kind(name, is_dir)});
+            listed = true;
+        }
+        conn.commit();
+        return listed;
+    } catch (...) {
+        rollback_edit(conn);
+        throw;
+    }
 }
 
 bool FileIndexStore::on_disk(const QString& path)

@@ -112,4 +112,14 @@ bool FileIndexStore::wait_edits(int wait_ms)
     return edits_->wait_idle(QDeadlineTimer(std::max(0, wait_ms)));
 }
 
+quint64 FileIndexStore::edits_posted() const
+{
+    return edits_->posted();
+}
+
+void FileIndexStore::wait_edits_through(quint64 posted, const std::function<bool()>& stop) const
+{
+    edits_->wait_through(posted, stop);
+}
+
 } // namespace brindle

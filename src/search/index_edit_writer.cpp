@@ -116,6 +116,19 @@ bool IndexEditWriter::ended_through(quint64 posted) const
     return ended_ >= posted;
 }
 
+quint64 IndexEditWriter::posted() const
+{
+    std::lock_guard guard(mutex_);
+    return posted_;
+}
+
+void IndexEditWriter::wait_through(quint64 posted, const std::function<bool()>& stop)
+{
+    std::unique_lock lock(mutex_);
+    while (ended_ < posted && !stopped_ && !(stop && stop()))
+        changed_.wait_for(lock, std::chrono::milliseconds(kStopLookMs));
+}
+
 bool IndexEditWriter::on_writer_thread() const
 {
     std::lock_guard guard(mutex_);

@@ -42,6 +42,10 @@ public:
     quint64 drop_pending();
     // Every edit up to the `posted`th has ended or was dropped.
     bool ended_through(quint64 posted) const;
+    // The number of edits posted so far.
+    quint64 posted() const;
+    // Waits until ended_through(`posted`), or `stop` says so, or the writer stops.
+    void wait_through(quint64 posted, const std::function<bool()>& stop);
     // The calling thread is the writer's own.
     bool on_writer_thread() const;
     // Drops what waits, stops the running edit and refuses new ones.
