@@ -6,11 +6,17 @@
 // taken as activated again (its verification pass). Any "正被占用" line, a
 // "database is locked" in crash.log or a build after the first fails the
 // run. At the end the index of every root is compared with `find` entry by
-// entry. Environment: BENCH_SOAK_ROOTS (roots, ':' between them),
+// entry. Every BENCH_SOAK_EDIT_EVERY seconds (default 10) a row of the last
+// search is renamed or deleted from the page, also through a whole 重建索引
+// started halfway; the longest stretch the GUI thread did not turn its event
+// loop (a 5 ms timer's longest gap) is reported, over the run and within
+// those edits. Environment: BENCH_SOAK_ROOTS (roots, ':' between them),
 // BENCH_SOAK_CHURN (the churn's command line, run through /bin/sh),
 // BENCH_SOAK_SECONDS (default 1800), BENCH_SOAK_EVERY (seconds between
 // searches, default 5), BENCH_SOAK_TAGS (name tags "x0000y"..., default 997).
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
@@ -24,10 +30,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -100,7 +109,36 @@ QString crash_log_text(const QString& data)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The longest gap between two turns of the GUI thread's event loop, by a
+// 5 ms timer; `mark` starts a stretch of interest, whose longest gap is kept apart.
+class LoopStretch {
+public:
+    LoopStretch()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double gap = since_.nsecsElapsed() / 1e6;
+            since_.restart();
+            longest_ = std::max(longest_, gap);
+            if (gap > 50)
+                ++over_50_;
+        });
+        since_.start();
+        timer_.start();
+    }
+    double longest() const { return longest_; }
+    int over_50() const { return over_50_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    double longest_ = 0;
+    int over_50_ = 0;
+};
+
 struct SoakFigures {
+    int edits = 0;
+    double worst_edit_ms = 0; // the longest rename or delete call on the GUI thread
     int searches = 0;
     int mismatches = 0;
     int busy_lines = 0;
@@ -120,6 +158,8 @@ private:
     void compare_tag(const QString& tag);
     void note_line();
     void pause_churn(bool pause);
+    // Renames or deletes (every other call) a row the last search listed.
+    void edit_from_page();
     int final_check();
 
     QStringList roots_;
@@ -130,6 +170,7 @@ private:
     QProcess churn_;
     std::optional<qint64> first_build_seq_; // once the first build has settled
     SoakFigures figures_;
+    std::unique_ptr<LoopStretch> stretch_;
 };
 
 bool Soak::settled() const
@@ -171,6 +212,36 @@ void Soak::pause_churn(bool pause)
 {
     if (churn_.processId() > 0)
         ::kill(pid_t(churn_.processId()), pause ? SIGSTOP : SIGCONT);
+}
+
+void Soak::edit_from_page()
+{
+    ResultTable* table = feature_->widgets().file_result_table;
+    ResultActions* actions = feature_->widgets().result_actions;
+    int row = -1;
+    for (int r = 0; r < table->rowCount() && row < 0; ++r)
+        if (QTableWidgetItem* it = table->item(r, 0); it && QFileInfo(it->data(Qt::UserRole).toString()).isFile())
+            row = r;
+    if (row < 0 || !actions)
+        return;
+    QElapsedTimer t;
+    t.start();
+    if (figures_.edits % 2 == 0) {
+        // The name keeps its tag: the next search of it lists the new name.
+        table->item(row, 0)->setText(table->item(row, 0)->text() + QStringLiteral("_r"));
+    } else {
+        actions->set_prepare_trash([] { return QString(); });
+        actions->set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
+        set_dialog_answer_hook(
+            [](QDialog& dialog) { static_cast<QMessageBox&>(dialog).button(QMessageBox::Yes)->click(); });
+        table->clearSelection();
+        table->setCurrentCell(row, 1);
+        table->selectRow(row);
+        actions->_delete_selected();
+        set_dialog_answer_hook({});
+    }
+    ++figures_.edits;
+    figures_.worst_edit_ms = std::max(figures_.worst_edit_ms, t.nsecsElapsed() / 1e6);
 }
 
 void Soak::compare_tag(const QString& tag)
@@ -232,11 +303,34 @@ int Soak::run()
     churn_.setProcessChannelMode(QProcess::ForwardedChannels);
     churn_.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), qEnvironmentVariable("BENCH_SOAK_CHURN")});
     churn_.waitForStarted();
+    const int edit_every_ms = 1000
+        * (qEnvironmentVariableIsSet("BENCH_SOAK_EDIT_EVERY") ? qEnvironmentVariableIntValue("BENCH_SOAK_EDIT_EVERY")
+                                                              : 10);
+    stretch_ = std::make_unique<LoopStretch>();
     clock.restart();
     qint64 last_activation_ms = 0;
+    qint64 last_edit_ms = 0;
+    bool rebuilt = false;
     while (clock.elapsed() < qint64(seconds) * 1000) {
+        if (!rebuilt && clock.elapsed() > qint64(seconds) * 500) {
+            rebuilt = true;
+            std::printf("%4.0f s: 重建索引 from the page\n", clock.nsecsElapsed() / 1e9);
+            feature_->start_file_search(true);
+            // Through the whole rebuild, an edit every few seconds.
+            while (!settled() && clock.elapsed() < qint64(seconds) * 1000) {
+                idle_for(edit_every_ms);
+                edit_from_page();
+            }
+            first_build_seq_ = feature_->snapshot().build_seq;
+            std::printf("%4.0f s: rebuilt; longest loop stretch so far %.0f ms\n", clock.nsecsElapsed() / 1e9,
+                        stretch_->longest());
+        }
         idle_for(every_ms);
         note_line();
+        if (clock.elapsed() - last_edit_ms > edit_every_ms) {
+            last_edit_ms = clock.elapsed();
+            edit_from_page();
+        }
         if (clock.elapsed() - last_activation_ms > 60000) {
             last_activation_ms = clock.elapsed();
             feature_->_fs_verify_on_activate();
@@ -259,6 +353,10 @@ int Soak::run()
 
 int Soak::final_check()
 {
+    std::printf("page edits: %d, longest on the GUI thread %.1f ms; longest event-loop stretch %.0f ms, %d over "
+                "50 ms\n",
+                figures_.edits, figures_.worst_edit_ms, stretch_ ? stretch_->longest() : 0.0,
+                stretch_ ? stretch_->over_50() : 0);
     const int locked = int(crash_log_text(data_).count(QStringLiteral("database is locked")));
     std::printf("soak: %d searches, %d unequal to find, %d busy lines, %d later builds, %d 'database is locked' in "
                 "crash.log, slowest search %.1f s\n",

@@ -346,6 +346,9 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                 if (readiness_stored(root, count))
                     return;
                 conn = write_conn(root);
+                // The end of the program ends its wait for the write gate.
+                conn->set_progress_handler(STOP_CHECK_STEPS,
+                                           [background = background_] { return background->closing(); });
                 const qint64 rid = _ensure_root(*conn, root);
                 // The write lock is held from here: a later build's start
                 // either came before, and this record is dropped, or waits.
@@ -374,8 +377,9 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                         _log_exc(QStringLiteral("persist_ready_async.rollback"));
                     }
                 }
-                // A later build of the root has its own say.
-                if (build_of(root) != build)
+                // A later build of the root has its own say; at the end of
+                // the program the next start finds the root not adopted.
+                if (build_of(root) != build || background_->closing())
                     return;
                 note_write_failure(root, error, conn.get());
                 mark_stale(root);

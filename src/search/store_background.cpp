@@ -38,6 +38,12 @@ void StoreBackground::close()
     stop_running_locked();
 }
 
+bool StoreBackground::closing() const
+{
+    std::lock_guard guard(mutex_);
+    return closing_;
+}
+
 void StoreBackground::interrupt_running()
 {
     std::lock_guard guard(mutex_);

@@ -32,6 +32,8 @@ public:
     void leave(sqlite3* db);
     // Stops every entered connection; later enters are refused.
     void close();
+    // close() was called: the store is ending.
+    bool closing() const;
     // Stops every entered connection; later enters are still let in.
     void interrupt_running();
 
