@@ -9,8 +9,8 @@
 // entry. Every BENCH_SOAK_EDIT_EVERY seconds (default 10) a row of the last
 // search is renamed or deleted from the page, also through a whole 重建索引
 // started halfway; the longest stretch the GUI thread did not turn its event
-// loop (a 5 ms timer's longest gap) is reported, over the run and within
-// those edits. Environment: BENCH_SOAK_ROOTS (roots, ':' between them),
+// loop (a 5 ms timer's longest gap, the bench's own `find` left out) and the
+// longest edit call are reported. Environment: BENCH_SOAK_ROOTS (roots, ':' between them),
 // BENCH_SOAK_CHURN (the churn's command line, run through /bin/sh),
 // BENCH_SOAK_SECONDS (default 1800), BENCH_SOAK_EVERY (seconds between
 // searches, default 5), BENCH_SOAK_TAGS (name tags "x0000y"..., default 997).
@@ -110,7 +110,7 @@ QString crash_log_text(const QString& data)
 }
 
 // The longest gap between two turns of the GUI thread's event loop, by a
-// 5 ms timer; `mark` starts a stretch of interest, whose longest gap is kept apart.
+// 5 ms timer.
 class LoopStretch {
 public:
     LoopStretch()
@@ -125,6 +125,12 @@ public:
         });
         since_.start();
         timer_.start();
+    }
+    // The bench's own blocking work (`find`) is left out.
+    void left_out(const std::function<void()>& work)
+    {
+        work();
+        since_.restart();
     }
     double longest() const { return longest_; }
     int over_50() const { return over_50_; }
@@ -254,8 +260,10 @@ void Soak::compare_tag(const QString& tag)
         return;
     }
     QSet<QString> on_disk;
-    for (const QString& root : roots_)
-        on_disk.unite(find_paths(root, tag));
+    stretch_->left_out([&] {
+        for (const QString& root : roots_)
+            on_disk.unite(find_paths(root, tag));
+    });
     QSet<QString> shown;
     const ResultTable* table = feature_->widgets().file_result_table;
     for (int r = 0; r < table->rowCount(); ++r)

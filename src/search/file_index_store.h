@@ -233,7 +233,8 @@ public:
     bool _checkpoint_part(const QString& name, bool truncate = true);
     int checkpoint_all(bool truncate = true);
     // The end of the program's truncating checkpoints, within `wait_ms`:
-    // the store's stopped work is let end first, then the logs are folded
+    // the page's edits posted before and the store's stopped work are let
+    // end first (the edits then stop), then the logs are folded
     // back on a thread of the store's with the GUI thread's connections
     // closed, so the logs and their index files go with the last connection.
     // True when done in time; a checkpoint that overruns (a reader that does

@@ -5,6 +5,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "Calendar/core/sqlite_write_gate.h"
+#include "search/index_edit_writer.h"
 #include "search/name_gram_index.h"
 #include "search/store_background.h"
 
@@ -55,6 +56,9 @@ bool vacuum_database(const QString& db, StoreBackground* background, bool compac
         // renumber. They stay while every covered row keeps its name and are
         // made again otherwise; an interrupted VACUUM changes nothing, so a
         // close at any point leaves them standing.
+        // Read before the hook as after it: the connection holds the log from here.
+        const qint64 pages = conn->scalar(QStringLiteral("PRAGMA page_count")).value_or(0).toLongLong();
+        const qint64 free = conn->scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong();
         bool indexed = false;
         quint64 before = 0;
         const auto take_digest = [&] {
@@ -70,8 +74,6 @@ bool vacuum_database(const QString& db, StoreBackground* background, bool compac
             // A file with few free pages gains nothing: VACUUM would only
             // write all of it again into the log (a freshly built one has
             // almost none).
-            const qint64 pages = conn->scalar(QStringLiteral("PRAGMA page_count")).value_or(0).toLongLong();
-            const qint64 free = conn->scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong();
             if (free == 0 || free * FileIndexStore::FREE_SHARE_GIVEN_BACK < pages)
                 return false;
             if (conn->scalar(QStringLiteral("PRAGMA auto_vacuum")).value_or(0).toInt() == 2) {
@@ -295,6 +297,12 @@ int FileIndexStore::checkpoint_all(bool truncate)
 bool FileIndexStore::checkpoint_all_at_exit(int wait_ms)
 {
     const QDeadlineTimer deadline(std::max(0, wait_ms));
+    // The user's last edits go in first, within the close's budget; one still
+    // waiting then is stopped, and the next start's verification finds what
+    // it would have written.
+    if (!edits_->wait_idle(deadline))
+        _log_note(QStringLiteral("FileIndexStore: the page's last index edits cut short by the end"));
+    edits_->stop();
     // Work already stopped ends at its next statement; until then it holds
     // the logs, and a checkpoint would only wait behind it.
     if (!wait_threads(deadline)) {

@@ -25,12 +25,7 @@ TEST_F(IndexEditsPage, ARenameAndADeleteReturnAtOnceWhileAnotherWriterHoldsTheIn
     search_settled(QStringLiteral("file_"));
     ResultTable* table = feature_->widgets().file_result_table;
     ResultActions& actions = *feature_->widgets().result_actions;
-    actions.set_prepare_trash([] { return QString(); });
-    actions.set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
-    set_dialog_answer_hook([](QDialog& dialog) {
-        auto& box = static_cast<QMessageBox&>(dialog);
-        box.button(QMessageBox::Yes)->click();
-    });
+    trash_by_removal_and_agree();
     {
         IndexGateHolder other(*feature_->file_index(), root_);
         const int renamed_row = row_of(QStringLiteral("file_0.txt"));

@@ -245,12 +245,7 @@ TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
     ASSERT_TRUE(log_folded());
     ResultTable* table = feature_->widgets().file_result_table;
     ResultActions& actions = *feature_->widgets().result_actions;
-    actions.set_prepare_trash([] { return QString(); });
-    actions.set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
-    set_dialog_answer_hook([](QDialog& dialog) {
-        auto& box = static_cast<QMessageBox&>(dialog);
-        box.button(box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
-    });
+    trash_by_removal_and_agree();
     FullDisk::fill(file_index_dir());
 
     const int renamed_row = row_of(QStringLiteral("file_0.txt"));
