@@ -129,7 +129,14 @@ NotesExportResult notepad_export_xlsx(const Json& notes, const QString& path, co
             } else {
                 content = note_text(note, "content");
             }
-            writer.append_row({note_text(note, "title"), content, note_text(note, "created")});
+            const QString title = note_text(note, "title");
+            qsizetype title_cut = 0;
+            qsizetype content_cut = 0;
+            QString cell_title = xlsx_cut_to_cell(title, &title_cut);
+            QString cell_content = xlsx_cut_to_cell(content, &content_cut);
+            if (title_cut + content_cut > 0)
+                result.cut.push_back({title, title_cut + content_cut});
+            writer.append_row({std::move(cell_title), std::move(cell_content), note_text(note, "created")});
             ++result.exported;
         }
     }

@@ -30,6 +30,13 @@ const std::vector<NoteHeadAliases>& _note_head_aliases();
 struct NotesExportResult {
     int exported = 0;
     int locked_closed = 0;
+    // Notes whose title or content passed a cell's limit and were cut to it:
+    // the note's title as stored, and how many characters were left out.
+    struct Cut {
+        QString title;
+        qsizetype dropped = 0;
+    };
+    std::vector<Cut> cut;
 };
 
 // Creates or replaces the workbook at `path`. Throws XlsxError with the text

@@ -137,8 +137,6 @@ private:
     lxw_format* bold_time_ = nullptr;
 };
 
-constexpr qsizetype kCellTextLimit = 32767;
-
 // A text as text-only mode stores it: cut at the cell limit by code points,
 // refused when it holds a control character XML cannot carry.
 QString text_only_cell(const QString& text, int row, int col)
@@ -151,15 +149,28 @@ QString text_only_cell(const QString& text, int row, int col)
                                 .arg(col + 1)
                                 .arg(static_cast<int>(u), 4, 16, QLatin1Char('0')));
     }
-    if (text.size() <= kCellTextLimit)
-        return text;
-    qsizetype units = 0;
-    for (qsizetype points = 0; points < kCellTextLimit && units < text.size(); ++points)
-        units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
-    return text.left(units);
+    return xlsx_cut_to_cell(text);
 }
 
 } // namespace
+
+QString xlsx_cut_to_cell(const QString& text, qsizetype* cut)
+{
+    if (cut)
+        *cut = 0;
+    if (text.size() <= kXlsxCellTextLimit)
+        return text;
+    const auto pair_at = [&text](qsizetype i) {
+        return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    };
+    qsizetype units = 0;
+    for (qsizetype points = 0; points < kXlsxCellTextLimit && units < text.size(); ++points)
+        units += pair_at(units) ? 2 : 1;
+    if (cut)
+        for (qsizetype i = units; i < text.size(); i += pair_at(i) ? 2 : 1)
+            ++*cut;
+    return text.left(units);
+}
 
 XlsxWriter::XlsxWriter(const QString& sheet_name)
 {

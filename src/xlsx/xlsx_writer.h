@@ -14,6 +14,13 @@
 
 namespace brindle {
 
+// The format's limit on a cell's text, in characters (code points).
+inline constexpr qsizetype kXlsxCellTextLimit = 32767;
+
+// `text` cut after its first kXlsxCellTextLimit code points; `cut`, when
+// given, receives how many code points were left out (0 when it fits).
+QString xlsx_cut_to_cell(const QString& text, qsizetype* cut = nullptr);
+
 class XlsxWriter {
 public:
     explicit XlsxWriter(const QString& sheet_name);

@@ -4,6 +4,7 @@
 #include "notepad/notes_workbook.h"
 #include "xlsx/workbook_oracle.h"
 #include "xlsx/xlsx_error.h"
+#include "xlsx/xlsx_writer.h"
 
 #include <QJsonArray>
 #include <gmock/gmock.h>
@@ -74,6 +75,26 @@ TEST_F(NotesWorkbookTest, ExportOpensInOpenpyxlWithHeaderWidthsFreezeAndPlacehol
     EXPECT_EQ(empty.exported, 0);
     EXPECT_EQ(empty.locked_closed, 0);
     EXPECT_EQ(test::openpyxl_view(path("empty.xlsx"))["rows"].toArray().size(), 1);
+}
+
+// A note past a cell's limit is cut to the limit's characters (a pair of
+// surrogates counts as one) and named in the result with what was left out.
+TEST_F(NotesWorkbookTest, ANoteLongerThanACellIsCutAndNamed)
+{
+    const QString emoji = QString::fromUtf8("😀");
+    const QString long_text = QString(32000, QChar(u'长')) + emoji.repeated(1000); // 33,000 characters
+    Json notes = Json::array();
+    notes.push_back({{"id", 1}, {"title", "长"}, {"content", long_text.toStdString()}});
+    notes.push_back({{"id", 2}, {"title", "短"}, {"content", QString(kXlsxCellTextLimit, QChar(u'x')).toStdString()}});
+    const QString file = path("long.xlsx");
+    const auto result = notepad_export_xlsx(notes, file);
+    ASSERT_EQ(result.cut.size(), 1u);
+    EXPECT_EQ(result.cut[0].title, QStringLiteral("长"));
+    EXPECT_EQ(result.cut[0].dropped, 33000 - kXlsxCellTextLimit);
+    const QJsonArray rows = test::openpyxl_view(file)["rows"].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].toArray()[1].toString(), long_text.left(32000 + 2 * (kXlsxCellTextLimit - 32000)));
+    EXPECT_EQ(rows[2].toArray()[1].toString().size(), kXlsxCellTextLimit);
 }
 
 TEST_F(NotesWorkbookTest, AWorkbookWrittenByOpenpyxlImportsAsTheSameNotes)

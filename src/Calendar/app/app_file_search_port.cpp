@@ -59,6 +59,11 @@ void AppFileSearchPort::show_search_status(const QString& text)
     feature_->show_search_status(text);
 }
 
+void AppFileSearchPort::end_search_status(const QString& text)
+{
+    feature_->end_search_status(text);
+}
+
 void AppFileSearchPort::checkpoint_all(int wait_ms)
 {
     if (FileIndexStore* store = feature_->file_index())

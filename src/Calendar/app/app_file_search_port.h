@@ -34,6 +34,7 @@ public:
     void fs_verify_on_activate() override;
     void _load_search_settings() override;
     void show_search_status(const QString& text) override;
+    void end_search_status(const QString& text) override;
 
 private:
     std::unique_ptr<FileSearchFeature> feature_;

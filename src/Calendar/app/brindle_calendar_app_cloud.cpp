@@ -320,9 +320,9 @@ void BrindleCalendarApp::_cloud_sync(const QString& mode, const QString& module,
     }
     try {
         if (ui_.tools_bar && ui_.tools_bar->isVisible() && tools_cur_page_ == kFileSearchSlot) {
-            features_.file_search->show_search_status(
-                QStringLiteral("正在%1云端数据…")
-                    .arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载")));
+            job.search_status = QStringLiteral("正在%1云端数据…")
+                                    .arg(mode == u"upload" ? QStringLiteral("上传") : QStringLiteral("下载"));
+            features_.file_search->show_search_status(job.search_status);
         }
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("BrindleCalendarApp._cloud_sync.show_search_status"));
@@ -384,6 +384,8 @@ void BrindleCalendarApp::_on_cloud_sync_finished(const QString& key, bool ok, co
     }
     if (job.started_by)
         job.started_by->setEnabled(true);
+    if (!job.search_status.isEmpty())
+        features_.file_search->end_search_status(job.search_status);
     QWidget* where = job.parent ? job.parent.data() : this;
     if (!ok && job.cancel->load()) {
         // A backup stopped while the server held it may have been stored.

@@ -23,6 +23,7 @@ struct CloudSyncJob {
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     QPointer<QWidget> busy_box{};   // shown while the transfer runs
     QPointer<QWidget> started_by{}; // the button that started it, off meanwhile
+    QString search_status{};        // the line it put on the file search page, if any
 };
 
 } // namespace brindle

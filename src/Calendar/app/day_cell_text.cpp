@@ -151,12 +151,17 @@ bool DayCellText::same_texts(const DayCellText& other) const
     return true;
 }
 
-QList<QRect> DayCellText::boxes(const QRect& area) const
+QList<QRect> DayCellText::boxes(const QRect& area, qreal grid_scale) const
 {
-    return layout(area).boxes;
+    return layout(area, grid_scale).boxes;
 }
 
-DayCellText::Layout DayCellText::layout(const QRect& area) const
+qreal DayCellText::date_scale(const QRect& area) const
+{
+    return layout(area).date_scale;
+}
+
+DayCellText::Layout DayCellText::layout(const QRect& area, qreal grid_scale) const
 {
     const int left = area.left() + kColumnMargin;
     const int width = area.width() - 2 * kColumnMargin;
@@ -179,6 +184,7 @@ DayCellText::Layout DayCellText::layout(const QRect& area) const
     const int row_line = std::max(day_.hint.height(), lunar_ ? lunar_->hint.height() : 0);
     if (row_need > 0 && row_line > 0)
         out.date_scale = std::clamp(std::min(qreal(row_room) / row_need, qreal(line_height) / row_line), 0.0, 1.0);
+    out.date_scale = std::min(out.date_scale, std::clamp(grid_scale, 0.0, 1.0));
     const auto scaled = [&](const Prepared& text) { return int(std::floor(text.hint.width() * out.date_scale)); };
     out.boxes.append(QRect(left + kRowMarginX, y + kRowMarginY, scaled(day_), line_height));
     if (lunar_) {
@@ -219,9 +225,9 @@ void DayCellText::draw(QPainter& painter, const Prepared& text, const QPoint& at
     painter.drawStaticText(at, text.glyphs);
 }
 
-int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* ground) const
+int DayCellText::paint(QPainter& painter, const QRect& area, const FlatGround* ground, qreal grid_scale) const
 {
-    const Layout laid_out = layout(area);
+    const Layout laid_out = layout(area, grid_scale);
     const QList<QRect>& at = laid_out.boxes;
     std::vector<const Prepared*> texts{&day_};
     if (lunar_)

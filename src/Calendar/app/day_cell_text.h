@@ -54,13 +54,18 @@ public:
     // Boxes of the texts in the cell's contents rectangle `area`: day, lunar
     // (when shown), then the lines below the date row in order. A date row
     // with less room than its two texts need shrinks them both alike, so the
-    // day never runs into the lunar text.
-    QList<QRect> boxes(const QRect& area) const;
-    // Paints the texts into `area`. `ground`, when given, is where the
-    // painter's target already holds a flat opaque colour (in the painter's
-    // coordinates); lines that fall wholly inside it and touch no other line
-    // are copied from their drawn pixels. Returns how many lines were copied.
-    int paint(QPainter& painter, const QRect& area, const FlatGround* ground = nullptr) const;
+    // day never runs into the lunar text; `grid_scale` (the least of the
+    // grid's cells, see date_scale) shrinks it further, so that every cell of
+    // a grid shows its date row at one size.
+    QList<QRect> boxes(const QRect& area, qreal grid_scale = 1.0) const;
+    // How far the date row must shrink to fit `area`: 1 when it fits.
+    qreal date_scale(const QRect& area) const;
+    // Paints the texts into `area`, the date row at most at `grid_scale`.
+    // `ground`, when given, is where the painter's target already holds a
+    // flat opaque colour (in the painter's coordinates); lines that fall
+    // wholly inside it and touch no other line are copied from their drawn
+    // pixels. Returns how many lines were copied.
+    int paint(QPainter& painter, const QRect& area, const FlatGround* ground = nullptr, qreal grid_scale = 1.0) const;
 
     // The texts shown with their fonts and colours, in the order of `boxes`.
     QList<Line> lines() const;
@@ -88,7 +93,7 @@ private:
         QList<QRect> boxes;
         qreal date_scale = 1.0; // of the day and lunar texts
     };
-    Layout layout(const QRect& area) const;
+    Layout layout(const QRect& area, qreal grid_scale = 1.0) const;
     static void draw_scaled(QPainter& painter, const Prepared& text, const QRect& box, qreal scale);
     static void draw(QPainter& painter, const Prepared& text, const QPoint& at);
     static bool fits(const Prepared& text, const QRect& box);

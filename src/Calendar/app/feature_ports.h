@@ -108,8 +108,10 @@ public:
     virtual void fs_verify_on_activate() { }
     // Re-reads file_search_settings.json after a cloud restore.
     virtual void _load_search_settings() { }
-    // The page's status line while it is the page shown.
+    // The page's status line while it is the page shown; the end puts back
+    // the page's own line where `text` still shows.
     virtual void show_search_status(const QString& text) { Q_UNUSED(text); }
+    virtual void end_search_status(const QString& text) { Q_UNUSED(text); }
 };
 
 class FileManagementPort {

@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace brindle {
 
 namespace {
@@ -171,7 +173,7 @@ CellBackgroundCache::Background MonthGridView::draw_background(const CellBackgro
     return {QPixmap::fromImage(picture), FlatGround::of(picture)};
 }
 
-void MonthGridView::paint_cell(QPainter& painter, CalendarCell& cell)
+void MonthGridView::paint_cell(QPainter& painter, CalendarCell& cell, qreal date_scale)
 {
     const QRect rect = cell.geometry();
     if (rect.isEmpty())
@@ -207,17 +209,32 @@ void MonthGridView::paint_cell(QPainter& painter, CalendarCell& cell)
         CellBackgroundPatch::draw(painter, painted.background.picture, corner, size);
     else
         painter.drawPixmap(0, 0, painted.background.picture);
-    cell.text().paint(painter, cell.contents_rect(), painted.ground.get());
+    cell.text().paint(painter, cell.contents_rect(), painted.ground.get(), date_scale);
+}
+
+qreal MonthGridView::date_scale() const
+{
+    qreal scale = 1.0;
+    for (const auto& row : cells_)
+        for (const CalendarCell* cell : row)
+            scale = std::min(scale, cell->text().date_scale(cell->contents_rect()));
+    return scale;
 }
 
 void MonthGridView::paintEvent(QPaintEvent* event)
 {
+    // One cell's new texts can change the size all of them are drawn at.
+    const qreal scale = date_scale();
+    if (scale != painted_date_scale_) {
+        painted_date_scale_ = scale;
+        update();
+    }
     QPainter painter(this);
     const QRect exposed = event->rect();
     for (const auto& row : cells_)
         for (CalendarCell* cell : row)
             if (cell->geometry().intersects(exposed))
-                paint_cell(painter, *cell);
+                paint_cell(painter, *cell, scale);
 }
 
 } // namespace brindle

@@ -43,6 +43,9 @@ public:
     // The polished frame that stands for today's cell or another day's: its
     // font, margins and style rules are a cell's.
     QFrame* look(bool today) const;
+    // The size every cell's date row is drawn at: the least any cell needs
+    // (1 when all fit), so that no cell's date row is smaller than another's.
+    qreal date_scale() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -52,7 +55,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void paint_cell(QPainter& painter, CalendarCell& cell);
+    void paint_cell(QPainter& painter, CalendarCell& cell, qreal date_scale);
     CellBackgroundCache::Background draw_background(const CellBackgroundCache::Key& key) const;
     void set_hovered(CalendarCell* cell);
 
@@ -63,6 +66,7 @@ private:
     QList<QList<CalendarCell*>> cells_;
     CalendarCell* hovered_ = nullptr;
     CellBackgroundCache backgrounds_;
+    qreal painted_date_scale_ = 1.0;
 };
 
 } // namespace brindle

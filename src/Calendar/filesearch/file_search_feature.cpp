@@ -115,8 +115,21 @@ FileBuildThread* FileSearchFeature::build_thread() const
 
 void FileSearchFeature::set_status(const QString& text)
 {
+    own_status_ = text;
     if (ui_.search_status_label)
         ui_.search_status_label->setText(text);
+}
+
+void FileSearchFeature::show_search_status(const QString& text)
+{
+    if (ui_.search_status_label)
+        ui_.search_status_label->setText(text);
+}
+
+void FileSearchFeature::end_search_status(const QString& text)
+{
+    if (ui_.search_status_label && ui_.search_status_label->text() == text)
+        ui_.search_status_label->setText(own_status_);
 }
 
 int FileSearchFeature::display_limit() const

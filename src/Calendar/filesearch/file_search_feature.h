@@ -87,8 +87,11 @@ public:
     // Reads file_search_settings.json into the page (at construction and
     // after a cloud restore); the type box follows without writing it back.
     void _load_search_settings();
-    // The status line, as other parts of the window write it.
-    void show_search_status(const QString& text) { set_status(text); }
+    // A line another part of the window puts up for a while (a cloud
+    // transfer); ending it puts back the page's own line, unless something
+    // else has been written over it meanwhile.
+    void show_search_status(const QString& text);
+    void end_search_status(const QString& text);
 
     // The page's widgets and the timers and watcher that drive it; null
     // before the page is built.
@@ -399,7 +402,8 @@ private:
     FileResultBatch search_results_;
     qint64 search_total_ = 0;
     int display_count_ = 0;
-    QSet<QString> fs_checked_paths_; // path keys
+    QString own_status_ = QStringLiteral("就绪"); // the page's last line of its own
+    QSet<QString> fs_checked_paths_;              // path keys
     QStringList pending_roots_;
     QStringList query_roots_;
     QStringList filter_roots_; // the roots of the last filter job, in its order

@@ -19,7 +19,7 @@ CloudBusyLine::CloudBusyLine(const QObject* owner, QLabel* info, QPushButton* ca
 void CloudBusyLine::begin(const QString& line)
 {
     begin_change(line, QString());
-    info_->setText(note_ + line);
+    info_->setText(line + note_);
 }
 
 void CloudBusyLine::begin_change(const QString& line, const QString& change)
@@ -42,7 +42,7 @@ bool CloudBusyLine::finish(bool ok)
         note_ = QStringLiteral("已取消等待，%1可能已生效。").arg(change_);
         info_->setText(note_);
     } else if (cancelled) {
-        info_->setText(take_note() + QStringLiteral("已取消。"));
+        info_->setText(QStringLiteral("已取消。") + take_note());
     }
     change_.clear();
     return cancelled;

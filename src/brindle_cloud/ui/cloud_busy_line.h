@@ -5,7 +5,7 @@
 // (or the stop) arrives. The dialog keeps its own buttons' states; the
 // hidden "取消" keeps its room in the button row, so nothing moves.
 // A change to the server stopped by "取消" may already have been carried
-// out there: the line says so, and the note stays before the lines of the
+// out there: the line says so, and the note stays after the lines of the
 // read that follows until its answer takes it.
 #include <QString>
 
@@ -21,7 +21,7 @@ public:
     CloudBusyLine(const QObject* owner, QLabel* info, QPushButton* cancel_btn);
 
     bool busy() const { return busy_; }
-    // A read; the note of a cancelled change stands before its line.
+    // A read; the note of a cancelled change stands after its line.
     void begin(const QString& line);
     // A change to the server, named as in "解绑可能已生效".
     void begin_change(const QString& line, const QString& change);

@@ -88,7 +88,7 @@ bool CloudStorageDialog::finish_busy(bool ok)
     ui_.refresh_btn->setEnabled(true);
     if (busy_line_->finish(ok))
         return true;
-    // A cancelled clearing's note stays above the list read after it.
+    // A cancelled clearing's note stays after the lines of the list read after it.
     ui_.info->setText(busy_line_->take_note());
     return false;
 }
@@ -111,7 +111,7 @@ void CloudStorageDialog::on_detail(bool ok, const QVariant& res)
     if (finish_busy(ok))
         return;
     if (!ok) {
-        ui_.info->setText(ui_.info->text() + QStringLiteral("读取云空间失败：%1").arg(res.toString()));
+        ui_.info->setText(QStringLiteral("读取云空间失败：%1").arg(res.toString()) + ui_.info->text());
         return;
     }
     const auto detail = res.value<std::vector<CloudUsageRow>>();

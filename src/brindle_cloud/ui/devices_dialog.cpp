@@ -118,14 +118,14 @@ void DevicesDialog::on_list(bool ok, const QVariant& res)
     listed_ = ok;
     list_note_ = busy_line_->take_note();
     if (!ok) {
-        ui_.info->setText(list_note_ + QStringLiteral("读取设备失败：%1").arg(res.toString()));
+        ui_.info->setText(QStringLiteral("读取设备失败：%1").arg(res.toString()) + list_note_);
         return;
     }
     Json rows = variant_json(res);
     if (!rows.is_array())
         rows = Json::array();
     last_used_ = static_cast<int>(rows.size());
-    ui_.info->setText(list_note_ + fmt_info(last_used_, online_));
+    ui_.info->setText(fmt_info(last_used_, online_) + list_note_);
     for (const Json& record : rows) {
         const QString key = devices_dialog::shown_value(record, "device_key");
         QString name = devices_dialog::shown_value(record, "device_name");
@@ -165,7 +165,7 @@ void DevicesDialog::on_online(bool ok, const QVariant& res)
     online_ = online;
     // The count joins the list's line; a wait or a failure stays on show.
     if (listed_ && !busy_line_->busy())
-        ui_.info->setText(list_note_ + fmt_info(last_used_, online_));
+        ui_.info->setText(fmt_info(last_used_, online_) + list_note_);
 }
 
 void DevicesDialog::do_unbind()
@@ -199,7 +199,7 @@ void DevicesDialog::on_unbound(bool ok, const QVariant& res)
         return;
     }
     if (!ok) {
-        ui_.info->setText(list_note_ + fmt_info(last_used_, online_)); // the list is still the one shown
+        ui_.info->setText(fmt_info(last_used_, online_) + list_note_); // the list is still the one shown
         _warn(this, QStringLiteral("无法解绑"), res.toString());
         return;
     }

@@ -58,7 +58,7 @@ private:
     int last_used_ = 0;
     std::optional<long long> online_;
     bool listed_ = false; // the last reading of the list succeeded
-    QString list_note_;   // a cancelled unbind's note, kept before the list's count
+    QString list_note_;   // a cancelled unbind's note, kept after the list's count
     Widgets ui_;
     std::unique_ptr<CloudBusyLine> busy_line_;
     QPushButton* close_btn_ = nullptr;

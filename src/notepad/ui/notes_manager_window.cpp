@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <optional>
 #include <set>
@@ -63,6 +64,19 @@ NotesManagerWindow::NotesManagerWindow(NotepadFeature& feature)
     resize(900, 500);
     build_ui();
     show_saving(feature_.notepad_manager().saving());
+}
+
+void NotesManagerWindow::showEvent(QShowEvent* event)
+{
+    // Without a parent the window would stand on a hidden leader window, and
+    // each box of its commands (which sit on the main window) would leave it
+    // behind the main window once answered.
+    QWidget* main = feature_.main_window() ? feature_.main_window()->window() : nullptr;
+    if (main && !main->windowHandle())
+        main->winId(); // its window is made before it is shown: the manager may open first
+    if (QWindow* own = windowHandle(); own && main)
+        own->setTransientParent(main->windowHandle());
+    QDialog::showEvent(event);
 }
 
 void NotesManagerWindow::show_saving(bool saving)

@@ -50,6 +50,9 @@ public:
     };
     const Widgets& widgets() const { return ui_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The row of the note the current table row shows, -1 when none.
     int selected_note_index() const;

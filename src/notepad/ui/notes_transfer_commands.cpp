@@ -7,6 +7,7 @@
 #include "notepad/ui/notepad_feature.h"
 #include "notepad/ui/notes_free_elsewhere.h"
 #include "notepad/ui/notes_manager_window.h"
+#include "xlsx/xlsx_writer.h"
 
 #include <QDate>
 
@@ -16,6 +17,25 @@ namespace {
 QString placeholder()
 {
     return QString::fromUtf8(NOTE_LOCKED_PLACEHOLDER);
+}
+
+// The notes an export had to cut to the workbook's cell limit, named so
+// that the user does not take the workbook for a whole copy.
+QString cut_notes_text(const std::vector<NotesExportResult::Cut>& cut)
+{
+    if (cut.empty())
+        return {};
+    constexpr size_t kNamed = 10;
+    QString text = QStringLiteral("\n\n其中 %1 条记事超过 Excel 单元格上限（%2 个字符），超出部分没有导出：")
+                       .arg(cut.size())
+                       .arg(kXlsxCellTextLimit);
+    for (size_t i = 0; i < cut.size() && i < kNamed; ++i) {
+        const QString title = cut[i].title.isEmpty() ? QStringLiteral("（无标题）") : cut[i].title.left(40);
+        text += QStringLiteral("\n「%1」截去 %2 个字符").arg(title).arg(cut[i].dropped);
+    }
+    if (cut.size() > kNamed)
+        text += QStringLiteral("\n……另有 %1 条").arg(cut.size() - kNamed);
+    return text;
 }
 
 void tell_exported(QWidget* parent, const QString& path, const NotesExportOutcome& outcome)
@@ -33,6 +53,7 @@ void tell_exported(QWidget* parent, const QString& path, const NotesExportOutcom
                 "\n\n其中 %1 条加密记事没能解开（未输入密码或密码不同），事项列已写「%2」，标题与创建时间正常导出。")
                 .arg(result.locked_closed)
                 .arg(placeholder());
+    message += cut_notes_text(result.cut);
     ZhMessageBox::information(parent, QStringLiteral("导出完成"), message);
 }
 

@@ -313,9 +313,11 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     ASSERT_NE(port, nullptr);
     FileSearchFeature& page = port->feature();
     ASSERT_EQ(page.snapshot().settings.type_filter, 0);
+    QLabel* status = page.widgets().search_status_label;
     start(QStringLiteral("download"));
-    EXPECT_EQ(page.widgets().search_status_label->text(), QStringLiteral("正在下载云端数据…"));
+    EXPECT_EQ(status->text(), QStringLiteral("正在下载云端数据…"));
     wait_for_box(QStringLiteral("下载成功"));
+    EXPECT_NE(status->text(), QStringLiteral("正在下载云端数据…"));
     EXPECT_EQ(page.snapshot().settings.excluded_dirs, backed_up.excluded_dirs);
     EXPECT_EQ(page.snapshot().query_kind_index, 2);
     EXPECT_EQ(page.widgets().search_type_combo->currentIndex(), 2);
@@ -325,6 +327,14 @@ TEST_F(CloudSyncTest, ARestoredSettingsDataSetReachesTheFileSearchPage)
     const SearchSettings after = _load_search_settings(file_search_settings_file());
     EXPECT_EQ(after.type_filter, 4);
     EXPECT_EQ(after.excluded_dirs, backed_up.excluded_dirs);
+
+    // A transfer's line gives way to the page's own once it ends.
+    const QString own_line = status->text();
+    boxes_.clear();
+    start(QStringLiteral("upload"));
+    EXPECT_EQ(status->text(), QStringLiteral("正在上传云端数据…"));
+    wait_for_box(QStringLiteral("上传成功"));
+    EXPECT_EQ(status->text(), own_line);
 }
 
 TEST_F(CloudSyncTest, JobsShareOneBusyCursorAndADataSetRunsOnce)

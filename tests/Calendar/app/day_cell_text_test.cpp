@@ -385,5 +385,39 @@ TEST(DayCellText, LinesWiderThanTheCellAreCutAtItsEdge)
             ASSERT_EQ(painted.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
 }
 
+// At the smallest window a cell whose date row needs more room than another's
+// must not draw its day smaller than the others: the grid draws every date row
+// at the least scale any of its cells needs.
+TEST(DayCellText, CellsOfOneGridDrawTheirDateRowsAtOneSize)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(26);
+    const DayCellText::Line day{QStringLiteral("28"), font, Qt::black};
+    const DayCellText short_row(day, {QStringLiteral("初九"), font, Qt::black}, {});
+    const DayCellText long_row(day, {QStringLiteral("十一月"), font, Qt::black}, {});
+    const QFontMetrics fm(font);
+    // Room for "28 初九" but not for "28 十一月": 5 px column and row margins, 4 px between.
+    const QRect area(0, 0, fm.horizontalAdvance(QStringLiteral("28初九")) + 2 * 5 + 2 * 5 + 4 + 2, 80);
+    ASSERT_EQ(short_row.date_scale(area), 1.0);
+    const qreal grid_scale = long_row.date_scale(area);
+    ASSERT_LT(grid_scale, 1.0);
+
+    QImage plain(area.size(), QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    const auto day_ink = [&](const DayCellText& text, qreal scale) {
+        QImage painted = plain.copy();
+        QPainter p(&painted);
+        text.paint(p, area, nullptr, scale);
+        p.end();
+        return ink_in(painted, plain, text.boxes(area, scale).first());
+    };
+    const QRect in_short = day_ink(short_row, grid_scale);
+    const QRect in_long = day_ink(long_row, grid_scale);
+    ASSERT_FALSE(in_short.isEmpty());
+    EXPECT_EQ(in_short.size(), in_long.size());
+    // Left to itself the short row would draw its day larger than the long row's.
+    EXPECT_GT(day_ink(short_row, 1.0).height(), in_long.height());
+}
+
 } // namespace
 } // namespace brindle

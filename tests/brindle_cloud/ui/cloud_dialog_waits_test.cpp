@@ -160,7 +160,7 @@ TEST_F(CloudDialogWaits, EachHeldCallShowsItsBusyLineAndCancels)
              d->widgets().unbind_btn->click();
              return devices_view(*d);
          },
-         QStringLiteral("已取消等待，解绑可能已生效。已绑定 0 台。"), "device_list",
+         QStringLiteral("已绑定 0 台。已取消等待，解绑可能已生效。"), "device_list",
          [](QDialog& d) { return static_cast<DevicesDialog&>(d).widgets().lst->count(); }},
         {"storage list", "sync_list", QStringLiteral("正在读取云空间…"),
          [](std::unique_ptr<QDialog>& owner) {

@@ -232,6 +232,8 @@ TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront
     main->show();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Boxes that come later (an import's or upload's outcome) leave it above the main window too.
+    EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle());
     const QString empty_workbook = dir_.filePath(QStringLiteral("none.xlsx"));
     test::write_bytes(empty_workbook, "not a workbook");
     const struct {
@@ -587,6 +589,25 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     EXPECT_EQ(boxes_.back().title, QStringLiteral("导入失败"));
     EXPECT_TRUE(boxes_.back().text.startsWith(QStringLiteral("读取 Excel 失败：\n")));
     EXPECT_EQ(feature_->notepad_manager().notes().size(), 4u);
+}
+
+// The export's box names the notes it had to cut to the workbook's cell limit.
+TEST_F(NotesManagerTest, TheExportSaysWhichNotesWereCut)
+{
+    seed(QStringLiteral(R"([{"id": 1, "title": "长", "content": "%1"}, {"id": 2, "title": "短", "content": "二"}])")
+             .arg(QString(40000, QChar(u'长')))
+             .toUtf8()
+             .constData());
+    NotesManagerWindow* window = open_manager();
+    ASSERT_TRUE(window);
+    script([&](QDialog& d) { choose_file(d, dir_.filePath(QStringLiteral("导出.xlsx"))); });
+    window->widgets().exp_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->exporting(); }, 20000));
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.back().title, QStringLiteral("导出完成"));
+    EXPECT_TRUE(boxes_.back().text.endsWith(QStringLiteral(
+        "\n\n其中 1 条记事超过 Excel 单元格上限（32767 个字符），超出部分没有导出：\n「长」截去 7233 个字符")))
+        << boxes_.back().text.toStdString();
 }
 
 // An import's workbook is read on a worker: the click returns before the
