@@ -124,6 +124,26 @@ TEST_F(IndexEdits, EachEditReturnsAtOnceBehindAnotherWriterAndLandsAfter)
     }
 }
 
+// Clearing the index while a thread of the store's waits for another
+// writer's turn (a readiness write) returns at once; the files go once the
+// other lets go.
+TEST_F(IndexEdits, AClearBehindAnotherWriterReturnsAtOnceAndTheFilesGoAfter)
+{
+    write_file(QStringLiteral("a.txt"));
+    build_root();
+    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
+    {
+        IndexGateHolder other(*store_, tree_path());
+        ASSERT_TRUE(store_->persist_ready_async(tree_path(), 5));
+        ASSERT_TRUE(soon([&] { return gate->others_waiting(); }));
+        store_->clear();
+        EXPECT_TRUE(other.holding()) << "the clear waited for the other writer";
+        EXPECT_TRUE(store_->clearing_files());
+    }
+    EXPECT_TRUE(soon([&] { return !store_->clearing_files() && !store_->has_running_threads(); }));
+    EXPECT_FALSE(QFileInfo::exists(db_path()));
+}
+
 // A rename waits its turn with the monitor's changes: whichever of the two
 // writes first, the old name made again on disk and the new name are both
 // listed, once each.
