@@ -122,6 +122,8 @@ public:
             longest_ = std::max(longest_, gap);
             if (gap > 50)
                 ++over_50_;
+            if (gap > 250)
+                std::printf("event-loop stretch of %.0f ms, %s\n", gap, phase_);
         });
         since_.start();
         timer_.start();
@@ -133,6 +135,8 @@ public:
         since_.restart();
     }
     double longest() const { return longest_; }
+    // What the soak does now, named in the report of a long stretch.
+    void set_phase(const char* phase) { phase_ = phase; }
     int over_50() const { return over_50_; }
 
 private:
@@ -140,6 +144,7 @@ private:
     QElapsedTimer since_;
     double longest_ = 0;
     int over_50_ = 0;
+    const char* phase_ = "idle";
 };
 
 struct SoakFigures {
@@ -232,6 +237,7 @@ void Soak::edit_from_page()
         return;
     QElapsedTimer t;
     t.start();
+    stretch_->set_phase(figures_.edits % 2 == 0 ? "in a rename" : "in a delete");
     if (figures_.edits % 2 == 0) {
         // The name keeps its tag: the next search of it lists the new name.
         table->item(row, 0)->setText(table->item(row, 0)->text() + QStringLiteral("_r"));
@@ -246,12 +252,14 @@ void Soak::edit_from_page()
         actions->_delete_selected();
         set_dialog_answer_hook({});
     }
+    stretch_->set_phase("after an edit");
     ++figures_.edits;
     figures_.worst_edit_ms = std::max(figures_.worst_edit_ms, t.nsecsElapsed() / 1e6);
 }
 
 void Soak::compare_tag(const QString& tag)
 {
+    stretch_->set_phase("in a search");
     ++figures_.searches;
     if (!search(tag, 120000)) {
         ++figures_.mismatches;
@@ -323,7 +331,9 @@ int Soak::run()
         if (!rebuilt && clock.elapsed() > qint64(seconds) * 500) {
             rebuilt = true;
             std::printf("%4.0f s: 重建索引 from the page\n", clock.nsecsElapsed() / 1e9);
+            stretch_->set_phase("starting the rebuild");
             feature_->start_file_search(true);
+            stretch_->set_phase("in the rebuild");
             // Through the whole rebuild, an edit every few seconds.
             while (!settled() && clock.elapsed() < qint64(seconds) * 1000) {
                 idle_for(edit_every_ms);

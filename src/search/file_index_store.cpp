@@ -88,11 +88,13 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optiona
         clearing = open_files_->clearing;
     }
     if (clearing.valid() && clearing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        // (The page opens none before the files went.) An edit cut short by the clear ends instead of waiting for it.
+        // (The page opens none before the files went.) A thread of the
+        // store's, which the clear waits for, and an edit it cut short end
+        // instead of waiting for it: what they would write goes with the files.
         while (clearing.wait_for(std::chrono::milliseconds(file_index_store_detail::kClearingLookMs))
                != std::future_status::ready)
-            if (edits_->on_writer_thread() && edits_->stopping())
-                throw SqliteError(SQLITE_INTERRUPT, "interrupted");
+            if (on_store_thread() || (edits_->on_writer_thread() && edits_->stopping()))
+                throw SqliteError(SQLITE_INTERRUPT, "the index is being cleared");
     }
     if (!QFileInfo::exists(path)) {
         // A reader never makes an empty file in place of the index.
@@ -379,7 +381,7 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                 }
                 // A later build of the root has its own say; at the end of
                 // the program the next start finds the root not adopted.
-                if (build_of(root) != build || background_->closing())
+                if (build_of(root) != build || background_->closing() || clearing_files())
                     return;
                 note_write_failure(root, error, conn.get());
                 mark_stale(root);
@@ -612,6 +614,13 @@ void FileIndexStore::start_store_thread(const QString& name, std::function<void(
         threads_.push_back({thread, detachable});
     }
     start_thread(thread);
+}
+
+bool FileIndexStore::on_store_thread()
+{
+    std::lock_guard guard(threads_mutex_);
+    return std::any_of(threads_.cbegin(), threads_.cend(),
+                       [](const StoreThread& t) { return t.thread == QThread::currentThread(); });
 }
 
 void FileIndexStore::reap_threads(bool wait_all)

@@ -382,6 +382,8 @@ private:
     // Lists the entry at `path` as it stands now in every root holding it;
     // false when none does.
     bool list_entry(const QString& path);
+    // The calling thread is one of the store's own.
+    bool on_store_thread();
     // Whether any of `among` still runs (and is still the store's).
     bool threads_running(const std::vector<const GuardedThread*>& among);
     // The ids of the roots whose rows may hold the path (it lies at or below them).
