@@ -3,8 +3,8 @@
 // under 100 ms) against filling a plain QTableWidget with 5,000 rows; one
 // watcher pass over 400 changed folders against listing those folders;
 // and the GUI thread's longest stall during watcher passes while a build
-// and a verification write the same index, with the bounded lock wait
-// (250 ms) against the connection's full 15 s wait. With BENCH_LIVE_TREE
+// and a verification write the same index (the passes hand their writes to
+// the index's edit writer). With BENCH_LIVE_TREE
 // set to a large tree (a million files), instead: the CPU of the program
 // and of its filter worker under one new file a second with the search box
 // empty, against the same churn with the page parked (the monitor alone).
