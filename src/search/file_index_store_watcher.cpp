@@ -8,6 +8,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "search/index_edit_writer.h"
 #include "search/index_paths.h"
+#include "search/store_background.h"
 #include "search/trash_folders.h"
 
 #include <QFileInfo>
