@@ -39,28 +39,33 @@ lint: lint-format configure
 
 # Each test runs once: a test that fails fails the suite.
 # The sanitizer build's tests run after the normal ones, so that a plain fault
-# is reported by the quicker build first. Its compiles run beside the normal
-# tests at the lowest priority: the tests wait on timers, servers and child
-# processes for about a third of their time, and the compiles take only the
-# cores they leave idle. Once the tests end, what is left of that build runs
-# at normal priority (reniced where the user may, else stopped and finished by
-# a second ninja): on a machine busy with other work the lowest priority gets
-# almost nothing. A failed test, or make stopped, stops the compiles.
-# The lint's layout check runs first; its parse checks, which need nothing but
-# the moc step and the precompiled headers, run beside the sanitizer build's
-# tests in the same way (what is left of them afterwards at normal priority,
-# reniced or stopped and finished by a second run, which keeps what the first
-# one checked), and their findings fail make test as they fail make lint.
-test: lint-format build configure-sanitize
-	@nice -n 19 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
-	trap 'kill $$compiles 2>/dev/null' EXIT INT TERM; \
+# is reported by the quicker build first. Its compiles, and the lint's parse
+# checks (which need nothing of the normal build but its moc step: they make
+# their own precompiled headers), start at once at a low priority, beside the
+# normal build and then its tests: they fill the cores the build's last
+# links and long batches leave idle, and the tests' waits on timers, servers
+# and child processes. Nice 10, not 19: against the build and the tests it
+# takes a tenth of a core at most, while against a job of the lowest priority
+# elsewhere on the machine it keeps nine tenths of the idle cores, where nice
+# 19 would share them half and half. Once the normal tests end, what is left
+# of the sanitizer build runs at normal priority (reniced where the user may,
+# else stopped and finished by a second ninja): on a machine busy with other
+# work a low priority gets almost nothing. The parse checks go on at the low
+# priority beside it and the sanitizer tests, and what is left of them
+# afterwards at normal priority (reniced or stopped and finished by a second
+# run, which keeps what the first one checked); their findings fail make test
+# as they fail make lint. The lint's layout check runs first. A failed build
+# or test, or make stopped, stops both.
+test: lint-format configure configure-sanitize
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target brindle_lint_prepare
+	@nice -n 10 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
+	nice -n 10 bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS) >$(BUILD_DIR)/lint.log 2>&1 & checks=$$!; \
+	trap 'kill $$compiles $$checks 2>/dev/null' EXIT INT TERM; \
+	cmake --build $(BUILD_DIR) -j $(JOBS) || exit 1; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600) || exit 1; \
 	bash scripts/unnice-build.sh $$compiles; \
-	wait $$compiles; trap - EXIT INT TERM
-	@ninja -C $(SANITIZE_DIR) -j $(JOBS) >>$(SANITIZE_DIR)/build.log 2>&1 || { tail -n 40 $(SANITIZE_DIR)/build.log; echo "the sanitizer build failed, see $(SANITIZE_DIR)/build.log"; exit 1; }
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target brindle_lint_prepare
-	@nice -n 19 bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS) >$(BUILD_DIR)/lint.log 2>&1 & checks=$$!; \
-	trap 'kill $$checks 2>/dev/null' EXIT INT TERM; \
+	wait $$compiles; \
+	ninja -C $(SANITIZE_DIR) -j $(JOBS) >>$(SANITIZE_DIR)/build.log 2>&1 || { tail -n 40 $(SANITIZE_DIR)/build.log; echo "the sanitizer build failed, see $(SANITIZE_DIR)/build.log"; exit 1; }; \
 	(cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1200) || exit 1; \
 	bash scripts/unnice-build.sh $$checks; \
 	wait $$checks; status=$$?; trap - EXIT INT TERM; \

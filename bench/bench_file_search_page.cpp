@@ -12,18 +12,16 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/result_table.h"
-#include "Calendar/filesearch/search_settings.h"
 #include "Calendar/filesearch/search_status_texts.h"
 #include "search/file_index_store.h"
-#include "support/keyed_single_shots.h"
 
 #include "event_loop_waits.h"
+#include "search_bench_support.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,39 +31,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace brindle;
 using brindle::bench::idle_for;
+using brindle::bench::make_search_tree;
+using brindle::bench::SearchBenchPage;
 using brindle::bench::wait_until;
 
 namespace {
-
-const char* const kStems[] = {"report", "photo", "invoice", "meeting-notes", "draft", "backup", "budget", "scan"};
-const char* const kExts[] = {".docx", ".jpg", ".pdf", ".txt", ".xlsx", ".mp4", ".png", ".csv"};
-
-bool make_tree(const QString& root, int files)
-{
-    int made = 0;
-    for (int a = 0; a < 10 && made < files; ++a)
-        for (int b = 0; b < 10 && made < files; ++b)
-            for (int c = 0; c < 10 && made < files; ++c) {
-                const QString dir = QStringLiteral("%1/Projects %2/Client-%3/%4").arg(root).arg(a).arg(b).arg(2010 + c);
-                if (!QDir().mkpath(dir))
-                    return false;
-                const QByteArray base = QFile::encodeName(dir) + '/';
-                for (int i = 0; i < 1000 && made < files; ++i, ++made) {
-                    const QByteArray path =
-                        base + kStems[made % 8] + '_' + QByteArray::number(made) + kExts[(made / 8) % 8];
-                    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-                    if (fd < 0)
-                        return false;
-                    ::close(fd);
-                }
-            }
-    return true;
-}
 
 double thread_cpu_ms()
 {
@@ -205,30 +178,15 @@ int main(int argc, char** argv)
     set_data_dir_override(data);
     QElapsedTimer clock;
     clock.start();
-    if (!make_tree(tree, files)) {
+    if (!make_search_tree(tree, files, false)) {
         std::fprintf(stderr, "tree creation failed\n");
         return 1;
     }
     std::printf("tree of %d files made in %.1f s\n", files, clock.nsecsElapsed() / 1e9);
-    SearchSettings settings;
-    settings.root_dirs = {tree};
-    _save_search_settings(data + QStringLiteral("/file_search_settings.json"), settings);
-
     QObject ctx;
-    brindle::test::KeyedSingleShots deferred;
-    FileSearchHost host;
-    host.defer = deferred.as_defer();
-    host.page_shown = [] { return true; };
-    host.search_initialized = [] { return true; };
-    host.settings_file = data + QStringLiteral("/file_search_settings.json");
-    FileSearchFeature feature(std::move(host));
-    std::unique_ptr<QWidget> page(feature._create_file_search_page());
-    page->resize(1200, 800);
-    page->show();
-    const auto settled = [&] {
-        return feature.widgets().search_status_label->text().startsWith(QStringLiteral("搜索完成"))
-            && !feature._filter_in_flight();
-    };
+    SearchBenchPage bench_page(data, tree);
+    FileSearchFeature& feature = bench_page.feature();
+    const auto settled = [&] { return bench_page.settled(); };
 
     // 1. The first build under the page, a keyword typed meanwhile.
     StallMeter stalls;

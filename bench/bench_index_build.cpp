@@ -12,6 +12,8 @@
 #include "search/index_paths.h"
 #include "search/walk_feed.h"
 
+#include "search_bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,41 +26,17 @@
 #include <cstdio>
 #include <map>
 #include <vector>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::bench::make_search_tree;
+using brindle::bench::timed_filter_job;
+using brindle::bench::timed_plocate;
+using brindle::bench::TimedJob;
 
 namespace {
-
-const char* const kStems[] = {"report", "photo", "invoice", "meeting-notes", "draft", "backup", "budget", "scan"};
-const char* const kExts[] = {".docx", ".jpg", ".pdf", ".txt", ".xlsx", ".mp4", ".png", ".csv"};
-
-bool make_tree(const QString& root, int files)
-{
-    int made = 0;
-    for (int a = 0; a < 10 && made < files; ++a)
-        for (int b = 0; b < 10 && made < files; ++b)
-            for (int c = 0; c < 10 && made < files; ++c) {
-                const QString dir = QStringLiteral("%1/Projects %2/Client-%3/%4").arg(root).arg(a).arg(b).arg(2010 + c);
-                if (!QDir().mkpath(dir))
-                    return false;
-                const QByteArray base = QFile::encodeName(dir) + '/';
-                for (int i = 0; i < 1000 && made < files; ++i, ++made) {
-                    const QByteArray path =
-                        base + kStems[made % 8] + '_' + QByteArray::number(made) + kExts[(made / 8) % 8];
-                    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-                    if (fd < 0)
-                        return false;
-                    ::close(fd);
-                }
-            }
-    // One rare name.
-    QFile rare(root + QStringLiteral("/Projects 3/zebra_unique.pdf"));
-    return rare.open(QIODevice::WriteOnly);
-}
 
 struct ChildRun {
     double wall_s = 0; // whole child
@@ -111,12 +89,6 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-struct Timed {
-    double first = -1;
-    double end = 0;
-    qint64 rows = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,7 +102,7 @@ int main(int argc, char** argv)
     set_data_dir_override(data);
     QElapsedTimer clock;
     clock.start();
-    if (argc <= 1 && !make_tree(tree, 1000000)) {
+    if (argc <= 1 && !make_search_tree(tree, 1000000, true)) {
         std::fprintf(stderr, "tree creation failed\n");
         return 1;
     }
@@ -230,40 +202,10 @@ int main(int argc, char** argv)
     std::map<QString, qint64> rows, ref_rows;
     for (int rep = 0; rep < 5; ++rep)
         for (const QString& kw : keywords) {
-            Timed t;
-            QElapsedTimer q;
-            std::atomic<bool> done{false};
-            auto c1 = QObject::connect(
-                &worker, &FileFilterThread::batch_ready, &worker,
-                [&](const FileResultBatch& b, qint64) {
-                    if (t.first < 0)
-                        t.first = q.nsecsElapsed() / 1e6;
-                    t.rows += qint64(b.size());
-                },
-                Qt::DirectConnection);
-            auto c2 = QObject::connect(
-                &worker, &FileFilterThread::job_done, &worker,
-                [&](qint64, qint64, const QString&) {
-                    t.end = q.nsecsElapsed() / 1e6;
-                    done = true;
-                },
-                Qt::DirectConnection);
-            q.start();
-            worker.submit(&store, {tree}, {kw}, std::nullopt, rep + 1, QStringLiteral("filter"));
-            while (!done.load())
-                QThread::msleep(1);
-            QObject::disconnect(c1);
-            QObject::disconnect(c2);
-            QElapsedTimer r;
-            r.start();
-            QProcess p;
-            p.start(QStringLiteral("plocate"),
-                    {QStringLiteral("-i"), QStringLiteral("-b"), QStringLiteral("-d"), plocate_db, kw});
-            p.waitForFinished(-1);
-            ref[kw].push_back(r.nsecsElapsed() / 1e6);
-            ref_rows[kw] = p.readAllStandardOutput().count('\n');
-            first[kw].push_back(t.first);
-            end[kw].push_back(t.end);
+            const TimedJob t = timed_filter_job(worker, store, tree, kw, rep + 1);
+            ref[kw].push_back(timed_plocate(plocate_db, kw, &ref_rows[kw]));
+            first[kw].push_back(t.first_ms);
+            end[kw].push_back(t.end_ms);
             rows[kw] = t.rows;
         }
     for (const QString& kw : keywords)

@@ -13,8 +13,10 @@
 // Then the same rates of lasting changes spread over a tree of 2,000
 // folders (a new file that stays, an original renamed, one removed, each in
 // a folder far from the last), as a package upgrade or a branch switch
-// makes, and an unpack of 100,000 new files into new folders: the bytes it
-// wrote until the index holds them all, and whether the index equals the tree.
+// makes; the removal of a tree of 20,000 empty folders (how soon after it
+// the index caught up); the monitor idle (CPU and wake-ups a second); and an
+// unpack of 100,000 new files into new folders: the bytes it wrote until
+// the index holds them all, and whether the index equals the tree.
 // Usage: bench_index_upkeep [files, default 100000] [folder for the trees]
 //        [files of the spread tree, default 200000]
 #include "Calendar/core/data_paths.h"
@@ -76,15 +78,27 @@ qint64 cpu_ns(const QString& task)
     return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * (1000000000LL / sysconf(_SC_CLK_TCK));
 }
 
+// A number a /proc file of the task gives on the line that starts with `key`.
+qint64 task_figure(const QString& task, const char* file, const QByteArray& key)
+{
+    QFile f(task + QLatin1Char('/') + QLatin1String(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().toLongLong();
+    return 0;
+}
+
 qint64 write_bytes(const QString& task)
 {
-    QFile io(task + QStringLiteral("/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("write_bytes:"))
-            return line.mid(12).trimmed().toLongLong();
-    return 0;
+    return task_figure(task, "io", "write_bytes:");
+}
+
+// The times a task went to sleep and was woken.
+qint64 wake_ups(const QString& task)
+{
+    return task_figure(task, "status", "voluntary_ctxt_switches:");
 }
 
 // The task of this process whose name is `name`.
@@ -585,6 +599,49 @@ void run_spread(const QString& tree, int files, const QString& scratch)
         std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B %9.0f ms\n", run.rate, count,
                     count / took, mon, watch, watch > 0 ? mon / watch : 0.0, double(monitor_bytes + folded) / made,
                     double(folded) / made, probes.longest_ms);
+        std::fflush(stdout);
+    }
+
+    // A tree of 20,000 empty folders (200 of 100) made, then removed with
+    // `rm -rf`: how long after the removal ends the index holds none of it,
+    // and the monitor's CPU meanwhile.
+    constexpr int kRemovedOuter = 200, kRemovedInner = 100;
+    const QString removed = tree + QStringLiteral("/removed");
+    for (int o = 0; o < kRemovedOuter; ++o)
+        for (int i = 0; i < kRemovedInner; ++i)
+            QDir().mkpath(QStringLiteral("%1/o%2/i%3").arg(removed).arg(o).arg(i));
+    const int removed_rows = kRemovedOuter * (kRemovedInner + 1);
+    if (!wait_until([&] { return rows_under(*store, tree, removed) == removed_rows; }, 120000))
+        std::printf("the %d folders did not all reach the index\n", removed_rows);
+    QThread::msleep(1500);
+    {
+        const qint64 mon0 = cpu_ns(mon_task);
+        QElapsedTimer removing;
+        removing.start();
+        std::system(QStringLiteral("rm -rf '%1'").arg(removed).toLocal8Bit().constData());
+        const double removed_s = removing.elapsed() / 1000.0;
+        const bool gone = wait_until([&] { return rows_under(*store, tree, removed) == 0; }, 120000);
+        const double caught_s = removing.elapsed() / 1000.0 - removed_s;
+        const double mon = double(cpu_ns(mon_task) - mon0) / double(removing.nsecsElapsed()) * 100.0;
+        std::printf("rm -rf of %d empty folders: %.2f s, %s %.2f s after its end; monitor %.1f%% of a core "
+                    "meanwhile\n",
+                    removed_rows, removed_s, gone ? "gone from the index" : "NOT gone from the index", caught_s, mon);
+    }
+
+    // Nothing changes: the monitor's CPU and wake-ups (its thread's
+    // voluntary context switches) beside the watcher's, once it went quiet.
+    QThread::msleep((unsigned long)(UpkeepConnection::QUIET_SECONDS * 1000) + 1500);
+    {
+        constexpr int kIdleSeconds = 20;
+        const qint64 mon0 = cpu_ns(mon_task), watch0 = cpu_ns(following.watcher_task());
+        const qint64 woke0 = wake_ups(mon_task);
+        QElapsedTimer idle;
+        idle.start();
+        QThread::sleep(kIdleSeconds);
+        const double ns = double(idle.nsecsElapsed());
+        std::printf("idle for %d s: monitor %.3f%% of a core, %.2f wake-ups a second; watcher %.3f%%\n", kIdleSeconds,
+                    double(cpu_ns(mon_task) - mon0) / ns * 100.0, double(wake_ups(mon_task) - woke0) / (ns / 1e9),
+                    double(cpu_ns(following.watcher_task()) - watch0) / ns * 100.0);
         std::fflush(stdout);
     }
 

@@ -117,10 +117,10 @@ brindle_pch_host(brindle_widget_module_pch DEPS Qt6::Widgets nlohmann_json::nloh
                          <QtWidgets/QHBoxLayout> <QtWidgets/QHeaderView> <QtWidgets/QLabel>
                          <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <QtWidgets/QTableWidget>
                          <QtWidgets/QVBoxLayout> <QtWidgets/QWidget> <QtGui/QPainter>)
-# Test code is compiled at -Og: about a quarter less compile time than -O2 on
-# the gtest-heavy batches at -O1, and a sixth less again at -Og (which keeps
-# the flow analysis behind the uninitialised-use warnings), while the modules
-# under test keep the build type's optimisation. The tests' precompiled header
+# Test code is compiled at -O0, while the modules under test keep the build
+# type's optimisation: the gtest-heavy batches cost about a sixth less CPU
+# than at -Og. (Test code is built without -Wall, so -Og's flow analysis gave
+# it no uninitialised-use warnings either.) The tests' precompiled header
 # (tests/CMakeLists.txt) is compiled the same way so that it fits.
 # The sanitizer build compiles everything at its own -O0 (Sanitizers.cmake),
 # and test code with AddressSanitizer alone: UBSan's checks there land mostly
@@ -131,7 +131,7 @@ brindle_pch_host(brindle_widget_module_pch DEPS Qt6::Widgets nlohmann_json::nloh
 if(BRINDLE_SANITIZE)
   set(BRINDLE_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
 else()
-  set(BRINDLE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  set(BRINDLE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
 endif()
 
 # ENGINE marks a module of engine code: stores, parsers, clients and

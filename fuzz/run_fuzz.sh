@@ -199,7 +199,7 @@ group_settings() {
     src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp src/Calendar/core/exit_save_hold.cpp \
     src/Calendar/core/data_paths.cpp \
     src/Calendar/core/crash_log.cpp src/Calendar/core/set_aside_listener.cpp src/Calendar/core/unreadable_file_guard.cpp \
-    src/Calendar/core/record_list_file.cpp src/Calendar/core/record_ids.cpp \
+    src/Calendar/core/record_list_file.cpp src/Calendar/core/data_saves.cpp src/Calendar/core/record_ids.cpp \
     src/Calendar/core/settings_file_read.cpp src/Calendar/core/config.cpp src/Calendar/core/skins.cpp src/Calendar/core/style_values.cpp \
     src/Calendar/core/window_config.cpp src/Calendar/core/task_manager.cpp src/Calendar/core/reminder_manager.cpp \
     src/Calendar/core/custom_festival_manager.cpp src/Calendar/core/repeat_rule.cpp src/Calendar/core/repeat_dates.cpp \

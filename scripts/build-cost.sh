@@ -5,9 +5,10 @@
 # whole test suite, then the same for the sanitizer build, and the lint's
 # parse checks beside the sanitizer build's tests; prints wall time and CPU
 # seconds (user + system) for each step. As in `make test`, the sanitizer
-# build compiles beside the normal tests and the parse checks run beside the
-# sanitizer build's tests, each at the lowest priority, and what is left of
-# either when those tests end goes on at normal priority. A lint finding or
+# build compiles and the parse checks run beside the normal build and tests,
+# each at a low priority (nice 10); what is left of the sanitizer build when
+# the normal tests end goes on at normal priority, and what is left of the
+# checks once the sanitizer build's tests end. A lint finding or
 # a failed test is printed and the steps go on, so that such a commit can
 # still be measured (the script then exits 1).
 #
@@ -65,18 +66,23 @@ echo "commit $COMMIT, JOBS=$JOBS, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/l
 bash scripts/setup.sh >/dev/null 2>&1 || echo "warning: scripts/setup.sh failed"
 step configure bash -c "cmake --preset normal -B build >'$work/configure.log' 2>&1 || { tail -40 '$work/configure.log'; exit 1; }"
 step lint-fmt bash -c "bash scripts/lint.sh format >'$work/lint.log' 2>&1 || { echo 'lint: the layout has findings:'; head -20 '$work/lint.log'; touch '$work/tests-failed'; }"
-step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
 if [ "${SANITIZE:-1}" = 1 ]; then
-  # As make test does: the sanitizer build compiles beside the normal tests
-  # at the lowest priority. Its line gives its own CPU and the wall time it
-  # adds after the tests.
+  # As make test does: the sanitizer build compiles and the parse checks run
+  # beside the normal build and tests at a low priority. Their lines give
+  # their own CPU and the wall time each adds after the tests it runs beside.
   step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
+  step lint-prep bash -c "cmake --build build -j $JOBS --target brindle_lint_prepare >'$work/lint-prepare.log' 2>&1 || { tail -40 '$work/lint-prepare.log'; exit 1; }"
   san_t0=$(date +%s.%N)
   /usr/bin/time -f '%U %S' -o "$work/san-build.time" \
-    nice -n 19 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
+    nice -n 10 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
     >"$work/build-sanitize.log" 2>&1 &
   san_build=$!
+  /usr/bin/time -f '%U %S' -o "$work/lint.time" \
+    nice -n 10 bash -c "echo \$\$ >'$work/lint.pid'; exec bash scripts/lint.sh parse build $JOBS" \
+    >"$work/lint-parse.log" 2>&1 &
+  checks=$!
 fi
+step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
 step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; touch '$work/tests-failed'; }"
 tests_end=$(date +%s.%N)
 tail -3 "$work/ctest.log" | head -1
@@ -90,17 +96,9 @@ if [ "${SANITIZE:-1}" = 1 ]; then
   read -r user sys <"$work/san-build.time"
   after=$(echo "$san_t1 - $tests_end" | bc)
   if [ "$(echo "$after < 0" | bc)" = 1 ]; then after=0; fi
-  printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)  %.1f s in all, from the start of the tests\n' \
+  printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)  %.1f s in all, from the start of the build\n' \
     san-build "$after" "$(echo "$user + $sys" | bc)" "$user" "$sys" "$(echo "$san_t1 - $san_t0" | bc)" \
     | tee -a "$work/summary"
-  step lint-prep bash -c "cmake --build build -j $JOBS --target brindle_lint_prepare >'$work/lint-prepare.log' 2>&1 || { tail -40 '$work/lint-prepare.log'; exit 1; }"
-  # As make test does: the parse checks run beside the sanitizer build's
-  # tests at the lowest priority. Their line gives their own CPU and the wall
-  # time they add after the tests.
-  /usr/bin/time -f '%U %S' -o "$work/lint.time" \
-    nice -n 19 bash -c "echo \$\$ >'$work/lint.pid'; exec bash scripts/lint.sh parse build $JOBS" \
-    >"$work/lint-parse.log" 2>&1 &
-  checks=$!
   step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; touch '$work/tests-failed'; }"
   san_tests_end=$(date +%s.%N)
   tail -3 "$work/ctest-sanitize.log" | head -1

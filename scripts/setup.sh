@@ -19,7 +19,7 @@ PACKAGES=(
   desktop-file-utils
   xvfb xauth xdotool x11-apps imagemagick
   python3 python3-cryptography python3-openpyxl python3-msgpack
-  ntfs-3g ntfs-3g-dev plocate inotify-tools clang lld openssl sqlite3 ffmpeg sox
+  ntfs-3g ntfs-3g-dev plocate inotify-tools btrfs-progs clang lld openssl sqlite3 ffmpeg sox
   clang-format clang-tidy clang-tools libclang-dev llvm-dev
   dbus-daemon xclip trash-cli
   pulseaudio pulseaudio-utils libpulse-dev

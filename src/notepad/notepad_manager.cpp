@@ -1,11 +1,16 @@
 #include "notepad/notepad_manager.h"
 
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_saves.h"
 
 #include "notepad/note_record.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
+
+#include <algorithm>
+#include <memory>
 
 #include <set>
 
@@ -209,11 +214,31 @@ bool NotepadManager::refuse_failed(const NotepadWriteFailure& failed)
 bool NotepadManager::save_or_undo(std::function<void()> undo)
 {
     if (!runner_ || !text_exceeds(*notes_, kForegroundSaveBytes)) {
-        if (const auto failed = save_job()()) {
+        std::optional<NotepadWriteFailure> failed;
+        // The file's write itself leaves for the line: a slow disk never
+        // holds the window. How it ended comes back to this thread.
+        const std::weak_ptr<int> alive = alive_;
+        const int handed = save_data_in_line([&] { failed = save_job()(); },
+                                             [this, alive](std::exception_ptr error) {
+                                                 QCoreApplication* app = QCoreApplication::instance();
+                                                 if (!app)
+                                                     return;
+                                                 QMetaObject::invokeMethod(
+                                                     app,
+                                                     [this, alive, error] {
+                                                         if (!alive.expired())
+                                                             end_line_save(error);
+                                                     },
+                                                     Qt::QueuedConnection);
+                                             });
+        if (failed) {
             if (undo)
                 undo();
             return refuse_failed(*failed);
         }
+        for (int i = 0; i < handed; ++i)
+            line_undos_.push_back(i == 0 ? std::move(undo) : std::function<void()>());
+        line_saves_ += handed;
         return true;
     }
     saving_ = true;
@@ -234,10 +259,56 @@ void NotepadManager::end_save(std::optional<NotepadWriteFailure> failed)
         save_error_.reset();
         save_error_may_be_cipher_ = false;
     }
+    if (failed)
+        unwritten_ = true;
+    tell_waiters_if_settled();
+}
+
+void NotepadManager::end_line_save(const std::exception_ptr& error)
+{
+    // The writes of the file end in the order they were asked.
+    std::function<void()> undo;
+    if (!line_undos_.empty()) {
+        undo = std::move(line_undos_.front());
+        line_undos_.pop_front();
+    }
+    line_saves_ = std::max(0, line_saves_ - 1);
+    if (!error) {
+        // This write holds every change before it: none of them is lost.
+        unlanded_.clear();
+    } else {
+        unlanded_.push_back(std::move(undo));
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            line_failure_ = notepad_disk_failure_of(e);
+        } catch (...) {
+            line_failure_ = NotepadWriteFailure(QStringLiteral("保存记事本失败"));
+        }
+    }
+    if (!being_written() && !unlanded_.empty()) {
+        // The file holds what it held before these changes: the list goes
+        // back to it, newest first, and the windows that asked still hold
+        // what was typed.
+        for (auto it = unlanded_.rbegin(); it != unlanded_.rend(); ++it)
+            if (*it)
+                (*it)();
+        unlanded_.clear();
+        unwritten_ = true;
+        refuse_failed(line_failure_.value_or(NotepadWriteFailure(QStringLiteral("保存记事本失败"))));
+    }
+    tell_waiters_if_settled();
+}
+
+void NotepadManager::tell_waiters_if_settled()
+{
+    if (being_written())
+        return;
+    const bool written = !std::exchange(unwritten_, false);
     std::vector<std::function<void(bool)>> waiters;
     waiters.swap(written_waiters_);
     for (auto& waiter : waiters)
-        waiter(!failed);
+        waiter(written);
 }
 
 std::shared_ptr<const Json> NotepadManager::lend_for_copy()
@@ -253,7 +324,7 @@ void NotepadManager::end_copy()
 
 void NotepadManager::when_written(std::function<void(bool written)> fn)
 {
-    if (saving_)
+    if (being_written())
         written_waiters_.push_back(std::move(fn));
     else
         fn(true);
@@ -276,7 +347,8 @@ NotepadTakeOver NotepadManager::take_over()
     *notes_ = Json::array();
     load_error_.reset();
     try {
-        const auto failed = write_(*notes_);
+        std::optional<NotepadWriteFailure> failed;
+        save_data_in_line([&] { failed = write_(*notes_); });
         return {failed ? std::optional<QString>(failed->text) : std::nullopt, kept.path};
     } catch (const std::exception& e) {
         return {QStringLiteral("保存记事本失败：%1").arg(QString::fromUtf8(e.what())), kept.path};

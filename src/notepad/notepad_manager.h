@@ -4,16 +4,19 @@
 // against every write until a later load succeeds or the user takes it over
 // with an empty list, so a foreign account's file is never overwritten. Every
 // write changes the list, saves once and undoes its own change when the save
-// fails. With a save runner set, a list past kForegroundSaveBytes of text is
-// dumped, encrypted and written on the runner's worker (about 0.7 s at the
-// file's bound): the change shows at once, every further write is refused
-// until the save ends, and when_written tells the caller how it ended.
-// No windows, no message boxes: callers word the outcomes.
+// fails there and then (the encryption, the bound); the file's write itself
+// goes to the line of writes, and when the writes of the file end with one
+// that failed, the changes since the last that landed are undone, newest
+// first, and told through when_written and save_error. With a save runner set, a list past kForegroundSaveBytes of text
+// is dumped, encrypted and written on the runner's worker (about 0.7 s at the file's bound): the change shows at once,
+// every further write is refused until the save ends, and when_written tells the caller how it ended. No windows, no
+// message boxes: callers word the outcomes.
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/notepad_disk_store.h"
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,10 +66,11 @@ public:
     // thread, unless the store is gone by then.
     using SaveRunner = std::function<void(SaveJob job, SaveEnd end)>;
 
-    // Below this much note text the whole save takes a few milliseconds
-    // (dump, encryption and write each about 5 ms per MB, plus the flush),
-    // so it stays on the calling thread and a write's outcome is known when
-    // it returns, as for every other store of the program.
+    // Below this much note text the dump and the encryption take a few
+    // milliseconds (about 5 ms per MB each), so they stay on the calling
+    // thread; the file's write goes to the line of writes (data_saves.h) as
+    // for every other store of the program, and its outcome comes back
+    // through when_written.
     static constexpr size_t kForegroundSaveBytes = 256 * 1024;
 
     // No disk access. The disk functions default to notepad_disk_read,
@@ -80,6 +84,9 @@ public:
     void set_save_runner(SaveRunner runner) { runner_ = std::move(runner); }
     // Whether a save is being written on the runner's worker.
     bool saving() const { return saving_; }
+    // Whether any save has yet to reach the disk: on the runner's worker, or
+    // a smaller one's write in the line of writes.
+    bool being_written() const { return saving_ || line_saves_ > 0; }
     // The list for a worker to copy (a copy of the list at the file's bound
     // takes the GUI thread longer than a frame): until end_copy() every
     // write is refused with its own text, so the copy never meets a change.
@@ -89,9 +96,10 @@ public:
     // replace it meanwhile.
     bool list_in_use() const { return saving_ || lent_; }
     // For the write operation that just succeeded: runs `fn(true)` at once
-    // when its save is written already, else when the running save ends,
-    // with whether it was written (on false the change is undone and
-    // save_error() says why, as it does inside `fn`).
+    // when its save is written already, else once every save still on its
+    // way has ended, with whether they were written (on false the changes
+    // not written are undone and save_error() says why, as it does inside
+    // `fn`).
     void when_written(std::function<void(bool written)> fn);
     // Why the last load failed; set, every write is refused.
     const std::optional<QString>& load_error() const { return load_error_; }
@@ -190,6 +198,10 @@ private:
     // Records a failed save's cause; returns false for the caller to return.
     bool refuse_failed(const NotepadWriteFailure& failed);
     void end_save(std::optional<NotepadWriteFailure> failed);
+    // A smaller save's write heard back from the line, on the store's thread.
+    void end_line_save(const std::exception_ptr& error);
+    // Tells the when_written callers once no save is on its way.
+    void tell_waiters_if_settled();
 
     DiskRead read_;
     DiskWrite write_;
@@ -206,6 +218,13 @@ private:
     std::function<void()> undo_;
     Json dropped_;
     std::vector<std::function<void(bool)>> written_waiters_;
+    int line_saves_ = 0;                              // smaller saves' writes in the line, not yet heard back
+    std::deque<std::function<void()>> line_undos_;    // their undos, in the order asked
+    std::vector<std::function<void()>> unlanded_;     // undos of failed writes since the last that landed
+    std::optional<NotepadWriteFailure> line_failure_; // why the last of them failed
+    bool unwritten_ = false;                          // a save failed since the waiters were last told
+    // Ends with the store: a write heard back later finds no store to tell.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace brindle

@@ -1,6 +1,10 @@
 #include "platform/mount_table.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
 
 namespace brindle {
 
@@ -50,9 +54,28 @@ std::vector<MountEntry> read_mount_table()
         if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
             continue;
         out.push_back({mount_table_detail::unescape_field(fields[4]), QString::fromUtf8(fields[dash + 1]),
-                       mount_table_detail::unescape_field(fields[dash + 2])});
+                       mount_table_detail::unescape_field(fields[dash + 2]), QString::fromUtf8(fields[2]),
+                       mount_table_detail::unescape_field(fields[3])});
     }
     return out;
+}
+
+std::vector<MountEntry> host_mount_table()
+{
+    static std::mutex mutex;
+    static std::vector<MountEntry> table;
+    // Kept open for the process: the kernel flags a change of the table once
+    // per open file, and this poll takes the flag down.
+    static const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    static bool read_once = false;
+    std::lock_guard lock(mutex);
+    pollfd p{fd, POLLPRI, 0};
+    const bool changed = fd < 0 || (::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR)));
+    if (changed || !read_once) {
+        table = read_mount_table();
+        read_once = true;
+    }
+    return table;
 }
 
 MountEntry mount_holding(const std::vector<MountEntry>& table, const QString& path)

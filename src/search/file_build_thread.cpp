@@ -216,7 +216,6 @@ void FileBuildThread::build_group(const QString& drive, const QStringList& group
                                                        [this, &root] { store_->note_rows_dropped(root); });
             builders.push_back(std::move(b));
             RootBuilder& added = builders.back();
-            added.conn->execute(QStringLiteral("PRAGMA synchronous=OFF"));
             added.conn->execute(QStringLiteral("PRAGMA temp_store=FILE"));
             // A larger page cache while the rows stream in keeps the name
             // index's upkeep in memory; finalising puts it back to 2 MB.

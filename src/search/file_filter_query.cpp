@@ -8,6 +8,7 @@
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
 #include "search/name_gram_index.h"
+#include "search/rowid_list_feed.h"
 
 #include <sqlite3.h>
 
@@ -15,6 +16,8 @@ namespace brindle {
 
 namespace file_filter_query_detail {
 constexpr int kProgressSteps = 20000;
+// Keyword rows come by rowid: files outside, each one's folder looked up.
+constexpr char kKeywordJoin[] = "files f CROSS JOIN dirs d ON f.dir=d.id";
 
 // Runs one step of a query: any error finishes it first, and an
 // interruption (the cancel check) ends it quietly with no value.
@@ -37,6 +40,7 @@ auto finishing_on_error(FileFilterQuery& query, void (FileFilterQuery::*finish)(
 } // namespace file_filter_query_detail
 
 using file_filter_query_detail::finishing_on_error;
+using file_filter_query_detail::kKeywordJoin;
 
 struct FileFilterQuery::Statement {
     sqlite3* db_ = nullptr;
@@ -135,7 +139,7 @@ void FileFilterQuery::finish()
     done_ = true;
 }
 
-void FileFilterQuery::start()
+void FileFilterQuery::start(int common_share)
 {
     started_ = true;
     conn_ = store_->read_conn(root_);
@@ -154,8 +158,12 @@ void FileFilterQuery::start()
         params_.push_back(*kind_);
     }
     for (const QString& k : keywords_) {
-        conditions.append(QStringLiteral("f.name LIKE ? ESCAPE '\\'"));
-        params_.push_back(like_pattern(k));
+        const QString pattern = like_pattern(k);
+        // LIKE checks its escape character on every row: only a keyword
+        // with a wildcard in it needs one.
+        conditions.append(pattern.size() == k.size() + 2 ? QStringLiteral("f.name LIKE ?")
+                                                         : QStringLiteral("f.name LIKE ? ESCAPE '\\'"));
+        params_.push_back(pattern);
     }
     // "+" keeps the planner on the plan it takes without the test.
     const QStringList within = within_tests(*conn_, rid->toLongLong(), left_out_, QStringLiteral("+d.path"), params_);
@@ -181,7 +189,7 @@ void FileFilterQuery::start()
     order_ = QStringLiteral(" ORDER BY f.rowid");
     // Keyword rows in rowid order (files outside, dirs looked up), so the
     // narrowed read and the full scan agree on which rows the limit keeps.
-    from_ = QStringLiteral("FROM files f CROSS JOIN dirs d ON f.dir=d.id ");
+    from_ = QStringLiteral("FROM ") + QLatin1String(kKeywordJoin) + QLatin1Char(' ');
     columns_ = select + from_;
     if (!use_name_index_)
         return;
@@ -189,7 +197,7 @@ void FileFilterQuery::start()
     conn_->execute(QStringLiteral("BEGIN"));
     std::optional<NameGramIndex::Candidates> narrowed;
     try {
-        narrowed = NameGramIndex::candidates(*conn_, keywords_, cancel_);
+        narrowed = NameGramIndex::candidates(*conn_, keywords_, cancel_, common_share);
     } catch (const SqliteError& e) {
         if (e.interrupted())
             throw;
@@ -294,7 +302,7 @@ std::optional<qint64> FileFilterQuery::count_all()
     if (started_ || done_)
         return std::nullopt;
     return finishing_on_error(*this, &FileFilterQuery::finish, [this]() -> std::optional<qint64> {
-        start();
+        start(NameGramIndex::COUNT_COMMON_SHARE);
         if (done_)
             return 0;
         qint64 count = 0;
@@ -302,16 +310,20 @@ std::optional<qint64> FileFilterQuery::count_all()
         // rows next() would step through.
         QString sql = QStringLiteral("SELECT COUNT(*) ") + from_ + QStringLiteral("WHERE ");
         if (by_rowid_) {
-            while (next_candidate_ < candidates_.size()) {
-                if (cancel_ && cancel_()) {
-                    finish();
-                    return std::nullopt;
-                }
-                sqlite3_reset(by_rowid_->stmt_);
-                sqlite3_bind_int64(by_rowid_->stmt_, 1, candidates_[next_candidate_++]);
-                if (by_rowid_->step())
-                    ++count;
+            if (cancel_ && cancel_()) {
+                finish();
+                return std::nullopt;
             }
+            RowidListFeed::register_on(conn_->handle());
+            Statement named(conn_->handle(),
+                            QStringLiteral("SELECT COUNT(*) FROM %1(?) r CROSS JOIN %2 WHERE "
+                                           "f.rowid=r.value AND ")
+                                    .arg(QLatin1String(RowidListFeed::NAME), QLatin1String(kKeywordJoin))
+                                + conditions_);
+            RowidListFeed::bind(named.stmt_, 1, &candidates_);
+            named.bind(2, params_);
+            if (named.step())
+                count += sqlite3_column_int64(named.stmt_, 0);
             sql += QStringLiteral("f.rowid>? AND ");
         }
         sql += conditions_;
@@ -333,7 +345,7 @@ std::optional<FileResultRow> FileFilterQuery::next()
         return std::nullopt;
     return finishing_on_error(*this, &FileFilterQuery::finish, [this]() -> std::optional<FileResultRow> {
         if (!started_)
-            start();
+            start(NameGramIndex::COMMON_SHARE);
         if (done_ || returned_ >= limit_) {
             finish();
             return std::nullopt;

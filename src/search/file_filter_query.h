@@ -73,7 +73,8 @@ public:
 
 private:
     struct Statement;
-    void start();
+    // `common_share`: as NameGramIndex::candidates takes it.
+    void start(int common_share);
     void finish();
     std::optional<FileResultRow> step_candidates();
     std::optional<FileResultRow> step_scan();

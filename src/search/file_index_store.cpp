@@ -148,6 +148,9 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optiona
             raw->execute(QStringLiteral("PRAGMA user_version=%1").arg(SCHEMA_VERSION));
     }
     if (write) {
+        // Every writer of the index: the log is synced before a checkpoint
+        // writes its pages back, so a power cut can lose the last commits
+        // but never leave the file half written. A commit itself syncs nothing.
         raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // A write the index may refuse like any other (a full disk): the
         // writer then fails with the cause, and its caller tells it.

@@ -38,6 +38,8 @@ class IndexEditWriter;
 class BuildDirTotals;
 class PreparedFileBatch;
 class StoreBackground;
+class RootBounds;
+struct WalkChain;
 
 // A connection of the index; closing it tells the store the file is free.
 using IndexConn = std::shared_ptr<SqliteConnection>;
@@ -245,7 +247,14 @@ public:
     void stop_background_work();
 
     // Directory upkeep.
+    // A folder's entries as its root's walk takes them (RootBounds): a loop
+    // is left out, a folder another file system is mounted on is marked
+    // other_fs. `chain`: the folder's own, from the root down. The first
+    // form takes the folder as a root of its own, the second finds the
+    // folder's chain below `root` (nothing when the walk never reaches it).
+    static DirChildren scan_dir(const QString& path, bool show_all, const RootBounds& bounds, const WalkChain& chain);
     static DirChildren scan_dir(const QString& path, bool show_all = true);
+    static DirChildren scan_root_dir(const QString& root, const QString& path, bool show_all);
     static QString dir_sig(const DirChildren& children);
     static DirSyncResult sync_dir(SqliteConnection& conn, qint64 root_id, const QString& path,
                                   const DirChildren& children, const std::optional<QString>& sig = std::nullopt,

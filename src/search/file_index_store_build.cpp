@@ -347,7 +347,6 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     gatherer.reset();
     qint64 count = 0;
     step("finalize_root_build.ready", [&] {
-        conn.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         conn.execute(QStringLiteral("PRAGMA cache_size=-2000"));
         // Under the write lock, so that no row comes between the count and its record.
         conn.execute(QStringLiteral("BEGIN IMMEDIATE"));

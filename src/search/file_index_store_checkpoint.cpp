@@ -313,11 +313,19 @@ bool FileIndexStore::checkpoint_all_at_exit(int wait_ms)
     // The GUI thread's connections go first: the checkpoint's connection is
     // then the last, and closing it removes the log and its index file.
     mt_conns_.clear();
+    // A file whose last connection closed has no log left to move back: no
+    // index, or none written, starts no thread at the end.
+    QSet<QString> logged;
+    for (const QString& db : files)
+        if (QFileInfo::exists(db + QStringLiteral("-wal")))
+            logged.insert(db);
+    if (logged.isEmpty())
+        return true;
     try {
         start_store_thread(
             QStringLiteral("fs_ckpt_end"),
-            [files] {
-                for (const QString& db : files)
+            [logged] {
+                for (const QString& db : logged)
                     _sqlite_checkpoint_truncate(db, true);
             },
             true);

@@ -234,7 +234,9 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
         try {
             conn = edit_conn(part);
             conn->execute(QStringLiteral("PRAGMA busy_timeout=30000"));
-            // The log is folded back by the checkpoint dispatched below.
+            // The user waits on this commit: in WAL with synchronous=NORMAL
+            // (as every writer) it syncs nothing; the checkpoint dispatched
+            // below folds the log back and syncs it.
             leave_log_to_checkpointer(*conn);
         } catch (...) {
             failed("FileIndexStore.remove_files_by_paths.connect");

@@ -5,6 +5,8 @@
 #include "Calendar/search_support/size_time_text.h"
 #include "platform/fs_name_codec.h"
 #include "platform/long_path_dir.h"
+#include "search/index_paths.h"
+#include "search/root_bounds.h"
 
 #include <QSet>
 #include <cerrno>
@@ -26,7 +28,8 @@ struct DirCloser {
 
 } // namespace file_index_store_sync_detail
 
-DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
+DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all, const RootBounds& bounds,
+                                     const WalkChain& chain)
 {
     using namespace file_index_store_sync_detail;
     DirChildren out;
@@ -40,9 +43,6 @@ DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
     }
     const PathPolicy& policy = PathPolicy::current();
     const int fd = dirfd(dir.get());
-    struct stat own { };
-    if (fstat(fd, &own) != 0)
-        return out;
     while (true) {
         errno = 0;
         const dirent* e = readdir(dir.get());
@@ -60,13 +60,32 @@ DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
         if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool is_dir = S_ISDIR(st.st_mode);
+        if (is_dir && chain.holds(st.st_dev, st.st_ino))
+            continue; // a loop, which the walks never list
         const QString name = fs_decode(raw);
-        DirEntryInfo info{name, is_dir ? 0 : qint64(st.st_size),
-                          double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9, is_dir,
-                          is_dir && st.st_dev != own.st_dev};
-        out.emplace_back(policy.join_dir_name(path, name), info);
+        QString full = policy.join_dir_name(path, name);
+        DirEntryInfo info{name,
+                          is_dir ? 0 : qint64(st.st_size),
+                          double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9,
+                          is_dir,
+                          is_dir && bounds.ends_at(index_root_key(full)),
+                          st.st_dev,
+                          st.st_ino};
+        out.emplace_back(std::move(full), info);
     }
     return out;
+}
+
+DirChildren FileIndexStore::scan_dir(const QString& path, bool show_all)
+{
+    return scan_root_dir(path, path, show_all);
+}
+
+DirChildren FileIndexStore::scan_root_dir(const QString& root, const QString& path, bool show_all)
+{
+    const RootBounds bounds(root);
+    const std::shared_ptr<const WalkChain> chain = bounds.chain_to(path);
+    return chain ? scan_dir(path, show_all, bounds, *chain) : DirChildren();
 }
 
 QString FileIndexStore::dir_sig(const DirChildren& children)
@@ -167,8 +186,11 @@ QStringList FileIndexStore::delete_below(SqliteConnection& conn, qint64 root_id,
     std::vector<qint64> ids;
     QStringList paths;
     {
-        SqliteQuery q = conn.query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=? AND "
-                                                  "(path=? OR (path>=? AND path<?))"),
+        // Two lookups of ux_dirs: with an OR between them SQLite reads every
+        // folder row of the root, for each folder removed.
+        SqliteQuery q = conn.query(QStringLiteral("SELECT id, path FROM dirs WHERE root_id=?1 AND path=?2 "
+                                                  "UNION ALL SELECT id, path FROM dirs WHERE root_id=?1 "
+                                                  "AND path>?3 AND path<?4"),
                                    {root_id, dir, lo, hi});
         while (q.next()) {
             ids.push_back(q.integer(0));

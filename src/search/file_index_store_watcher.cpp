@@ -22,7 +22,7 @@ DirSyncResult FileIndexStore::refresh_dir(const QString& root, const QString& pa
     SqliteConnection& conn = *opened;
     try {
         const qint64 rid = _ensure_root(conn, root);
-        DirChildren children = scan_dir(path, show_all_of(root));
+        DirChildren children = scan_root_dir(root, path, show_all_of(root));
         // A delete's trash appears beside what the watcher follows; it stays out.
         const TrashFolders trash;
         std::erase_if(children, [&trash](const auto& child) { return trash.holds(index_normal_path(child.first)); });

@@ -29,8 +29,11 @@ struct DirEntryInfo {
     double mtime = 0.0;
     bool is_dir = false;
     // A folder another file system is mounted on: listed, never entered,
-    // as the build's walk stays on its root's file system.
+    // as the build's walk stays on its root's file system (RootBounds).
     bool other_fs = false;
+    // Where it lies, for a walk's chain of folders (WalkChain).
+    unsigned long long dev = 0;
+    unsigned long long ino = 0;
 };
 
 // A directory listing in enumeration order: full path -> entry.

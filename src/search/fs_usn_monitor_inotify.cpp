@@ -6,12 +6,12 @@
 #include "platform/fs_name_codec.h"
 #include "platform/long_path_dir.h"
 #include "search/file_index_store.h"
-#include "search/folder_device.h"
 #include "search/index_paths.h"
 #include "search/mount_points_watch.h"
+#include "search/root_bounds.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -54,9 +54,12 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     // Roots whose folders the index could not list: only their top is
     // followed until a later pass lists them.
     QSet<QString> unlisted;
-    // Per covered root, the file system it was on: a disk mounted onto it or
-    // taken from under it since makes it another folder.
-    QHash<QString, std::optional<unsigned long long>> root_devices;
+    // Per covered root, the mount it lay on: a disk mounted onto it or taken
+    // from under it since makes it another folder.
+    QHash<QString, MountEntry> root_mounts;
+    const auto mount_under = [](const QString& root) {
+        return mount_holding(PathPolicy::current().mount_table(), QFileInfo(root).canonicalFilePath());
+    };
     // `catch_up`: a folder watched only now is listed again as well, for
     // what changed in it between the index learning of it and its watch.
     auto cover_roots = [&](bool catch_up) {
@@ -67,11 +70,12 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 continue;
             QStringList dirs{normal};
             const bool late = unlisted.contains(normal);
-            const std::optional<unsigned long long> device = folder_device(normal);
+            const MountEntry mount = mount_under(normal);
+            const std::shared_ptr<const RootBounds> bounds = bounds_of(normal);
             try {
                 dirs += store_->all_folders_ro(root, 1 << 30);
                 covered.insert(normal);
-                root_devices.insert(normal, device);
+                root_mounts.insert(normal, mount);
                 unlisted.remove(normal);
             } catch (const std::exception&) {
                 _log_exc_once(QStringLiteral("FsUsnMonitorThread.run_inotify"));
@@ -83,46 +87,70 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             // A folder a file system is mounted on since the index listed it
             // is not watched into.
             for (const QString& d : dirs)
-                if (!is_own(d) && filter_.descend(index_root_key(d)) && folder_device(d) == device && watches.add(d)
+                if (!is_own(d) && filter_.descend(index_root_key(d)) && !bounds->beyond(d) && watches.add(d)
                     && (catch_up || late))
                     add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
         }
     };
-    // A new or moved-in folder: watch its whole subtree now, before it fills.
-    auto watch_subtree = [&](const QString& top) {
-        QStringList stack{top};
-        while (!stack.isEmpty()) {
-            const QString d = stack.takeLast();
+    // A new or moved-in folder: watch its whole subtree now, before it
+    // fills, as far as the walk of `root` goes.
+    auto watch_subtree = [&](const QString& root, const QString& top) {
+        const std::shared_ptr<const RootBounds> bounds = bounds_of(root);
+        std::vector<ChainedFolder> stack;
+        if (std::shared_ptr<const WalkChain> chain = bounds->chain_to(top))
+            stack.push_back({top, std::move(chain)});
+        while (!stack.empty()) {
+            const ChainedFolder folder = std::move(stack.back());
+            stack.pop_back();
+            const QString& d = folder.path;
             if (is_own(d) || !filter_.descend(index_root_key(d)) || !watches.add_replacing(d))
                 continue;
-            for (const auto& [full, e] : FileIndexStore::scan_dir(d, true))
+            for (const auto& [full, e] : FileIndexStore::scan_dir(d, true, *bounds, *folder.chain))
                 if (e.is_dir && !e.other_fs)
-                    stack.append(full);
+                    stack.push_back(RootBounds::below(folder, full, e.dev, e.ino));
         }
+    };
+    // The roots a new folder is walked in: each that holds it.
+    auto watch_new_folder = [&](const QString& full) {
+        for (int i : holding_roots(full))
+            watch_subtree(roots_seen_[i], full);
     };
     // A root whose disk was mounted or taken away is walked again at once:
     // its rows become what the folder holds now, then the page refilters.
     // So is a folder inside a root that a disk was mounted on (what the
     // root held there goes) or taken from (what it holds is the root's).
     MountPointsWatch mounts;
-    auto follow_remounts = [&] {
-        const QStringList moved = mounts.changed();
+    // `moved`: the mount points that appeared or went.
+    auto follow_remounts = [&](const QStringList& moved) {
+        if (!moved.isEmpty())
+            refresh_roots(); // the walks' bounds as the table stands now
         bool walked = false;
         for (const QString& root : get_roots_()) {
             const QString normal = index_normal_path(root);
-            const auto was = root_devices.constFind(normal);
-            if (was == root_devices.cend() || follow_state(index_root_key(root)) != BuildFollow::State::followed)
+            const QString key = index_root_key(root);
+            const BuildFollow::State state = follow_state(key);
+            if (state != BuildFollow::State::followed) {
+                // Being built from the table as it stood: walked again once in.
+                if (state != BuildFollow::State::dropped)
+                    for (const QString& point : moved)
+                        if (policy.path_under_nc(index_root_key(point), key))
+                            resync_at_release_.insert(key);
                 continue;
-            if (*was != folder_device(normal)) {
+            }
+            const auto was = root_mounts.constFind(normal);
+            if (was == root_mounts.cend())
+                continue;
+            const MountEntry now = mount_under(normal);
+            if (now.mount_point != was->mount_point || now.fs_id != was->fs_id || now.fs_root != was->fs_root) {
                 // Watched before it is walked, so nothing made on the new
                 // disk meanwhile goes unseen; a root now on another drive is
                 // left to that drive's monitor.
                 watches.drop_under(normal);
                 if (policy.drive_of(normal) == drive_) {
-                    root_devices.insert(normal, folder_device(normal));
-                    watch_subtree(normal);
+                    root_mounts.insert(normal, now);
+                    watch_subtree(normal, normal);
                 } else {
-                    root_devices.remove(normal);
+                    root_mounts.remove(normal);
                     covered.remove(normal);
                 }
                 _resync_root(root);
@@ -130,13 +158,12 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 continue;
             }
             for (const QString& point : moved) {
-                if (index_root_key(point) == index_root_key(root)
-                    || !policy.path_under_nc(index_root_key(point), index_root_key(root)))
+                if (index_root_key(point) == key || !policy.path_under_nc(index_root_key(point), key))
                     continue;
-                if (folder_device(point) == *was)
-                    watch_subtree(point);
-                else
-                    watches.drop_under(point);
+                // What was watched there named the folder before; the same
+                // folders still watched under other paths keep their watch.
+                watches.drop_under(point);
+                watch_subtree(normal, point);
                 walked = resync_under(root, point) || walked;
             }
         }
@@ -148,13 +175,26 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     cover_roots(false);
     watching_.store(true);
     std::vector<char> buf(64 * 1024);
-    QElapsedTimer roots_clock;
-    roots_clock.start();
     // A read this much short of the buffer took every event queued.
     const ssize_t drained_below = ssize_t(buf.size() - sizeof(inotify_event) - NAME_MAX - 1);
+    // Roots the index could not list yet, and a mount table that cannot be
+    // watched, are looked at again this often; nothing else runs on a timer.
+    constexpr double kLookAgainSeconds = 0.5;
+    // Rows of builds the monitor released: their roots are covered now.
+    const auto release = [&](const QStringList& asked) {
+        release_committed(asked);
+        if (!asked.isEmpty())
+            cover_roots(false);
+    };
     while (!cancelled_.load()) {
-        pollfd p[2] = {{fd, POLLIN, 0}, {follow_->wake_fd(), POLLIN, 0}};
-        ::poll(p, follow_->wake_fd() >= 0 ? 2 : 1, 50);
+        pollfd p[4] = {
+            {fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {follow_->wake_fd(), POLLIN, 0}, {mounts.fd(), POLLPRI, 0}};
+        const bool look_again = !unlisted.isEmpty() || mounts.fd() < 0;
+        ::poll(p, 4, sleep_ms(look_again ? std::optional<double>(kLookAgainSeconds) : std::nullopt));
+        if (p[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(wake_fd_, &count, sizeof count);
+        }
         follow_->drain();
         // Builds that asked before this read: every change they made is
         // read once the queue is empty.
@@ -163,16 +203,16 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         const bool recover = recover_.exchange(false);
         if (recover)
             covered.clear(); // every root again: watched folders are skipped
-        if (recover || roots_clock.elapsed() > 500) {
-            follow_remounts();
+        const bool remounted = mounts.fd() < 0 || (p[3].revents & (POLLPRI | POLLERR));
+        if (recover || remounted)
+            follow_remounts(mounts.fd() < 0 ? mounts.changed() : mounts.reread());
+        if (recover || remounted || roots_moved_.exchange(false) || !unlisted.isEmpty())
             cover_roots(recover); // roots added to the query later
-            roots_clock.restart();
-        }
         const bool was_quiet = batch_.empty();
         const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n <= 0) {
             flush_check();
-            release_committed(asked);
+            release(asked);
             continue;
         }
         bool overflow = false;
@@ -189,29 +229,31 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 watches.forget(ev->wd);
                 continue;
             }
-            const QString dir = watches.path_of(ev->wd);
-            if (dir.isEmpty() || ev->len == 0)
+            if (ev->len == 0)
                 continue;
             const QString name = fs_decode(ev->name);
-            const QString full = policy.join_dir_name(dir, name);
             const bool is_dir = ev->mask & IN_ISDIR;
-            if (!_under_root(full))
-                continue;
-            if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) {
-                if (is_dir)
-                    watches.drop_under(full);
-                add_record({QStringLiteral("remove"), full, std::nullopt, is_dir, 0, 0.0});
-            } else if (is_dir && (ev->mask & (IN_CREATE | IN_MOVED_TO))) {
-                watch_subtree(full);
-                add_record({QStringLiteral("rescan"), full, std::nullopt, true, 0, 0.0});
-            } else if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY)) {
-                // A file's create, writes and close come as many events:
-                // it is looked at once, when its batch is written.
-                add_record({QStringLiteral("add"), full, std::nullopt, false, 0, 0.0}, true);
+            // The change holds under every path its folder is watched by.
+            for (const QString& dir : watches.paths_of(ev->wd)) {
+                const QString full = policy.join_dir_name(dir, name);
+                if (!_under_root(full))
+                    continue;
+                if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) {
+                    if (is_dir)
+                        watches.drop_under(full);
+                    add_record({QStringLiteral("remove"), full, std::nullopt, is_dir, 0, 0.0});
+                } else if (is_dir && (ev->mask & (IN_CREATE | IN_MOVED_TO))) {
+                    watch_new_folder(full);
+                    add_record({QStringLiteral("rescan"), full, std::nullopt, true, 0, 0.0});
+                } else if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY)) {
+                    // A file's create, writes and close come as many events:
+                    // it is looked at once, when its batch is written.
+                    add_record({QStringLiteral("add"), full, std::nullopt, false, 0, 0.0}, true);
+                }
             }
         }
         if (unmounted)
-            follow_remounts();
+            follow_remounts(mounts.reread());
         if (overflow) {
             // Changes were lost: the roots are walked again, then the page refilters.
             drop_batch();
@@ -225,7 +267,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         if (!was_quiet)
             flush_check();
         if (n < drained_below)
-            release_committed(asked);
+            release(asked);
         // While a batch waits its events may as well gather in the kernel's
         // queue: many read at one wake-up cost less than one each. A build
         // waiting for its changes is not kept waiting: it cuts the gathering

@@ -14,16 +14,19 @@
 #include "platform/volume_io.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
-#include "search/folder_device.h"
 #include "search/index_failure_text.h"
 #include "search/index_paths.h"
+#include "search/root_bounds.h"
 #include "search/upkeep_row_writer.h"
 
 #include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brindle {
 
@@ -85,8 +88,9 @@ FsUsnMonitorThread::FsUsnMonitorThread(const QString& drive, FileIndexStore* sto
                                        std::function<QStringList()> get_roots, const QStringList& excluded,
                                        const QStringList& includes, bool show_all, QObject* parent)
     : GuardedThread(parent), drive_(monitor_drive(drive)), store_(store), get_roots_(std::move(get_roots)),
-      filter_(with_own_folders(excluded), includes), show_all_(show_all), upkeep_(store),
-      watches_(std::make_shared<InotifyWatchTable>()), follow_(std::make_shared<BuildFollow>(watches_))
+      filter_(with_own_folders(excluded), includes), show_all_(show_all),
+      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), upkeep_(store), watches_(std::make_shared<InotifyWatchTable>()),
+      follow_(std::make_shared<BuildFollow>(watches_))
 {
     qRegisterMetaType<brindle::UsnChangeBatch>();
     clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
@@ -101,6 +105,32 @@ FsUsnMonitorThread::~FsUsnMonitorThread()
 {
     cancel();
     wait();
+    if (wake_fd_ >= 0)
+        ::close(wake_fd_);
+}
+
+void FsUsnMonitorThread::wake() const
+{
+    if (wake_fd_ < 0)
+        return;
+    const std::uint64_t one = 1;
+    (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+int FsUsnMonitorThread::sleep_ms(std::optional<double> soon) const
+{
+    const double now = clock_();
+    std::optional<double> due = upkeep_.next_due(now);
+    if (!batch_.empty()) {
+        // Just past the batch's wait, as flush_check() reads it.
+        const double flush = last_write_ + flush_wait(batch_size()) + 0.001;
+        due = due ? std::min(*due, flush) : flush;
+    }
+    if (soon)
+        due = due ? std::min(*due, now + *soon) : now + *soon;
+    if (!due)
+        return -1;
+    return int(std::clamp(std::ceil((*due - now) * 1000.0), 0.0, 3600000.0));
 }
 
 void FsUsnMonitorThread::refresh_roots()
@@ -112,6 +142,8 @@ void FsUsnMonitorThread::refresh_roots()
     if (roots == roots_seen_ && mounts == mounts_seen_ && !roots.isEmpty())
         return;
     nested_ = NestedRoots(roots, mounts);
+    if (mounts != mounts_seen_)
+        bounds_.clear();
     mounts_seen_ = std::move(mounts);
     root_keys_.clear();
     first_of_key_.clear();
@@ -123,6 +155,14 @@ void FsUsnMonitorThread::refresh_roots()
         root_keys_.append(key);
     }
     roots_seen_ = std::move(roots);
+}
+
+std::shared_ptr<const RootBounds> FsUsnMonitorThread::bounds_of(const QString& root)
+{
+    std::shared_ptr<const RootBounds>& at = bounds_[index_root_key(root)];
+    if (!at)
+        at = std::make_shared<const RootBounds>(root);
+    return at;
 }
 
 NestedRoots::Holding FsUsnMonitorThread::holding_roots(const QString& full)
@@ -329,7 +369,7 @@ void FsUsnMonitorThread::drain()
 {
     if (!batch_.empty())
         write_out(hold_building(take_batch()));
-    upkeep_.drop();
+    upkeep_.close();
 }
 
 void FsUsnMonitorThread::work()
@@ -494,7 +534,17 @@ bool FsUsnMonitorThread::resync_under(const QString& root, const QString& path)
     try {
         IndexConn conn = store_->write_conn(root);
         const qint64 rid = FileIndexStore::_ensure_root(*conn, root, store_->show_all_of(root));
-        if (_rescan_subtree(*conn, rid, root, path) == 0 && path != index_normal_path(root))
+        int changes = 0;
+        if (path != index_normal_path(root)) {
+            // The folder's own row too: a loop has none, the folder a loop's
+            // bind leaves has one again.
+            const std::shared_ptr<const RootBounds> bounds = bounds_of(root);
+            const QString parent = PathPolicy::current().parent_of(path);
+            if (std::shared_ptr<const WalkChain> chain = bounds->chain_to(parent))
+                changes += list_again(*conn, rid, *bounds, {parent, std::move(chain)}, nullptr);
+        }
+        changes += _rescan_subtree(*conn, rid, root, path);
+        if (changes == 0 && path != index_normal_path(root))
             return false;
         FileIndexStore::refresh_root_count(*conn, rid);
         conn->commit();
@@ -563,7 +613,7 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
         const quint64 build = store_->build_of(root);
         try {
             conn = &upkeep_.get(root, clock_());
-            UpkeepRowWriter rows(*conn, root, store_->show_all_of(root));
+            UpkeepRowWriter rows(*conn, root, store_->show_all_of(root), upkeep_.folder_ids());
             const qint64 rid = rows.root_id();
             for (UsnChangeRecord* rec : records) {
                 const QString dir = policy.parent_of(rec->full);
@@ -588,7 +638,9 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
                     rows.remove_file(dir, name, *rec);
                 }
             }
-            rows.finish();
+            for (const qint64 folder : rows.touched_folders())
+                upkeep_.note_unsigned(folder);
+            upkeep_.clear_signatures(clock_());
             const qint64 ticket = store_->change_commit_begins();
             try {
                 conn->commit();
@@ -615,39 +667,27 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
 
 int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, const QString& root, const QString& path)
 {
+    const std::shared_ptr<const RootBounds> held = bounds_of(root);
+    const RootBounds& bounds = *held;
     // A folder another file system is mounted on holds nothing of the root's.
-    if (index_root_key(path) != index_root_key(root) && folder_device(path) != folder_device(root)) {
+    if (bounds.beyond(path))
         return int(FileIndexStore::delete_below(conn, rid, path).size());
+    const std::shared_ptr<const WalkChain> top = bounds.chain_to(path);
+    if (!top) {
+        // A loop (a bind of an ancestor): no walk lists it, nor its own row.
+        if (bounds.loops_at(path))
+            return int(FileIndexStore::delete_subtree(conn, rid, path).size());
+        // Gone since: it holds nothing now.
+        const DirSyncResult r = FileIndexStore::sync_dir(conn, rid, path, {}, FileIndexStore::dir_sig({}), false);
+        return r.added + r.removed + r.changed;
     }
-    QStringList stack{path};
+    std::vector<ChainedFolder> stack{{path, top}};
     int count = 0;
     int changes = 0;
-    while (!stack.isEmpty() && !cancelled_.load()) {
-        const QString d = stack.takeLast();
-        DirChildren children;
-        try {
-            children = FileIndexStore::scan_dir(d, show_all_);
-        } catch (...) {
-            continue;
-        }
-        // Only what the build would take, as for every other change.
-        DirChildren kept;
-        QStringList subdirs;
-        for (auto& [full, e] : children) {
-            if (!accepts(full, e.name, e.is_dir))
-                continue;
-            if (e.other_fs && FileIndexStore::holds_below(conn, rid, full))
-                changes += int(FileIndexStore::delete_below(conn, rid, full).size());
-            else if (e.is_dir && !e.other_fs)
-                subdirs.append(full);
-            kept.emplace_back(full, e);
-        }
-        children.swap(kept);
-        // A write the index refuses reaches the caller, which tells it.
-        const DirSyncResult r =
-            FileIndexStore::sync_dir(conn, rid, d, children, FileIndexStore::dir_sig(children), false);
-        changes += r.added + r.removed + r.changed;
-        stack += subdirs;
+    while (!stack.empty() && !cancelled_.load()) {
+        const ChainedFolder folder = std::move(stack.back());
+        stack.pop_back();
+        changes += list_again(conn, rid, bounds, folder, &stack);
         // A large root is walked in many turns: another writer waiting goes
         // between two folders. The rest goes with the caller's commit, so a
         // batch of many new folders (an unpack) is one commit, not one each.
@@ -655,6 +695,33 @@ int FsUsnMonitorThread::_rescan_subtree(SqliteConnection& conn, qint64 rid, cons
             conn.commit();
     }
     return changes;
+}
+
+int FsUsnMonitorThread::list_again(SqliteConnection& conn, qint64 rid, const RootBounds& bounds,
+                                   const ChainedFolder& folder, std::vector<ChainedFolder>* subdirs)
+{
+    DirChildren children;
+    try {
+        children = FileIndexStore::scan_dir(folder.path, show_all_, bounds, *folder.chain);
+    } catch (...) {
+        return 0;
+    }
+    int changes = 0;
+    // Only what the build would take, as for every other change.
+    DirChildren kept;
+    for (auto& [full, e] : children) {
+        if (!accepts(full, e.name, e.is_dir))
+            continue;
+        if (e.other_fs && FileIndexStore::holds_below(conn, rid, full))
+            changes += int(FileIndexStore::delete_below(conn, rid, full).size());
+        else if (e.is_dir && !e.other_fs && subdirs)
+            subdirs->push_back(RootBounds::below(folder, full, e.dev, e.ino));
+        kept.emplace_back(full, e);
+    }
+    // A write the index refuses reaches the caller, which tells it.
+    const DirSyncResult r =
+        FileIndexStore::sync_dir(conn, rid, folder.path, kept, FileIndexStore::dir_sig(kept), false);
+    return changes + r.added + r.removed + r.changed;
 }
 
 } // namespace brindle

@@ -16,7 +16,9 @@
 // misses what the monitor saw or lost. Its walks and watches stay on each
 // root's file system; a root that becomes another file system (a disk
 // mounted onto it or taken from under it) is walked again at once, then
-// usn_bulk.
+// usn_bulk. Between changes it sleeps on its descriptors (inotify, the
+// mount table, builds asking, its own wake-up): only a batch's wait and the
+// kept connection's checks (UpkeepConnection) set a time to wake.
 // A root being built is followed from the start of its walk (BuildFollow):
 // its changes wait in memory, at most HELD_CAP, and go into the index once
 // its rows are committed; past the cap the root is walked again instead.
@@ -30,6 +32,7 @@
 #include "search/inotify_watch_table.h"
 #include "search/nested_roots.h"
 #include "search/path_filter.h"
+#include "search/root_bounds.h"
 #include "search/upkeep_connection.h"
 #include "search/usn_change_record.h"
 
@@ -73,9 +76,24 @@ public:
 
     ~FsUsnMonitorThread() override;
 
-    void cancel() { cancelled_.store(true); }
+    void cancel()
+    {
+        cancelled_.store(true);
+        wake();
+    }
     // The index gained folders (a verification found them): watch those too.
-    void follow_new_folders() { recover_.store(true); }
+    void follow_new_folders()
+    {
+        recover_.store(true);
+        wake();
+    }
+    // The query's roots changed: roots added are followed once their rows are in.
+    void roots_changed()
+    {
+        roots_moved_.store(true);
+        wake();
+    }
+
     // Off: a drive without a readable journal fails instead of using inotify.
     void set_inotify_allowed(bool on) { inotify_allowed_ = on; }
     // True once inotify watches the folders the roots held at the start:
@@ -139,6 +157,9 @@ private:
 
     // Takes in the roots the query has now (once per read, not per change).
     void refresh_roots();
+    // The bounds of the root's walks, made once until the file systems
+    // mounted inside the roots change.
+    std::shared_ptr<const RootBounds> bounds_of(const QString& root);
     // The roots whose rows hold `full`, outer ones first, each key once.
     NestedRoots::Holding holding_roots(const QString& full);
     BatchRoots holding_roots(const UsnChangeBatch& batch);
@@ -149,6 +170,10 @@ private:
     // Walks `path` of `root` again and brings its rows in line: false when
     // that changed nothing below the root's top, or was refused.
     bool resync_under(const QString& root, const QString& path);
+    // Lists `folder` of a root again into its rows; the subfolders to walk
+    // on go to `subdirs` when given. Gives the number of rows it changed.
+    int list_again(SqliteConnection& conn, qint64 rid, const RootBounds& bounds, const ChainedFolder& folder,
+                   std::vector<ChainedFolder>* subdirs);
     // In a handler of a refused write: rolls `conn` back, drops the root's
     // stored readiness and tells write_failed. `build`: the root's build when
     // the write began.
@@ -171,6 +196,11 @@ private:
     // Written and announced as one usn_bulk from BULK_THRESHOLD records, else one by one.
     void write_out(WriteNow batch);
     void flush_check();
+    // Any thread: the loop wakes at once.
+    void wake() const;
+    // Milliseconds the inotify loop may sleep (-1: until something happens),
+    // `soon` a bound of its caller's, seconds from now.
+    int sleep_ms(std::optional<double> soon) const;
     void drain();
     void run_monitor();
     // False when the journal turned out not active before anything was read.
@@ -187,12 +217,15 @@ private:
     // Per root, the first root with the same key: a root named twice is written once.
     std::vector<int> first_of_key_;
     NestedRoots nested_{QStringList{}};
+    QHash<QString, std::shared_ptr<const RootBounds>> bounds_; // by root key
     PathFilter filter_;
     bool show_all_;
     bool inotify_allowed_ = true;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> recover_{false};
     std::atomic<bool> watching_{false};
+    std::atomic<bool> roots_moved_{false};
+    int wake_fd_ = -1;
     UsnChangeBatch batch_;
     // Per record of batch_: its entry is to be read at take_batch().
     std::vector<bool> look_;

@@ -99,16 +99,17 @@ void IndexVerifyThread::work()
     }
 }
 
-std::pair<DirChildren, QStringList> IndexVerifyThread::_children_of(const QString& d) const
+std::pair<DirChildren, std::vector<ChainedFolder>> IndexVerifyThread::_children_of(const ChainedFolder& d,
+                                                                                   const RootBounds& bounds) const
 {
-    const bool searchable = filter_.searchable(index_root_key(d));
+    const bool searchable = filter_.searchable(index_root_key(d.path));
     DirChildren accepted;
-    QStringList subdirs;
-    for (auto& [full, e] : FileIndexStore::scan_dir(d, show_all_)) {
+    std::vector<ChainedFolder> subdirs;
+    for (auto& [full, e] : FileIndexStore::scan_dir(d.path, show_all_, bounds, *d.chain)) {
         if (e.is_dir) {
             if (filter_.descend(index_root_key(full))) {
                 if (!e.other_fs)
-                    subdirs.append(full);
+                    subdirs.push_back(RootBounds::below(d, full, e.dev, e.ino));
                 accepted.emplace_back(full, e);
             }
         } else if (searchable) {
@@ -132,15 +133,20 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
         std::optional<VerifyConnection> conn;
         try {
             conn.emplace(store, root, job.show_all, [this] { return cancelled_.load(); });
-            QStringList stack{index_normal_path(root)};
-            while (!stack.isEmpty() && !cancelled_.load()) {
+            const RootBounds bounds(root);
+            std::vector<ChainedFolder> stack;
+            if (std::shared_ptr<const WalkChain> top = bounds.chain_to(root))
+                stack.push_back({index_normal_path(root), std::move(top)});
+            while (!stack.empty() && !cancelled_.load()) {
                 // The fixes go in many turns: another writer waiting goes
                 // between two folders.
                 if (conn->writing() && conn->write().others_waiting())
                     conn->write().commit();
                 conn->let_readers_in();
-                const QString d = stack.takeLast();
-                auto [accepted, subdirs] = _children_of(d);
+                const ChainedFolder folder = std::move(stack.back());
+                stack.pop_back();
+                const QString& d = folder.path;
+                auto [accepted, subdirs] = _children_of(folder, bounds);
                 if (accepted.empty() && !is_folder(d)) {
                     if (!FileIndexStore::delete_subtree(conn->write(), conn->root_id(), d).isEmpty())
                         ++removed;
@@ -163,7 +169,8 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
                 added += r.added;
                 removed += r.removed;
                 changed += r.changed;
-                stack.append(subdirs);
+                stack.insert(stack.end(), std::make_move_iterator(subdirs.begin()),
+                             std::make_move_iterator(subdirs.end()));
             }
             if (conn->writing()) {
                 FileIndexStore::refresh_root_count(conn->write(), conn->root_id());

@@ -10,6 +10,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "search/file_index_types.h"
 #include "search/path_filter.h"
+#include "search/root_bounds.h"
 
 #include <QStringList>
 #include <atomic>
@@ -34,9 +35,10 @@ public:
     bool in_flight() const;
     void stop(int wait_ms = 3000);
 
-    // (accepted children, accepted subfolders on d's file system in listing
-    // order) of `d`.
-    std::pair<DirChildren, QStringList> _children_of(const QString& d) const;
+    // (accepted children, accepted subfolders on the root's file system in
+    // listing order) of the folder, as the root's walk takes them.
+    std::pair<DirChildren, std::vector<ChainedFolder>> _children_of(const ChainedFolder& d,
+                                                                    const RootBounds& bounds) const;
 
 signals:
     void verify_finished(int added, int removed, int changed, int scanned);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brindle {
@@ -39,7 +40,10 @@ bool InotifyWatchTable::add(const QString& path)
         return false;
     const int wd = add_watch(fs_encode(path));
     if (wd >= 0) {
-        by_wd_.insert(wd, path);
+        if (by_wd_.contains(wd))
+            also_.insert(wd, path); // the same folder under another path
+        else
+            by_wd_.insert(wd, path);
         by_path_.insert(path, wd);
     }
     settle(1);
@@ -56,54 +60,79 @@ bool InotifyWatchTable::add_replacing(const QString& path)
     const int wd = add_watch(fs_encode(path));
     const bool anew = wd >= 0 && (taken || *held != wd);
     if (anew) {
-        if (!taken) {
-            inotify_rm_watch(fd_, *held);
-            by_wd_.remove(*held);
+        if (!taken)
+            release(path, *held);
+        // The kernel's watch of this folder under the paths it had before:
+        // those that no longer name it (it moved from there) give way.
+        struct stat now { };
+        const bool seen = lstat_any_length(fs_encode(path), &now);
+        QStringList kept;
+        for (const QString& other : paths_of_locked(wd)) {
+            struct stat st { };
+            if (seen && lstat_any_length(fs_encode(other), &st) && st.st_dev == now.st_dev && st.st_ino == now.st_ino)
+                kept.append(other);
+            else
+                by_path_.remove(other);
         }
-        // The kernel's watch of this folder under the path it had before.
-        const auto moved = by_wd_.constFind(wd);
-        if (moved != by_wd_.cend())
-            by_path_.remove(*moved);
-        by_wd_.insert(wd, path);
+        kept.append(path);
+        by_wd_.insert(wd, kept.takeFirst());
+        also_.remove(wd);
+        for (const QString& other : std::as_const(kept))
+            also_.insert(wd, other);
         by_path_.insert(path, wd);
     }
     settle(taken);
     return anew;
 }
 
-QString InotifyWatchTable::path_of(int wd) const
+QStringList InotifyWatchTable::paths_of(int wd) const
 {
     std::lock_guard guard(mutex_);
-    return by_wd_.value(wd);
+    return paths_of_locked(wd);
+}
+
+QStringList InotifyWatchTable::paths_of_locked(int wd) const
+{
+    const auto first = by_wd_.constFind(wd);
+    if (first == by_wd_.cend())
+        return {};
+    QStringList out{*first};
+    for (auto it = also_.constFind(wd); it != also_.cend() && it.key() == wd; ++it)
+        out.append(*it);
+    return out;
 }
 
 void InotifyWatchTable::forget(int wd)
 {
     std::lock_guard guard(mutex_);
-    const auto at = by_wd_.constFind(wd);
-    if (at == by_wd_.cend())
-        return;
-    // The path may be watched anew already, for the folder now there.
-    const auto path = by_path_.constFind(*at);
-    if (path != by_path_.cend() && *path == wd)
-        by_path_.erase(path);
-    by_wd_.erase(at);
+    // A path may be watched anew already, for the folder now there.
+    for (const QString& p : paths_of_locked(wd)) {
+        const auto path = by_path_.constFind(p);
+        if (path != by_path_.cend() && *path == wd)
+            by_path_.erase(path);
+    }
+    by_wd_.remove(wd);
+    also_.remove(wd);
     settle(0);
 }
 
 void InotifyWatchTable::drop_under(const QString& path)
 {
-    const PathPolicy& policy = PathPolicy::current();
+    if (path.isEmpty())
+        return;
+    const QChar sep = PathPolicy::current().separator();
     std::lock_guard guard(mutex_);
-    for (auto it = by_path_.begin(); it != by_path_.end();) {
-        if (policy.path_under_nc(it.key(), path)) {
-            inotify_rm_watch(fd_, it.value());
-            by_wd_.remove(it.value());
-            it = by_path_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const auto drop = [this](QMap<QString, int>::iterator it) {
+        release(it.key(), it.value());
+        return by_path_.erase(it);
+    };
+    // The folder, then the paths below it: one run of the ordered table,
+    // as long as what goes, however many folders are watched.
+    if (const auto self = by_path_.find(path); self != by_path_.end())
+        drop(self);
+    const QString below = path.endsWith(sep) ? path : path + sep;
+    for (auto it = by_path_.lowerBound(below); it != by_path_.end() && it.key().startsWith(below);)
+        it = drop(it);
     settle(0);
 }
 
@@ -120,6 +149,7 @@ void InotifyWatchTable::close()
         ::close(fd_);
     fd_ = -1;
     by_wd_.clear();
+    also_.clear();
     by_path_.clear();
     settle(0);
 }
@@ -144,6 +174,25 @@ void InotifyWatchTable::settle(int taken)
     const int now = int(by_path_.size());
     budget_->give(counted_ + taken - now);
     counted_ = now;
+}
+
+void InotifyWatchTable::release(const QString& path, int wd)
+{
+    const auto first = by_wd_.find(wd);
+    if (first == by_wd_.end())
+        return;
+    if (*first != path) {
+        also_.remove(wd, path);
+        return;
+    }
+    const auto next = also_.find(wd);
+    if (next == also_.end()) {
+        inotify_rm_watch(fd_, wd);
+        by_wd_.erase(first);
+        return;
+    }
+    *first = *next;
+    also_.erase(next);
 }
 
 } // namespace brindle

@@ -27,6 +27,11 @@ QStringList MountPointsWatch::changed()
         if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLPRI | POLLERR)))
             return {};
     }
+    return reread();
+}
+
+QStringList MountPointsWatch::reread()
+{
     QHash<QString, int> now = read_points();
     QStringList out;
     for (auto it = now.cbegin(); it != now.cend(); ++it)

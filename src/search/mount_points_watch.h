@@ -18,6 +18,10 @@ public:
 
     // The mount points that appeared or went since the last ask.
     QStringList changed();
+    // To poll beside others for POLLPRI (-1 when it cannot be opened); once
+    // that poll saw the flag (and so took it down), `reread` gives what changed.
+    int fd() const { return fd_; }
+    QStringList reread();
 
 private:
     // Each mount point with the number of file systems mounted there.

@@ -4,9 +4,9 @@
 #include "search/name_gram_postings.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
-#include <unordered_map>
 
 namespace brindle {
 
@@ -220,7 +220,8 @@ bool NameGramIndex::store(SqliteConnection& conn, Gathered&& gathered)
 }
 
 std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnection& conn, const QStringList& keywords,
-                                                                   const std::function<bool()>& cancelled)
+                                                                   const std::function<bool()>& cancelled,
+                                                                   int common_share)
 {
     std::vector<quint32> grams;
     for (const QString& k : keywords) {
@@ -241,53 +242,49 @@ std::optional<NameGramIndex::Candidates> NameGramIndex::candidates(SqliteConnect
     // When even the rarest piece is in a large share of the names, reading
     // the names in order finds the rows sooner than decoding the lists. A
     // dense list takes about a byte per row; length() reads no blob.
+    std::vector<std::pair<qint64, quint32>> by_size; // bytes of its lists, piece
     {
         StmtPtr size = prepare_gram_stmt(db, "SELECT COALESCE(SUM(length(rowids)),0) FROM name_grams WHERE gram=?");
-        qint64 rarest = -1;
         for (quint32 gram : grams) {
             sqlite3_reset(size.get());
             sqlite3_bind_int64(size.get(), 1, gram);
-            const qint64 bytes = sqlite_step_row(db, size.get()) ? sqlite3_column_int64(size.get(), 0) : 0;
-            rarest = rarest < 0 ? bytes : std::min(rarest, bytes);
+            by_size.emplace_back(sqlite_step_row(db, size.get()) ? sqlite3_column_int64(size.get(), 0) : 0, gram);
         }
-        if (out.upto >= COMMON_MIN_ROWS && rarest * COMMON_SHARE >= out.upto)
+        std::sort(by_size.begin(), by_size.end());
+        if (out.upto >= COMMON_MIN_ROWS && by_size.front().first * common_share >= out.upto)
             return std::nullopt;
     }
-    // Per segment, the lists of every piece; a segment missing one piece has
-    // no candidate.
-    std::unordered_map<qint64, std::vector<std::vector<qint64>>> by_seg;
+    // Per segment, the rows of the rarest piece, thinned by each other
+    // piece's list as it is stored: memory holds no list but the rarest. A
+    // segment missing one piece has no candidate.
+    std::map<qint64, std::vector<qint64>> by_seg;
     StmtPtr lists = prepare_gram_stmt(db, "SELECT seg, rowids FROM name_grams WHERE gram=?");
-    for (quint32 gram : grams) {
+    for (std::size_t i = 0; i < by_size.size(); ++i) {
         sqlite3_reset(lists.get());
-        sqlite3_bind_int64(lists.get(), 1, gram);
+        sqlite3_bind_int64(lists.get(), 1, by_size[i].second);
+        std::vector<qint64> seen;
         while (sqlite_step_row(db, lists.get())) {
             const qint64 seg = sqlite3_column_int64(lists.get(), 0);
             const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(lists.get(), 1));
-            by_seg[seg].push_back(NameGramPostings::decode(blob, sqlite3_column_bytes(lists.get(), 1)));
+            const int bytes = sqlite3_column_bytes(lists.get(), 1);
+            if (i == 0) {
+                by_seg[seg] = NameGramPostings::decode(blob, bytes);
+            } else if (const auto it = by_seg.find(seg); it != by_seg.end()) {
+                NameGramPostings::keep_held(it->second, blob, bytes);
+                seen.push_back(seg);
+            }
         }
+        if (i > 0)
+            std::erase_if(by_seg, [&](const auto& entry) {
+                return std::find(seen.begin(), seen.end(), entry.first) == seen.end();
+            });
         if (cancelled && cancelled())
             return out;
     }
     // Segments in their order: their rows mostly rise from one to the next,
-    // so the union below is rarely more than a check that it is sorted.
-    std::vector<qint64> segs;
+    // so the sort below is rarely more than a check that they do.
     for (const auto& entry : by_seg)
-        segs.push_back(entry.first);
-    std::sort(segs.begin(), segs.end());
-    for (const qint64 seg : segs) {
-        auto& seg_lists = by_seg[seg];
-        if (seg_lists.size() != grams.size())
-            continue;
-        std::sort(seg_lists.begin(), seg_lists.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-        std::vector<qint64> common = std::move(seg_lists.front());
-        for (std::size_t i = 1; i < seg_lists.size() && !common.empty(); ++i) {
-            std::vector<qint64> next;
-            std::set_intersection(common.begin(), common.end(), seg_lists[i].begin(), seg_lists[i].end(),
-                                  std::back_inserter(next));
-            common.swap(next);
-        }
-        out.rowids.insert(out.rowids.end(), common.begin(), common.end());
-    }
+        out.rowids.insert(out.rowids.end(), entry.second.begin(), entry.second.end());
     if (!std::is_sorted(out.rowids.begin(), out.rowids.end()))
         std::sort(out.rowids.begin(), out.rowids.end());
     const auto from_segments = std::ptrdiff_t(out.rowids.size());

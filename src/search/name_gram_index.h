@@ -77,12 +77,19 @@ public:
     static constexpr int COMMON_SHARE = 16;
     static constexpr qint64 COMMON_MIN_ROWS = 10000;
 
+    // A count reads every match: testing the rows the rarest piece names
+    // beats reading every name unless it is in a large share of them (the
+    // list, held in memory, stays within that share of the rows).
+    static constexpr int COUNT_COMMON_SHARE = 4;
+
     // The rows at or below the mark whose names may hold every keyword; no
     // value when the index cannot or need not narrow the query (no mark, no
-    // keyword of three bytes or more, or every piece common: a scan in
-    // order then meets the rows soon). `cancelled` is polled between pieces.
+    // keyword of three bytes or more, or every piece held by at least one
+    // name in `common_share`: a scan in order then meets the rows soon).
+    // `cancelled` is polled between pieces.
     static std::optional<Candidates> candidates(SqliteConnection& conn, const QStringList& keywords,
-                                                const std::function<bool()>& cancelled);
+                                                const std::function<bool()>& cancelled,
+                                                int common_share = COMMON_SHARE);
 
     // A name or keyword as the index compares it.
     static QByteArray folded(const QString& text);

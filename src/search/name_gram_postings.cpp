@@ -22,6 +22,28 @@ std::size_t slot_hash(quint32 key, std::size_t mask)
 
 constexpr std::size_t kFirstSlots = 1 << 14;
 
+// Calls `take` with each rowid of an encoded list, rising, until it says stop.
+template <typename F> void for_each_rowid(const unsigned char* p, int n, F&& take)
+{
+    qint64 last = 0;
+    quint64 v = 0;
+    int shift = 0;
+    for (int i = 0; i < n; ++i) {
+        v |= quint64(p[i] & 0x7f) << shift;
+        if (p[i] & 0x80) {
+            shift += 7;
+            if (shift > 63)
+                break;
+            continue;
+        }
+        last += qint64(v);
+        if (!take(last))
+            return;
+        v = 0;
+        shift = 0;
+    }
+}
+
 } // namespace name_gram_postings_detail
 
 using namespace name_gram_postings_detail;
@@ -99,23 +121,27 @@ void NameGramPostings::flush()
 std::vector<qint64> NameGramPostings::decode(const unsigned char* p, int n)
 {
     std::vector<qint64> out;
-    qint64 last = 0;
-    quint64 v = 0;
-    int shift = 0;
-    for (int i = 0; i < n; ++i) {
-        v |= quint64(p[i] & 0x7f) << shift;
-        if (p[i] & 0x80) {
-            shift += 7;
-            if (shift > 63)
-                break;
-            continue;
-        }
-        last += qint64(v);
-        out.push_back(last);
-        v = 0;
-        shift = 0;
-    }
+    for_each_rowid(p, n, [&](qint64 rowid) {
+        out.push_back(rowid);
+        return true;
+    });
     return out;
+}
+
+void NameGramPostings::keep_held(std::vector<qint64>& rowids, const unsigned char* p, int n)
+{
+    std::size_t at = 0;
+    std::size_t kept = 0;
+    for_each_rowid(p, n, [&](qint64 rowid) {
+        while (at < rowids.size() && rowids[at] < rowid)
+            ++at;
+        if (at == rowids.size())
+            return false;
+        if (rowids[at] == rowid)
+            rowids[kept++] = rowids[at++];
+        return true;
+    });
+    rowids.resize(kept);
 }
 
 } // namespace brindle

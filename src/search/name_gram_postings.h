@@ -28,6 +28,9 @@ public:
         return (quint32(quint8(p[0])) << 16) | (quint32(quint8(p[1])) << 8) | quint32(quint8(p[2]));
     }
     static std::vector<qint64> decode(const unsigned char* p, int n);
+    // Keeps of the rising `rowids` those the encoded list holds, reading it
+    // as it is stored.
+    static void keep_held(std::vector<qint64>& rowids, const unsigned char* p, int n);
 
 private:
     struct Slot {

@@ -1,6 +1,7 @@
 #include "search/nested_roots.h"
 
 #include "Calendar/search_support/path_policy.h"
+#include "search/file_system_ends.h"
 #include "search/index_paths.h"
 
 #include <algorithm>
@@ -9,8 +10,7 @@ namespace brindle {
 
 QStringList NestedRoots::mount_points()
 {
-    const PathPolicy& policy = PathPolicy::current();
-    return policy.is_windows() ? QStringList() : policy.drive_roots();
+    return FileSystemEnds::now().points();
 }
 
 NestedRoots::NestedRoots(const QStringList& roots) : NestedRoots(roots, mount_points()) { }

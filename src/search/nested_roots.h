@@ -23,8 +23,9 @@ public:
     // With the mount points the system has now (mount_points()).
     explicit NestedRoots(const QStringList& roots);
     NestedRoots(const QStringList& roots, const QStringList& mount_points);
-    // The mount points that decide which roots hold a path: none on
-    // Windows, where a path's drive or share is the start of the path.
+    // The mount points that decide which roots hold a path: those where
+    // another file system starts (FileSystemEnds); none on Windows, where a
+    // path's drive or share is the start of the path.
     static QStringList mount_points();
 
     // The indexes of the roots whose rows hold `path`, outer ones first, so

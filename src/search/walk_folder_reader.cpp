@@ -40,25 +40,17 @@ WalkDirHandle::~WalkDirHandle()
         ::close(fd_);
 }
 
-bool WalkChain::holds(unsigned long long d, unsigned long long i) const
-{
-    for (const WalkChain* c = this; c; c = c->parent.get())
-        if (c->dev == d && c->ino == i)
-            return true;
-    return false;
-}
-
 std::optional<WalkFolder> WalkRules::start(const QString& root)
 {
     struct statx st { };
     if (!walk_statx(AT_FDCWD, fs_encode(root).constData(), st) || !S_ISDIR(st.stx_mode))
         return std::nullopt;
-    root_dev = walk_dev(st);
+    bounds.emplace(root);
     // Spelled as parent_of spells an entry's folder (a trailing separator
     // only on a drive root): entries carry it as their `dir`.
     const PathPolicy& policy = PathPolicy::current();
     const QString spelled = policy.parent_of(policy.join_dir_name(root, QStringLiteral("x")));
-    return WalkFolder{spelled, std::make_shared<const WalkChain>(WalkChain{root_dev, st.stx_ino, nullptr})};
+    return WalkFolder{spelled, std::make_shared<const WalkChain>(WalkChain{walk_dev(st), st.stx_ino, nullptr})};
 }
 
 WalkFolderReader::WalkFolderReader(WalkFolder folder, const WalkRules& rules)
@@ -120,6 +112,8 @@ bool WalkFolderReader::next(WalkEntry& out, std::optional<WalkFolder>& enter)
         const bool is_dir = S_ISDIR(st.stx_mode);
         if (!is_dir && !searchable_)
             continue;
+        if (is_dir && folder_.chain->holds(walk_dev(st), st.stx_ino))
+            continue; // a loop, which find does not list either
         out.dir = folder_.path;
         out.name = fs_decode(raw);
         out.is_dir = is_dir;
@@ -129,18 +123,17 @@ bool WalkFolderReader::next(WalkEntry& out, std::optional<WalkFolder>& enter)
         out.full.clear();
         if (is_dir) {
             out.full = PathPolicy::current().join_dir_name(folder_.path, out.name);
-            const unsigned long long dev = walk_dev(st);
-            if (dev == rules_.root_dev && !folder_.chain->holds(dev, st.stx_ino)
-                && rules_.filter->descend(index_root_key(out.full))) {
+            const QString key = index_root_key(out.full);
+            if (!rules_.bounds->ends_at(key) && rules_.filter->descend(key)) {
                 if (!handle_) {
                     const int own = ::fcntl(dirfd(dir_), F_DUPFD_CLOEXEC, 0);
                     if (own >= 0)
                         handle_ = std::make_shared<const WalkDirHandle>(own);
                 }
                 // Out of descriptors: the subfolder is opened by its path.
-                enter =
-                    WalkFolder{out.full, std::make_shared<const WalkChain>(WalkChain{dev, st.stx_ino, folder_.chain}),
-                               handle_, handle_ ? std::string(raw) : std::string()};
+                enter = WalkFolder{
+                    out.full, std::make_shared<const WalkChain>(WalkChain{walk_dev(st), st.stx_ino, folder_.chain}),
+                    handle_, handle_ ? std::string(raw) : std::string()};
             }
         }
         return true;

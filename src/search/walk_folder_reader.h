@@ -3,14 +3,13 @@
 // order, decoded without loss (fs_decode), the folder opened from its
 // parent's handle (the order of the index the build makes, so its sort finds them
 // nearly in place), each with the metadata the index keeps. Links are never
-// followed; a subfolder is handed back to be entered only when it lies on
-// the root's file system (like find -xdev), its device and inode are not
-// already on its own path (a bind mount of an ancestor), and the filter
-// wants it. Files of a folder that is not searchable are never produced;
-// folders always are, so the build's acceptance rule judges them. Each
-// folder is read by one thread; readers of different folders may run side
-// by side.
+// followed; a subfolder is handed back to be entered only when the root's
+// bounds allow it (RootBounds: no other file system is mounted on it, and
+// it is no loop, which is not even listed) and the filter wants it. Files of a folder that is not searchable are never
+// produced; folders always are, so the build's acceptance rule judges them. Each folder is read by one thread; readers
+// of different folders may run side by side.
 #include "search/path_filter.h"
+#include "search/root_bounds.h"
 
 #include <QString>
 #include <atomic>
@@ -31,15 +30,6 @@ struct WalkEntry {
     double mtime = 0.0;
     bool is_dir = false;
     quint32 attrs = 0; // 0x10 folder, 0x2 hidden (a dot name)
-};
-
-// (device, inode) of a folder and of its ancestors up to the root.
-struct WalkChain {
-    unsigned long long dev;
-    unsigned long long ino;
-    std::shared_ptr<const WalkChain> parent;
-
-    bool holds(unsigned long long d, unsigned long long i) const;
 };
 
 // An open folder that subfolders waiting to be listed are opened from, so
@@ -65,11 +55,12 @@ struct WalkFolder {
 struct WalkRules {
     const PathFilter* filter = nullptr;
     const std::atomic<bool>* cancelled = nullptr;
-    unsigned long long root_dev = 0;
+    // The ends inside the root (RootBounds::ends_at), read at start().
+    std::optional<RootBounds> bounds;
 
     bool is_cancelled() const { return cancelled && cancelled->load(std::memory_order_relaxed); }
     // The walk's first folder, or nothing when `root` is not a folder (a
-    // link to one included). Sets root_dev.
+    // link to one included). Sets bounds.
     std::optional<WalkFolder> start(const QString& root);
 };
 

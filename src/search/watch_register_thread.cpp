@@ -4,6 +4,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
+#include "search/root_bounds.h"
 
 #include <QSet>
 #include <algorithm>
@@ -35,9 +36,7 @@ void WatchRegisterThread::work()
                 continue;
             }
             // A folder another file system is mounted on is not watched into.
-            struct stat top { };
-            if (::stat(fs_encode(root).constData(), &top) != 0)
-                continue;
+            const RootBounds bounds(root);
             std::stable_sort(candidates.begin(), candidates.end(), [&policy](const QString& a, const QString& b) {
                 const int da = policy.depth_of(a);
                 const int db = policy.depth_of(b);
@@ -53,7 +52,7 @@ void WatchRegisterThread::work()
                         continue;
                     ++checks_;
                     struct stat st { };
-                    if (::stat(fs_encode(c).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != top.st_dev)
+                    if (::stat(fs_encode(c).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || bounds.beyond(c))
                         continue;
                 } catch (...) {
                     continue;

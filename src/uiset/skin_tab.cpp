@@ -2,6 +2,7 @@
 
 #include "Calendar/core/color_contrast.h"
 #include "Calendar/core/config.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"
@@ -63,6 +64,14 @@ SkinTab::SkinTab(const StyleDialogContext& ctx) : ctx_(ctx)
                                .arg(ctx_.th.at(QStringLiteral("box_border"))));
     layout->addWidget(preview_label_);
     connect(skin_list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { on_skin_selected(item); });
+    // Enter or a double-click on a skin applies it, as "应用皮肤" does; Enter
+    // never reaches the dialog's "关闭".
+    const auto apply_current = [this] {
+        on_skin_selected(skin_list_->currentItem());
+        apply_skin();
+    };
+    connect(skin_list_, &QListWidget::itemDoubleClicked, this, apply_current);
+    enter_runs({skin_list_}, apply_current);
 
     auto* buttons = new QHBoxLayout;
     auto* apply_btn = new QPushButton(QStringLiteral("应用皮肤"));

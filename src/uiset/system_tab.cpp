@@ -6,6 +6,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/save_failure_text.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/window_config.h"
@@ -270,6 +271,7 @@ SystemTab::SystemTab(const StyleDialogContext& ctx) : ctx_(ctx)
     down->setToolTip(QStringLiteral("从远程数据库取回密文并覆盖写回本机设置"));
     sync_row->addWidget(up);
     sync_row->addWidget(down);
+    keep_enter_off({up, down});
     auto sync = [this](const QString& mode) {
         ctx_.host.cloud_sync()._cloud_sync(mode, QStringLiteral("settings"), settings_files(),
                                            [ui = &ctx_.ui, host = &ctx_.host] { settings_reload(*ui, *host); });

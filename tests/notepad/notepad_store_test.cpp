@@ -1,15 +1,22 @@
 #include "notepad/notepad_fixture.h"
 
+#include "Calendar/core/atomic_file.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/crypto_box.h"
 #include "brindle_cloud/key_seal.h"
 #include "notepad/note_record.h"
+#include "support/held_line_disk.h"
 
 #include <QFile>
 #include <functional>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <optional>
 
 namespace brindle {
 namespace {
@@ -267,6 +274,42 @@ TEST_F(NotepadFixture, AddAssignsLargestPlusOneAndRollsBackOnFailure)
     const Json before = store.notes();
     EXPECT_FALSE(store.add_note(QStringLiteral("x"), {}));
     EXPECT_EQ(store.notes(), before);
+}
+
+// On a disk that holds every write, a note saved goes on at once: the
+// encrypted file is written off the asking thread and the saves land in the
+// order asked. A failure of the disk is told when the write ends, and the
+// list goes back to what the file holds.
+TEST_F(NotepadFixture, ASaveLeavesTheThreadAndADiskFailureIsToldWhenItEnds)
+{
+    auto store = make_store();
+    ASSERT_TRUE(store.reload());
+    {
+        test::HeldLineDisk disk;
+        for (const char* title : {"一", "二", "三"})
+            ASSERT_TRUE(store.add_note(QString::fromUtf8(title), QStringLiteral("c")));
+        EXPECT_EQ(store.notes().size(), 3u);
+        EXPECT_EQ(disk.written_on_this_thread(), 0);
+        EXPECT_FALSE(QFile::exists(notepad_file())) << "the disk holds every write";
+    }
+    auto again = make_store();
+    ASSERT_TRUE(again.reload());
+    EXPECT_EQ(again.notes(), store.notes());
+
+    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? ENOSPC : 0; });
+    ASSERT_TRUE(store.add_note(QStringLiteral("四"), QStringLiteral("c")));
+    std::optional<bool> written;
+    store.when_written([&](bool ok) { written = ok; });
+    EXPECT_FALSE(written.has_value()) << "the write is still on its way";
+    ASSERT_TRUE(wait_for_all_queued_writes(30000));
+    _set_atomic_write_fault({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 30000));
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(store.save_error(),
+              QStringLiteral("保存记事本失败：磁盘空间不足，notepad.json 未能写入，刚才的修改没有保存。"));
+    EXPECT_EQ(store.notes(), again.notes());
+    ASSERT_TRUE(again.reload());
+    EXPECT_EQ(again.notes().size(), 3u);
 }
 
 TEST_F(NotepadFixture, BulkAddSkipsEmptyItemsAndSavesOnce)

@@ -3,13 +3,16 @@
 // write trees on disk and read databases back.
 #include "Calendar/core/data_paths.h"
 #include "Calendar/search_support/path_policy.h"
+#include "search/file_filter_query.h"
 #include "search/file_index_store.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -77,6 +80,29 @@ protected:
     QTemporaryDir tree_;
     std::unique_ptr<FileIndexStore> store_;
 };
+
+// Polls `done` until it holds or `ms` pass: false when it never held.
+template <typename F> bool until(F done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Every path the root's rows hold, sorted.
+inline QStringList indexed_paths(FileIndexStore& store, const QString& root)
+{
+    QStringList out;
+    auto q = store.iter_filter(root, {QString()});
+    while (auto r = q.next())
+        out.append(r->full);
+    out.sort();
+    return out;
+}
 
 // Every entry under `root` as the build worker lists it, folder by folder.
 inline std::vector<FileResultRow> list_tree_rows(const QString& root, bool show_all = true)

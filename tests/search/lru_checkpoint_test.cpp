@@ -4,6 +4,7 @@
 #include "Calendar/core/live_threads.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
 
 using namespace brindle;
@@ -73,6 +74,52 @@ TEST_F(IndexFixture, CheckpointsAndVacuum)
     EXPECT_EQ(store_->checkpoint_all(), 2);
     EXPECT_FALSE(store_->is_held(FileIndexStore::_db_path(part)));
     EXPECT_EQ(QFileInfo(other + QStringLiteral("-wal")).size(), 0);
+}
+
+// The exit's checkpoint starts a thread only for a log left to fold back:
+// none with no index at all, nor once the logs are gone.
+TEST_F(IndexFixture, TheExitCheckpointStartsAThreadOnlyForALogLeft)
+{
+    QMutex lock;
+    QStringList started;
+    _set_live_thread_gate_hooks({{}, {}, [&](QThread* t) {
+                                     const QMutexLocker guard(&lock);
+                                     started.append(t->objectName());
+                                 }});
+    const auto starts_at_exit = [&] {
+        {
+            const QMutexLocker guard(&lock);
+            started.clear();
+        }
+        EXPECT_TRUE(store_->checkpoint_all_at_exit(20000));
+        const QMutexLocker guard(&lock);
+        return started.filter(QStringLiteral("fs_ckpt_end")).size();
+    };
+    EXPECT_EQ(starts_at_exit(), 0); // no index yet
+
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    const QString part = FileIndexStore::_partition(root);
+    store_->_mt_conn(part);
+    EXPECT_EQ(starts_at_exit(), 0); // the log goes with the GUI thread's last connection
+    EXPECT_FALSE(QFileInfo::exists(FileIndexStore::_db_path(part) + QStringLiteral("-wal")));
+
+    // A log a connection left behind is folded back on a thread of its own.
+    const QString db = FileIndexStore::_db_path(QStringLiteral("/mnt/a_b"));
+    {
+        auto conn = SqliteConnection::open(db);
+        conn->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+        FileIndexStore::leave_log_to_checkpointer(*conn);
+        conn->execute(QStringLiteral("CREATE TABLE t(x)"));
+        conn->commit();
+    }
+    const QString wal = db + QStringLiteral("-wal");
+    ASSERT_TRUE(QFileInfo::exists(wal));
+    EXPECT_EQ(starts_at_exit(), 1);
+    EXPECT_FALSE(QFileInfo::exists(wal));
+    EXPECT_EQ(starts_at_exit(), 0); // folded back and gone
+    _set_live_thread_gate_hooks({});
 }
 
 TEST_F(IndexFixture, TheStoreEndsWithoutWaitingOutAVacuum)

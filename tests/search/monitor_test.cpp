@@ -26,8 +26,10 @@
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::test::indexed_paths;
 using brindle::test::IndexFixture;
 using brindle::test::RecordBytes;
+using brindle::test::until;
 using brindle::test::usn_record_v2;
 
 namespace {
@@ -131,17 +133,6 @@ void collect(FsUsnMonitorThread& mon, Collected& c)
             c.failures.append(t);
         },
         Qt::DirectConnection);
-}
-
-template <typename F> bool until(F done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // A probe change, repeated until the monitor reports one, tells its watches are in place.
@@ -693,6 +684,60 @@ TEST_F(IndexFixture, EveryDrivesWatchesShareOneBudget)
     EXPECT_TRUE(second.add_replacing(tree_path(QStringLiteral("a"))));
 }
 
+// A change tells what its write did to the row: a new name goes in, a new
+// size or time updates the row in place, the same values change nothing,
+// and a name that became a folder takes the folder's kind. The same with
+// the unique index there and without it (a build under way has dropped it).
+TEST_F(IndexFixture, AChangeTellsWhatItsWriteDidToTheRow)
+{
+    using Edit = UsnChangeRecord::IndexEdit;
+    const struct {
+        const char* what;
+        qint64 size;
+        double mtime;
+        bool is_dir;
+        Edit edit;
+        int kind;
+    } steps[] = {
+        {"new", 5, 10.0, false, Edit::inserted, 0},
+        {"same", 5, 10.0, false, Edit::none, 0},
+        {"grown", 7, 10.0, false, Edit::updated, 0},
+        {"touched", 7, 11.0, false, Edit::updated, 0},
+        {"now a folder", 0, 11.0, true, Edit::updated, KIND_FOLDER},
+    };
+    const QString root = tree_path();
+    for (const bool unique_index : {true, false}) {
+        SCOPED_TRACE(unique_index ? "with the unique index" : "without it");
+        write_file(QStringLiteral("old.txt"));
+        build_root(*store_, root);
+        if (!unique_index)
+            store_->write_conn(root)->execute(QStringLiteral("DROP INDEX ux_files"));
+        FsUsnMonitorThread mon(
+            root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        std::optional<qint64> first_rowid;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            UsnChangeBatch batch{{QStringLiteral("add"), tree_path(QStringLiteral("it")), std::nullopt, step.is_dir,
+                                  step.size, step.mtime}};
+            ASSERT_TRUE(mon._write_batch(batch).isEmpty());
+            EXPECT_EQ(batch[0].edit, step.edit);
+            if (!first_rowid)
+                first_rowid = batch[0].rowid;
+            EXPECT_EQ(batch[0].rowid, *first_rowid) << "the row keeps its place";
+            IndexConn conn = store_->read_conn(root);
+            const std::optional<SqlRow> row = conn->row(
+                QStringLiteral("SELECT rowid, size, mtime, kind, (SELECT COUNT(*) FROM files WHERE name='it') "
+                               "FROM files WHERE name='it'"));
+            ASSERT_TRUE(row);
+            EXPECT_EQ((*row)[0].toLongLong(), *first_rowid);
+            EXPECT_EQ((*row)[1].toLongLong(), step.size);
+            EXPECT_EQ((*row)[2].toLongLong(), qint64(step.mtime * 1000));
+            EXPECT_EQ((*row)[3].toInt(), step.kind);
+            EXPECT_EQ((*row)[4].toInt(), 1);
+        }
+    }
+}
+
 // A file written in many pieces reaches the index as one change, and a
 // change to a stored file keeps its row: the row's place in every index
 // stays, and nothing is written for a record that changes nothing.
@@ -923,25 +968,18 @@ struct RunningMonitor {
     Collected c;
 };
 
-// Every path the root's rows hold.
-QStringList indexed_paths(FileIndexStore& store, const QString& root)
-{
-    QStringList out;
-    auto q = store.iter_filter(root, {QString()});
-    while (auto r = q.next())
-        out.append(r->full);
-    out.sort();
-    return out;
-}
-
 // Waits for the root's rows to become `expected`; the page is to have been
 // told to search again.
 void expect_rows_become(FileIndexStore& store, const QString& root, Collected& c, const QStringList& expected)
 {
     EXPECT_TRUE(until([&] { return indexed_paths(store, root) == expected; }))
         << indexed_paths(store, root).join(QLatin1Char(' ')).toStdString();
+    // The walk may commit before it ends and tells the page.
+    EXPECT_TRUE(until([&] {
+        std::lock_guard l(c.m);
+        return c.bulks > 0;
+    })) << "the page is not told to search again";
     std::lock_guard l(c.m);
-    EXPECT_GT(c.bulks, 0) << "the page is not told to search again";
     c.bulks = 0;
 }
 

@@ -74,6 +74,16 @@ protected:
         return root;
     }
 
+    // The root built from `rows` in one batch, as a build stores them.
+    void build_from(const QString& root, const std::vector<FileResultRow>& rows)
+    {
+        IndexConn conn = store_->write_conn(root);
+        const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
+        conn->execute(QStringLiteral("BEGIN"));
+        FileIndexStore::insert_batch(*conn, root, true, rows);
+        FileIndexStore::finalize_root_build(*conn, rid);
+    }
+
     std::optional<NameGramIndex::Candidates> candidates_for(const QString& root, const QString& keyword)
     {
         IndexConn conn = store_->read_conn(root);
@@ -136,9 +146,6 @@ TEST_F(NameGramFixture, TheNameIndexGivesTheRowsOfTheScanAfterEveryKindOfWrite)
 TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
 {
     const QString root = tree_path();
-    IndexConn conn = store_->write_conn(root);
-    const qint64 rid = FileIndexStore::prepare_root_build(*conn, root);
-    conn->execute(QStringLiteral("BEGIN"));
     std::vector<FileResultRow> rows;
     // One name in twenty holds the keyword: rare enough for the index to narrow.
     for (int i = 0; i < 110000; ++i)
@@ -149,9 +156,7 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
              1.0,
              false,
              {}});
-    FileIndexStore::insert_batch(*conn, root, true, rows);
-    FileIndexStore::finalize_root_build(*conn, rid);
-    conn.reset();
+    build_from(root, rows);
     // Renamed rows below the index's mark and new rows past it take part too.
     store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false,
                                root + QStringLiteral("/d1"));
@@ -165,6 +170,67 @@ TEST_F(NameGramFixture, TheLimitKeepsTheSameFirstRows)
     EXPECT_EQ(narrowed, listed(store_->iter_filter(root, {QStringLiteral("report")}), false));
     // Rowid order: Report_0 first, then the renamed second row of d0.
     EXPECT_EQ(narrowed.at(1), root + QStringLiteral("/d0/report_first.txt"));
+}
+
+// The count of every match past the limit, through the name index, is the
+// full scan's: for a piece too common for the rows but not for a count,
+// one in most names, a rare one, wildcard characters, two keywords, a kind
+// and a folder left out, with rows past the index and renamed below it.
+TEST_F(NameGramFixture, ACountPastTheLimitIsTheScansCount)
+{
+    const QString root = tree_path();
+    std::vector<FileResultRow> rows;
+    for (int i = 0; i < 120000; ++i) {
+        QString name = QStringLiteral("memo_%1.txt").arg(i);
+        if (i % 8 == 0)
+            name = QStringLiteral("%1_%2.%3").arg(i % 16 ? "Report" : "report").arg(i).arg(i % 3 ? "txt" : "pdf");
+        else if (i % 10 == 3)
+            name = QStringLiteral("50%_off_%1.txt").arg(i);
+        else if (i % 9 == 5)
+            name = QStringLiteral("repo_port_%1.txt").arg(i); // every piece of "report", not the word
+        rows.push_back({name, root + QStringLiteral("/d%1").arg(i % 7), i, 1.0, false, {}});
+    }
+    rows.push_back({QStringLiteral("zebra_unique.pdf"), root + QStringLiteral("/d2"), 1, 1.0, false, {}});
+    build_from(root, rows);
+    store_->update_file_record(root, {}, QStringLiteral("late report.txt"), 1, 1.0, false,
+                               root + QStringLiteral("/d1"));
+    ASSERT_TRUE(
+        store_->rename_path(root + QStringLiteral("/d0/memo_7.txt"), root + QStringLiteral("/d0/report_first.txt")));
+    {
+        // The rows scan for "report"; its count reads what the index names.
+        IndexConn reader = store_->read_conn(root);
+        ASSERT_FALSE(NameGramIndex::candidates(*reader, {QStringLiteral("report")}, {}).has_value());
+        ASSERT_TRUE(
+            NameGramIndex::candidates(*reader, {QStringLiteral("report")}, {}, NameGramIndex::COUNT_COMMON_SHARE)
+                .has_value());
+    }
+
+    struct Case {
+        QStringList keywords;
+        std::optional<int> kind;
+        QStringList left_out;
+        qint64 at_least;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("report")}, std::nullopt, {}, 15000},
+        {{QStringLiteral("REPORT"), QStringLiteral("txt")}, std::nullopt, {}, 10000},
+        {{QStringLiteral("report")}, KIND_PDF, {}, 5000},
+        {{QStringLiteral("report")}, std::nullopt, {root + QStringLiteral("/d3")}, 12000},
+        {{QStringLiteral("memo")}, std::nullopt, {}, 60000},
+        {{QStringLiteral("%_o")}, std::nullopt, {}, 10000},
+        {{QStringLiteral("zebra")}, std::nullopt, {}, 1},
+    };
+    for (const Case& c : cases) {
+        const auto count = [&](bool use_name_index) {
+            FileFilterQuery q = store_->iter_filter(root, c.keywords, c.kind, {}, c.left_out);
+            q.set_use_name_index(use_name_index);
+            return q.count_all();
+        };
+        const std::optional<qint64> scanned = count(false);
+        ASSERT_TRUE(scanned.has_value()) << c.keywords.join(' ').toStdString();
+        EXPECT_GE(*scanned, c.at_least) << c.keywords.join(' ').toStdString();
+        EXPECT_EQ(count(true), scanned) << c.keywords.join(' ').toStdString();
+    }
 }
 
 TEST_F(NameGramFixture, AGatheringIsStoredOnlyOverTheRowsItRead)

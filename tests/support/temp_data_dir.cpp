@@ -39,6 +39,8 @@ QByteArray read_bytes(const QString& path)
 
 void write_bytes(const QString& path, const QByteArray& bytes)
 {
+    // A store's save still in line would land over these bytes.
+    wait_for_queued_writes(path);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write test file");

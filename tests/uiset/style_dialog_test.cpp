@@ -415,6 +415,26 @@ TEST_F(StyleDialog, ToolCustomisation)
     EXPECT_EQ(win_->w_.title_label->text(), QStringLiteral("Korvane日历"));
 }
 
+// Enter on a skin chosen with the keyboard applies it, as "应用皮肤" does,
+// and the dialog stays open.
+TEST_F(StyleDialog, EnterOnASkinAppliesItAndKeepsTheDialogOpen)
+{
+    open();
+    DialogAnswers answers;
+    auto* list = find<QListWidget>("skin_list");
+    list->setFocus();
+    list->setCurrentItem(list->findItems(QStringLiteral("暗黑皮肤"), Qt::MatchExactly).first());
+    bool closed = false;
+    QObject::connect(dlg_, &QDialog::finished, [&closed] { closed = true; });
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(dlg_->isVisible());
+    EXPECT_EQ(saved_config()["current_skin"], "暗黑皮肤");
+    EXPECT_EQ(find<QLabel>("preview_label")->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("暗黑皮肤"));
+    EXPECT_EQ(answers.boxes_.last(), QStringLiteral("提示|已应用皮肤：暗黑皮肤"));
+}
+
 TEST_F(StyleDialog, Skins)
 {
     open();

@@ -1,7 +1,6 @@
 #include "Calendar/app/app_file_search_port.h"
 
 #include "Calendar/filesearch/file_search_feature.h"
-#include "search/file_index_store.h"
 
 namespace brindle {
 
@@ -66,8 +65,7 @@ void AppFileSearchPort::end_search_status(const QString& text)
 
 void AppFileSearchPort::checkpoint_all(int wait_ms)
 {
-    if (FileIndexStore* store = feature_->file_index())
-        store->checkpoint_all_at_exit(wait_ms);
+    feature_->_checkpoint_index_at_exit(wait_ms);
 }
 
 bool AppFileSearchPort::page_built()

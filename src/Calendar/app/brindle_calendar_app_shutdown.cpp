@@ -11,6 +11,7 @@
 #include "Calendar/core/exit_budget.h"
 #include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/core/pending_settings.h"
 #include "Calendar/core/window_config.h"
 
 #include <QCloseEvent>
@@ -65,9 +66,12 @@ void BrindleCalendarApp::closeEvent(QCloseEvent* event)
 
     // A save that fails (data folder not writable) is logged; the stops and
     // the quit below must still run. The process's end waits for these to be
-    // written. The window's state is written once.
+    // written, however long the disk takes. The window's state is written once.
     {
         const ExitSaveHold saving;
+        // What a window still held back for a moment (a column drag at rest,
+        // an auto-save) joins these saves, ahead of the files they write.
+        guarded("pending_settings", [&] { flush_pending_settings(); });
         window_config_->hold_saves();
         guarded("save_geometry", [&] { window_config_->set_geometry(saveGeometry()); });
         guarded("save_splitter", [&] { save_splitter_state(); });

@@ -8,6 +8,7 @@
 #include "Calendar/app/tasks_view_host.h"
 #include "Calendar/core/config.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
@@ -90,6 +91,7 @@ void ReminderManagerWindow::_open_reminder_manager_now()
     for (QPushButton* b : {close_btn, up_btn, down_btn})
         row->addWidget(b);
     layout->addLayout(row);
+    keep_enter_off({del_btn, up_btn, down_btn});
 
     // Set before connecting, so the initial state runs no handler.
     show_in_right->setChecked(json_truthy(config_.get(kShowInRight, true)));
@@ -178,10 +180,8 @@ void ReminderManagerWindow::del_reminder()
         ids.size() == 1 ? QStringLiteral("删除该提醒？") : QStringLiteral("删除选中的 %1 个提醒？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    saved_or_reported(dialog_, [&] {
-        for (long long id : ids)
-            reminders_.delete_reminder(id);
-    });
+    // One write for the whole selection, however large.
+    saved_or_reported(dialog_, [&] { reminders_.delete_reminders(ids); });
     after_dialog();
 }
 

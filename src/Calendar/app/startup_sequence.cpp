@@ -9,6 +9,7 @@
 #include "Calendar/app/font_warmup.h"
 #include "Calendar/app/instance_activation.h"
 #include "Calendar/app/data_folder_notice.h"
+#include "Calendar/app/data_save_notice.h"
 #include "Calendar/app/set_aside_notice.h"
 #include "Calendar/app/blocked_settings_notice.h"
 #include "Calendar/app/solar_terms_warmup.h"
@@ -96,8 +97,9 @@ void set_app_identity(SafeApp& app)
 }
 
 // From the moment the window's close begins, by whatever way (its close
-// button, a SIGTERM, a session end), the process ends within half a second;
-// the margin is for the signal's way in and the end itself. Only the
+// button, a SIGTERM, a session end), the process ends within half a second,
+// or once the last save on its way to the disk has landed; the margin is for
+// the signal's way in and the end itself. Only the
 // program's own window does this: a window closed in a test leaves the
 // process and its requests alone.
 constexpr int EXIT_END_MS = 420;
@@ -170,6 +172,7 @@ int run_brindle_calendar(int argc, char** argv)
     BrindleCalendarApp window(std::move(features));
     _startup_mark(QStringLiteral("主窗口构造完成"));
     app.installEventFilter(&window);
+    install_data_save_failure_notice(&window);
     ExitDeadlineOnClose exit_deadline;
     window.installEventFilter(&exit_deadline);
 

@@ -4,6 +4,7 @@
 #include "Calendar/app/manager_tree.h"
 #include "Calendar/app/record_list_texts.h"
 #include "Calendar/app/tasks_view_host.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/safe_slot.h"
@@ -105,6 +106,7 @@ void TaskHistoryWindow::_build_task_history_dialog(const std::function<void()>& 
     for (QPushButton* button : {restore_btn, del_btn, top_btn, bottom_btn, close_btn})
         row->addWidget(button);
     layout->addLayout(row);
+    keep_enter_off({del_btn});
 
     connect(restore_btn, &QPushButton::clicked, dlg,
             safe_slot(QStringLiteral("TaskHistoryWindow.do_restore"), [this] { do_restore(); }));

@@ -7,6 +7,7 @@
 #include "Calendar/app/task_history_window.h"
 #include "Calendar/app/tasks_view_host.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
@@ -93,6 +94,7 @@ void TaskManagerWindow::_open_task_manager_now()
     QPushButton* up_btn = button("数据上传");
     QPushButton* down_btn = button("数据下载");
     layout->addLayout(row);
+    keep_enter_off({del_btn, hist_btn, up_btn, down_btn});
 
     auto on = [this, dialog](QPushButton* b, const char* name, void (TaskManagerWindow::*action)()) {
         connect(b, &QPushButton::clicked, dialog,
@@ -184,12 +186,8 @@ void TaskManagerWindow::del_task()
         ids.size() == 1 ? QStringLiteral("删除该任务？") : QStringLiteral("删除选中的 %1 个任务？").arg(ids.size());
     if (ZhMessageBox::question(dialog_, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
-    // Each deletion stands on its own: one that cannot be written stops the
-    // rest, and the list shows what tasks.json holds.
-    saved_or_reported(dialog_, [&] {
-        for (long long id : ids)
-            tasks_.delete_task(id);
-    });
+    // One write for the whole selection, however large.
+    saved_or_reported(dialog_, [&] { tasks_.delete_tasks(ids); });
     refresh_all();
 }
 

@@ -1,7 +1,6 @@
 #include "Calendar/backtest/bt_result_views.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QThreadPool>
@@ -26,6 +25,7 @@
 #include "Calendar/backtest/bt_worker.h"
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/pending_settings.h"
 #include "Calendar/core/skin_inks.h"
 #include "Calendar/core/widgets/table_items.h"
 #include "Calendar/core/safe_slot.h"
@@ -124,8 +124,9 @@ BtResultViews::BtResultViews(BtResultViewsHost host, std::unique_ptr<BtNameResol
     minutes_watcher_ = new QFutureWatcher<MinutesByDay>(this);
     connect(minutes_watcher_, &QFutureWatcher<MinutesByDay>::finished, this,
             safe_slot(QStringLiteral("BtResultViews.on_minutes_sorted"), [this] { on_minutes_sorted(); }));
-    // A drag just before quitting still reaches config.json.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+    // A drag just before the close still reaches config.json: the close
+    // writes it with its own saves.
+    pending_ratios_ = std::make_unique<PendingSetting>([this] {
         if (ratio_save_timer_->isActive()) {
             ratio_save_timer_->stop();
             save_col_ratios();

@@ -31,6 +31,7 @@ namespace brindle {
 
 class BtCanvas;
 class BtTradesFill;
+class PendingSetting;
 
 // The keys of a strategy that the rank table and the comparison chart read.
 Json bt_views_rank_record(const Json& strategy);
@@ -90,6 +91,7 @@ private:
     QString gran_;                    // _bt_gran: granularity key of the shown strategy
     QString kline_code_;              // code of the stock on the K-line canvas
     QTimer* ratio_save_timer_ = nullptr;
+    std::unique_ptr<PendingSetting> pending_ratios_; // the ratios a resting drag has yet to save
     std::unique_ptr<BtTradesFill> trades_fill_;
     std::shared_ptr<const Json> trades_source_;  // keeps the filled records alive
     std::shared_ptr<const Json> strategy_owner_; // holds the strategy being shown

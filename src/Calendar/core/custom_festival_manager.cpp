@@ -210,11 +210,12 @@ bool CustomFestivalManager::update_festival(long long fid, const Json& fields)
 
 void CustomFestivalManager::delete_festival(long long fid)
 {
-    Json kept = Json::array();
-    for (const Json& festival : festivals_) {
-        if (record_id(festival) != fid)
-            kept.push_back(festival);
-    }
+    delete_festivals({fid});
+}
+
+void CustomFestivalManager::delete_festivals(const std::vector<long long>& fids)
+{
+    Json kept = records_without_ids(festivals_, fids);
     std::swap(festivals_, kept);
     save_change(std::move(kept));
 }

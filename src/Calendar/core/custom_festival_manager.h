@@ -9,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace brindle {
 
@@ -24,18 +25,22 @@ public:
     // The records in file order; callers only read them.
     const Json& festivals() const { return festivals_; }
 
-    // Writes the list; throws FileWriteError when the file cannot be written.
+    // Writes the list (through the line of writes, as every change below).
     void save();
     void reload();
 
-    // Every change below is saved at once. When the write fails the list is
-    // put back as it was and the FileWriteError travels on.
+    // Every change below holds at once and is saved through the line of
+    // writes (data_saves.h). A save refused at once puts the list back as it
+    // was and the error travels on; a write that fails later is told when it
+    // ends, and the change stays for the next save to carry.
 
     Json add_festival(const QString& name, const QString& f_type, const Json& month = nullptr,
                       const Json& day = nullptr, bool is_monthly = false, const Json& week_of_month = nullptr,
                       const Json& weekday = nullptr, bool is_weekly = false);
     bool update_festival(long long fid, const Json& fields);
     void delete_festival(long long fid);
+    // Every id of a selection, with one save.
+    void delete_festivals(const std::vector<long long>& fids);
 
     // The date map of the Gregorian year, kept until the next change or a
     // request for another year. A record that lacks a field its rule needs

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -29,6 +30,9 @@ struct QueuedWrite {
     bool running = false;
     std::vector<WritesLater::Failed> failed;
     std::vector<WritesLater::Ended> ended;
+    // From the moment it is asked until it has ended, the process's end
+    // waits for it, also while it waits for its turn.
+    std::unique_ptr<ExitSaveHold> in_line;
 };
 
 // The listeners of a write that ended, and how it ended.
@@ -148,17 +152,16 @@ void write_all()
         write->running = true;
         guard.unlock();
         std::exception_ptr error;
-        {
-            // The process's end lets a write that has begun finish.
-            const ExitSaveHold writing;
-            try {
-                write_file_atomic_now(write->path, write->bytes, write->mode);
-            } catch (...) {
-                error = std::current_exception();
-            }
+        try {
+            write_file_atomic_now(write->path, write->bytes, write->mode);
+        } catch (...) {
+            error = std::current_exception();
         }
         guard.lock();
         l.to_tell.push_back(Telling{write->path, error, std::move(write->failed), std::move(write->ended)});
+        // Let go only once the write is out of the line; the next one in line
+        // holds its own.
+        const std::unique_ptr<ExitSaveHold> ended_hold = std::move(write->in_line);
         l.writes.erase(write);
         l.changed.notify_all();
         if (!l.teller) {
@@ -211,6 +214,9 @@ WritesLater* WritesLater::current()
 void WritesLater::hand(const QString& path, QByteArray bytes, int mode, Failed failed)
 {
     ++handed_;
+    // Taken before the line's lock: the process's end may be holding off new
+    // holds, and the line must stay free for the writer meanwhile.
+    auto hold = std::make_unique<ExitSaveHold>();
     Line& l = line();
     bool start = false;
     {
@@ -223,7 +229,7 @@ void WritesLater::hand(const QString& path, QByteArray bytes, int mode, Failed f
         if (last != l.writes.rend() && !last->by_asker && !last->running) {
             same = std::prev(last.base());
         } else {
-            same = l.writes.insert(l.writes.end(), QueuedWrite{path, {}, mode, false, false, {}, {}});
+            same = l.writes.insert(l.writes.end(), QueuedWrite{path, {}, mode, false, false, {}, {}, std::move(hold)});
         }
         same->bytes = std::move(bytes);
         same->mode = mode;
@@ -241,9 +247,11 @@ void WritesLater::hand(const QString& path, QByteArray bytes, int mode, Failed f
 
 void write_in_its_turn(const QString& path, const QByteArray& bytes, int mode)
 {
+    // The process's end waits for this write while it waits for its turn too.
+    const ExitSaveHold in_line;
     Line& l = line();
     std::unique_lock guard(l.lock);
-    const WriteIt mine = l.writes.insert(l.writes.end(), QueuedWrite{path, {}, mode, true, false, {}, {}});
+    const WriteIt mine = l.writes.insert(l.writes.end(), QueuedWrite{path, {}, mode, true, false, {}, {}, {}});
     l.changed.wait(guard, [&] { return first_of_its_file(l, mine); });
     mine->running = true;
     guard.unlock();

@@ -6,6 +6,9 @@
 // takes its place in the same line and is written by its asker when its
 // turn comes.
 //
+// The process's end (exit_save_hold.h) waits for every write from the moment
+// it is asked until it has ended, while it waits for its turn too.
+//
 // What order holds: the writes of one file land in the order asked, whoever
 // asked, so an older write never lands over a newer one. A handed-over write
 // still waiting is replaced by a newer one of the same file (whose bytes

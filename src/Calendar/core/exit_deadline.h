@@ -4,8 +4,9 @@
 // event loop, destructors, static destructors, Qt's own teardown of plugins,
 // media and threads) has no bound of its own; armed as the close begins, the
 // deadline ends the process with _exit when it comes, whatever runs then,
-// though never while a save of the close is being written, and tells
-// crash.log where the close was. Tests that set the end hook below read
+// though never while a save of the user's data or settings is being written
+// or waits in line (a slow disk makes the close longer, never lossy), and
+// tells crash.log where the close was. Tests that set the end hook below read
 // time on the exit gate's hand-set clock (live_threads.h).
 #include "Calendar/core/exit_save_hold.h"
 

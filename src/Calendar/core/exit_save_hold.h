@@ -4,8 +4,9 @@
 
 namespace brindle {
 
-// Held while what the user made is written, on any thread (several at
-// once); the process's end waits for every one.
+// Held while what the user made is written or waits in the line of writes
+// (deferred_writes.h), on any thread (several at once); the process's end
+// waits for every one.
 class ExitSaveHold {
 public:
     ExitSaveHold();

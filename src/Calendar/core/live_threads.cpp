@@ -105,6 +105,8 @@ void start_thread(GuardedThread* t, QThread::Priority priority)
     if (!t)
         return;
     register_live_thread(t);
+    if (const auto& started = gate_hooks().started)
+        started(t);
     // Context `t`: delivered in the thread that owns the object, and dropped
     // with it if it is destroyed first. Connected before the start, so the
     // thread cannot finish unobserved.

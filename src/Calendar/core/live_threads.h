@@ -41,11 +41,13 @@ int _wait_all_live_threads(int per_thread_ms = 2000, int total_ms = 5000);
 int _running_live_threads();
 
 // Test seam of the exit gate and of the close's budget (exit_budget.h): the
-// monotonic clock their budgets are measured on and the wait for one thread
-// (true when it finished in time). Empty members use the real ones.
+// monotonic clock their budgets are measured on, the wait for one thread
+// (true when it finished in time), and a watch told of every start, on the
+// starting thread before the thread runs. Empty members use the real ones.
 struct LiveThreadGateHooks {
     std::function<qint64()> elapsed_ms;
     std::function<bool(QThread* thread, int timeout_ms)> wait;
+    std::function<void(QThread* thread)> started;
 };
 void _set_live_thread_gate_hooks(LiveThreadGateHooks hooks);
 // The gate's clock in milliseconds and its wait for one thread, through the

@@ -5,6 +5,7 @@
 #include "Calendar/core/crypto_box_port.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/file_too_large_error.h"
 #include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/unreadable_file_guard.h"
@@ -76,6 +77,8 @@ NotepadReadResult notepad_disk_read()
 {
     try {
         const QString path = notepad_file();
+        // A save still on its way to the disk lands first.
+        wait_for_queued_writes(path);
         if (!QFileInfo::exists(path))
             return {Json::array(), std::nullopt};
         const QByteArray bytes = read_whole_file(path);
@@ -108,13 +111,18 @@ std::optional<NotepadWriteFailure> notepad_disk_write_failure(const Json& notes)
         refuse_past_bound(notepad_file(), token.size(), kNotepadFileMaxBytes);
         write_file_atomic(notepad_file(), token);
         return std::nullopt;
-    } catch (const FileWriteError& e) {
-        return NotepadWriteFailure(utf8("保存记事本失败：%1，%2 未能写入，刚才的修改没有保存。")
-                                       .arg(write_failure_cause(e), QFileInfo(e.path()).fileName()),
-                                   true);
     } catch (const std::exception& e) {
-        return NotepadWriteFailure(utf8("保存记事本失败：%1").arg(QString::fromUtf8(e.what())));
+        return notepad_disk_failure_of(e);
     }
+}
+
+NotepadWriteFailure notepad_disk_failure_of(const std::exception& error)
+{
+    if (const auto* write = dynamic_cast<const FileWriteError*>(&error))
+        return NotepadWriteFailure(utf8("保存记事本失败：%1，%2 未能写入，刚才的修改没有保存。")
+                                       .arg(write_failure_cause(*write), QFileInfo(write->path()).fileName()),
+                                   true);
+    return NotepadWriteFailure(utf8("保存记事本失败：%1").arg(QString::fromUtf8(error.what())));
 }
 
 std::optional<QString> notepad_disk_write(const Json& notes)

@@ -37,6 +37,9 @@ struct NotepadWriteFailure {
     bool on_disk;
 };
 
+// A write of notepad.json that failed on its way to the disk, in the user's words.
+NotepadWriteFailure notepad_disk_failure_of(const std::exception& error);
+
 // nullopt on success, else why. notepad.json is replaced whole or left as it was.
 std::optional<NotepadWriteFailure> notepad_disk_write_failure(const Json& notes);
 // The same, with only the text for the user.

@@ -16,6 +16,18 @@ std::optional<long long> record_id(const Json& record)
     return it == record.end() ? std::nullopt : json_whole_number(*it);
 }
 
+Json records_without_ids(const Json& records, const std::vector<long long>& ids)
+{
+    const std::unordered_set<long long> gone(ids.begin(), ids.end());
+    Json kept = Json::array();
+    for (const Json& record : records) {
+        const auto id = record_id(record);
+        if (!id || gone.count(*id) == 0)
+            kept.push_back(record);
+    }
+    return kept;
+}
+
 long long next_record_id(const Json& records)
 {
     long long largest = 0;

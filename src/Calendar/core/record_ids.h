@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace brindle {
 
@@ -12,6 +13,10 @@ std::optional<long long> record_id(const Json& record);
 
 // Largest id in the list + 1; 1 for a list without ids.
 long long next_record_id(const Json& records);
+
+// The records whose id is not among `ids`, in list order: one pass however
+// many go, for a delete of a whole selection.
+Json records_without_ids(const Json& records, const std::vector<long long>& ids);
 
 // One pass in list order with a running maximum: a record without a whole
 // number id, or with an id an earlier record already holds, gets the running

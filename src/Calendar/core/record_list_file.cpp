@@ -2,6 +2,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/data_saves.h"
 
 namespace brindle {
 
@@ -41,7 +42,7 @@ void RecordListFile::save(const Json& records)
     // Refused before the unreadable copy is kept aside: nothing changes on disk.
     const QByteArray bytes = json_file_bytes(path_, records, max_bytes_);
     guard_.before_write(path_);
-    write_file_atomic(path_, bytes);
+    save_data_in_line([&] { write_file_atomic(path_, bytes); });
 }
 
 } // namespace brindle

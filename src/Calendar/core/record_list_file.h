@@ -28,10 +28,12 @@ public:
     // be read or is past the bound.
     std::optional<QByteArray> read_bytes() const;
 
-    // Replaces the file with the written form of `records`; throws
-    // FileWriteError on failure, the file then keeping its old bytes, and
-    // FileTooLargeError, before anything is written, when the written form
-    // would be past the bound.
+    // Replaces the file with the written form of `records`, through the
+    // line of writes (data_saves.h): the caller goes on at once, and a write
+    // that fails there is told to the data-save listener, the file keeping
+    // its old bytes. Throws FileTooLargeError, before anything is written,
+    // when the written form would be past the bound, and FileWriteError when
+    // an unreadable file cannot be kept aside.
     void save(const Json& records);
 
     const QString& path() const { return path_; }

@@ -264,11 +264,12 @@ bool ReminderManager::update_reminder(long long rid, const Json& fields)
 
 void ReminderManager::delete_reminder(long long rid)
 {
-    Json kept = Json::array();
-    for (const Json& reminder : reminders_) {
-        if (record_id(reminder) != rid)
-            kept.push_back(reminder);
-    }
+    delete_reminders({rid});
+}
+
+void ReminderManager::delete_reminders(const std::vector<long long>& rids)
+{
+    Json kept = records_without_ids(reminders_, rids);
     std::swap(reminders_, kept);
     save_change(std::move(kept));
 }

@@ -35,14 +35,16 @@ public:
     // The records in file order; callers only read them.
     const Json& reminders() const { return reminders_; }
 
-    // Writes the list; throws FileWriteError when the file cannot be written.
+    // Writes the list (through the line of writes, as every change below).
     void save();
     // Re-reads the file; what was already reported stays reported.
     void reload();
 
-    // Every change below is saved at once. When the write fails the list is
-    // put back as it was and the FileWriteError travels on, so that no
-    // reminder fires that reminders.json does not hold.
+    // Every change below holds at once and is saved through the line of
+    // writes (data_saves.h), so a slow disk never holds the caller. A save
+    // refused at once puts the list back as it was and the error travels on;
+    // a write that fails later is told when it ends, and the change stays
+    // for the next save to carry.
 
     // Throws std::invalid_argument when the date part of `start_datetime` is
     // no date; the list is then unchanged. Returns a copy of the new record.
@@ -52,6 +54,8 @@ public:
                       const Json& end_date = nullptr, const QString& remind_time = QStringLiteral("08:00"));
     bool update_reminder(long long rid, const Json& fields);
     void delete_reminder(long long rid);
+    // Every id of a selection, with one save.
+    void delete_reminders(const std::vector<long long>& rids);
 
     // The records due in the minute of `dt` that were not yet reported for
     // it, in list order. A record that cannot be evaluated costs one console

@@ -145,11 +145,12 @@ bool TaskManager::update_task(long long task_id, const Json& fields)
 
 void TaskManager::delete_task(long long task_id)
 {
-    Json kept = Json::array();
-    for (const Json& task : tasks_) {
-        if (record_id(task) != task_id)
-            kept.push_back(task);
-    }
+    delete_tasks({task_id});
+}
+
+void TaskManager::delete_tasks(const std::vector<long long>& task_ids)
+{
+    Json kept = records_without_ids(tasks_, task_ids);
     std::swap(tasks_, kept);
     save_change(std::move(kept));
 }

@@ -25,13 +25,15 @@ public:
     // The records in file order; callers only read them.
     const Json& tasks() const { return tasks_; }
 
-    // Writes the list; throws FileWriteError when the file cannot be written.
+    // Writes the list (through the line of writes, as every change below).
     void save();
     void reload();
 
-    // Every change below is saved at once. When the write fails the list is
-    // put back as it was and the FileWriteError travels on: what the program
-    // shows and reminds of is always what tasks.json holds.
+    // Every change below holds at once and is saved through the line of
+    // writes (data_saves.h), so a slow disk never holds the caller. A save
+    // refused at once (past the file's bound) puts the list back as it was
+    // and the error travels on; a write that fails later is told when it
+    // ends, and the change stays for the next save to carry.
 
     // Builds, appends and saves the record; returns a copy of it.
     Json add_task(const QString& name, const QString& date_str, const QString& task_type = QStringLiteral("once"),
@@ -41,6 +43,8 @@ public:
     bool update_task(long long task_id, const Json& fields);
     // Removes every record with the id and saves, also when none had it.
     void delete_task(long long task_id);
+    // The same for every id of a selection, with one save.
+    void delete_tasks(const std::vector<long long>& task_ids);
 
     int archive_tasks(const std::vector<long long>& task_ids);
     int restore_tasks(const std::vector<long long>& task_ids);

@@ -1,6 +1,8 @@
 #include "Calendar/core/window_config.h"
 
+#include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/data_saves.h"
 #include "Calendar/core/json_values.h"
 #include "Calendar/core/settings_file_read.h"
 #include "Calendar/core/settings_file_write.h"
@@ -147,7 +149,18 @@ void WindowConfig::store(const char* key, const Json& value)
     if (const auto it = data_.find(key); it != data_.end() && *it == value)
         return;
     data_[key] = value;
-    save();
+    if (saves_held_) {
+        unsaved_ = true;
+        return;
+    }
+    // A layout changes step by step under a drag: the file is written off the
+    // thread that asks, in order, and a failure is logged once; the layout
+    // holds for this run, like the window's size.
+    save_data_in_line([this] { save(); },
+                      [](std::exception_ptr error) {
+                          if (error)
+                              _log_exc_once(QStringLiteral("WindowConfig.store"), error);
+                      });
 }
 
 Json WindowConfig::stored(const char* key, const Json& fallback) const

@@ -2,8 +2,9 @@
 // The window layout between runs in window_config.json: geometry and splitter
 // state as Base64 text, panel and column widths. There is no defaults table;
 // each getter carries its own default and the file holds only what a setter
-// stored. Every setter that changes something writes the file at once; one
-// that gives a member the value it already holds writes nothing.
+// stored. Every setter that changes something has the file written through
+// the line of writes (deferred_writes.h), a failure logged; one that gives a
+// member the value it already holds writes nothing.
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/unreadable_file_guard.h"
 

@@ -4,6 +4,7 @@
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/grid_enter_keys.h"
 #include "Calendar/core/widgets/list_manager_helpers.h"
 #include "Calendar/core/record_ids.h"
@@ -72,6 +73,8 @@ FestivalManagerWindow::FestivalManagerWindow(FestivalHost& host, FestivalDialogs
     std::tie(ui_.top_btn, ui_.bottom_btn) = _mgr_nav_buttons(ui_.tree);
     ui_.fest_up_btn = new QPushButton(QStringLiteral("数据上传"), this);
     ui_.fest_down_btn = new QPushButton(QStringLiteral("数据下载"), this);
+
+    keep_enter_off({ui_.del_btn, ui_.fest_up_btn, ui_.fest_down_btn});
 
     QPointer<FestivalManagerWindow> self(this);
     connect(ui_.fest_up_btn, &QPushButton::clicked, this,
@@ -210,10 +213,8 @@ void FestivalManagerWindow::del_festival()
     if (ZhMessageBox::question(this, QStringLiteral("确认"), question) != QMessageBox::Yes)
         return;
     CustomFestivalManager& manager = host_.festival_manager();
-    saved_or_reported(this, [&] {
-        for (const long long id : ids)
-            manager.delete_festival(id);
-    });
+    // One write for the whole selection, however large.
+    saved_or_reported(this, [&] { manager.delete_festivals({ids.begin(), ids.end()}); });
     refresh_tree();
     host_.refresh_calendar();
 }

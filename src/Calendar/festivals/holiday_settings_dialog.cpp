@@ -1,4 +1,5 @@
 #include "Calendar/festivals/holiday_settings_dialog.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 
 #include "Calendar/core/crash_log.h"
@@ -95,6 +96,10 @@ HolidaySettingsDialog::HolidaySettingsDialog(QWidget* parent, FestivalHost& host
     row->addWidget(ui_.close_btn);
     layout->addLayout(row);
     layout->addStretch(1);
+    // Enter in the form saves it; the update that fetches and writes the
+    // holiday data starts on a click only.
+    keep_enter_off({ui_.manual_btn});
+    ui_.save_btn->setDefault(true);
 
     connect(&updater_, &HolidayManualUpdate::finished, this, &HolidaySettingsDialog::on_manual_finished);
     connect(ui_.manual_btn, &QPushButton::clicked, this, [this] { _do_manual(); });

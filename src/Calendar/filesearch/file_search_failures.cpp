@@ -8,6 +8,8 @@
 #include "search/file_index_store.h"
 #include "search/index_failure_text.h"
 
+#include <algorithm>
+
 namespace brindle {
 
 void FileSearchFeature::_on_index_write_failed(const QString& root_key, const QString& cause, quint64 build)
@@ -137,13 +139,43 @@ void FileSearchFeature::_fs_search_after_set_aside()
 {
     fs_damage_retries_left_ = 0;
     // As at start-up: the damaged file is gone, and the search builds it anew.
+    _fs_search_anew(QStringLiteral("索引文件已损坏，正在重新建立索引…"));
+}
+
+void FileSearchFeature::_fs_search_anew(const QString& line)
+{
     search_roots_key_.reset();
-    set_status(QStringLiteral("索引文件已损坏，正在重新建立索引…"));
+    set_status(line);
+    // On a clean turn: this may run in the dispatch of a worker's end.
     if (host_.defer)
         host_.defer(
-            0, [this] { start_file_search(); }, QStringLiteral("fs_rebuild_damaged"));
+            0, [this] { start_file_search(); }, QStringLiteral("fs_search_anew"));
     else
         start_file_search();
+}
+
+bool FileSearchFeature::_fs_root_lost(const QString& root) const
+{
+    return file_index_ && !file_index_->is_ready(root) && !fs_pending_build_.contains(root);
+}
+
+bool FileSearchFeature::_fs_rebuild_lost_roots()
+{
+    // A failure said stands for the rows it left; its next search builds them.
+    if (fs_reset_pending_ || !_fs_failure_text(display_count_).isEmpty())
+        return false;
+    if (std::none_of(query_roots_.cbegin(), query_roots_.cend(), [this](const QString& r) { return _fs_root_lost(r); }))
+        return false;
+    _fs_search_anew(QStringLiteral("索引文件已不完整，正在重新建立索引…"));
+    return true;
+}
+
+void FileSearchFeature::_fs_say_done(const QString& line)
+{
+    // The rows of a root the index lost are gone from it: a count of what
+    // is left would read as the disk's.
+    if (!_fs_rebuild_lost_roots())
+        set_status(_fs_line_unless_failed(line));
 }
 
 void FileSearchFeature::_fs_retry_damaged_set_aside()

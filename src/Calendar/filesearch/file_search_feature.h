@@ -199,6 +199,10 @@ public:
     void _on_filter_batch(const FileResultBatch& rows, qint64 seq);
     bool _filter_in_flight() const;
     void _cancel_index_work();
+    // The exit's checkpoint of the index logs, once a build told to stop has
+    // ended within `wait_ms`; else the logs are left to the next start.
+    // True when it was done in time.
+    bool _checkpoint_index_at_exit(int wait_ms);
 
     // --- rows, refresh pass ---
     void _fs_table_freeze();
@@ -296,6 +300,15 @@ private:
     // `line`, or the standing failure's line in its place: a later change or
     // count never reads as current rows over a failure.
     QString _fs_line_unless_failed(const QString& line) const;
+    // A query root neither whole nor being built: with no failure said, the
+    // index lost it (its file removed, or made anew by a change since).
+    bool _fs_root_lost(const QString& root) const;
+    // A query root the index lost, with no failure said, is built again by a
+    // search of its own, and the line says so; true when that began.
+    bool _fs_rebuild_lost_roots();
+    // Says a done line (`line`, or the standing failure's) only while every
+    // query root is whole; else _fs_rebuild_lost_roots.
+    void _fs_say_done(const QString& line);
     // In a handler of a write the watcher's refresh of `root` could not make.
     void _fs_watch_write_failed(const QString& root, const std::exception_ptr& error);
     // The index took (or refused) the changes of a watcher's pass.
@@ -310,6 +323,9 @@ private:
     // building it anew; true when that began.
     bool _fs_rebuild_damaged();
     void _fs_search_after_set_aside();
+    // The search box's query searched again on a clean turn, its roots
+    // checked anew; `line` says why meanwhile.
+    void _fs_search_anew(const QString& line);
     // A damaged database still held open by a reader or writer is tried
     // again every half second, for 20 s at most; after that the next search
     // sets it aside.

@@ -14,6 +14,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -111,8 +112,10 @@ void FileSearchFeature::_post_fs_refresh()
     for (const QString& r : query_roots_)
         if (file_index_->is_ready(r) || fs_partial_roots_.contains(r))
             roots.append(r);
-    if (roots.isEmpty())
+    if (roots.isEmpty()) {
+        _fs_rebuild_lost_roots(); // the list would stay as if whole
         return;
+    }
     if (_filter_in_flight()) {
         filter_pending_ = PendingQuery{query_roots_, query_keywords_, query_kind_};
         superseded_filter_seq_ = active_filter_seq_;
@@ -222,8 +225,7 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
         display_count_ = 0;
     }
     _apply_result_sort();
-    set_status(_fs_line_unless_failed(_refresh_done_text(total, display_count_, _type_filter_hint())
-                                      + _fs_still_indexing_note()));
+    _fs_say_done(_refresh_done_text(total, display_count_, _type_filter_hint()) + _fs_still_indexing_note());
     _fs_restore_selection();
     _fs_table_thaw();
     _schedule_pending_start();
@@ -332,7 +334,7 @@ void FileSearchFeature::_finish_query_if_done()
         elapsed = fs_index_elapsed_;
         fs_index_elapsed_finalized_ = false;
     }
-    set_status(_fs_line_unless_failed(_final_status_text(search_total_, display_count_, _type_filter_hint(), elapsed)));
+    _fs_say_done(_final_status_text(search_total_, display_count_, _type_filter_hint(), elapsed));
     _fs_restore_selection();
     _fs_table_thaw();
 }
@@ -374,6 +376,21 @@ void FileSearchFeature::_cancel_index_work()
     _cancel_build();
     _cancel_filter();
     _stop_filter_worker();
+}
+
+bool FileSearchFeature::_checkpoint_index_at_exit(int wait_ms)
+{
+    if (!file_index_)
+        return true;
+    // A stopped build ends at its next statement. A checkpoint begun before
+    // then holds the writers' gate waiting for its reads, while the build
+    // waits at the gate.
+    const QDeadlineTimer deadline(std::max(0, wait_ms));
+    if (build_thread_ && !build_thread_->wait(deadline)) {
+        _log_note(QStringLiteral("FileIndexStore: index build still running at the end, logs left to the next start"));
+        return false;
+    }
+    return file_index_->checkpoint_all_at_exit(int(deadline.remainingTime()));
 }
 
 void FileSearchFeature::_append_rows(const FileResultBatch& rows)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace brindle {
@@ -31,6 +32,10 @@ QStringList FileSearchFeature::_default_search_roots() const
 
 void FileSearchFeature::start_file_search(bool force_reindex)
 {
+    // This search reads the box as it stands: the typing's quiet time, still
+    // counting after an Enter, would only search the same text again.
+    if (ui_.search_timer)
+        ui_.search_timer->stop();
     // A reset under way searches again when it ends.
     if (fs_reset_pending_)
         return;
@@ -42,7 +47,10 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     const ParsedQuery q = _parse_search_text(ui_.search_edit ? ui_.search_edit->text() : QString(),
                                              [this] { return _default_search_roots(); });
     const std::pair<QStringList, int> new_key{q.roots, query_kind_index_};
-    const bool roots_changed = force_reindex || !search_roots_key_ || *search_roots_key_ != new_key;
+    // A root neither whole nor being built (the index lost it, or a build of
+    // it failed) is looked at again, as new roots are.
+    const bool roots_changed = force_reindex || !search_roots_key_ || *search_roots_key_ != new_key
+        || std::any_of(q.roots.cbegin(), q.roots.cend(), [this](const QString& r) { return _fs_root_lost(r); });
     const bool same_query = !force_reindex && !roots_changed && query_keywords_ == q.keywords;
 
     // A pass still under way ends here, its rows about to go: the pick stays

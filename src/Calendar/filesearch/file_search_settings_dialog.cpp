@@ -4,6 +4,7 @@
 // the two index resets, which stop every worker that touches the index
 // before its files are deleted.
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/qt_alive.h"
@@ -190,6 +191,12 @@ void FileSearchFeature::_build_file_search_settings()
     ok_row->addWidget(ok);
     ok_row->addWidget(cancel);
     layout->addLayout(ok_row);
+
+    // Enter confirms the dialog; in a list it does nothing, and it never
+    // removes an entry, rebuilds or clears the index.
+    keep_enter_off({del_root, del_exclude, del_include, do_rebuild, do_clear_cache});
+    enter_runs({root_list, exclude_list, include_list});
+    ok->setDefault(true);
 
     auto wire_add = [this, dialog](QPushButton* button, QListWidget* list, const QString& title) {
         connect(button, &QPushButton::clicked, dialog, [dialog, list, title] {

@@ -37,6 +37,10 @@ void FileSearchFeature::_publish_query_roots()
     if (!roots_box_)
         roots_box_ = std::make_shared<QueryRootsBox>();
     roots_box_->set(query_roots_);
+    // The monitors sleep until something happens: this is such a thing.
+    for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
+        if (_qt_alive(m))
+            m->roots_changed();
 }
 
 bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
@@ -254,9 +258,8 @@ void FileSearchFeature::_fs_apply_usn_partial()
     }
     if (froze)
         _fs_table_thaw();
-    set_status(_fs_line_unless_failed(
-        QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint())
-        + _fs_still_indexing_note()));
+    _fs_say_done(QStringLiteral("已实时更新索引（共 %1 条结果%2）").arg(search_total_).arg(_type_filter_hint())
+                 + _fs_still_indexing_note());
 }
 
 } // namespace brindle

@@ -256,9 +256,8 @@ void FileSearchFeature::_fs_changes_written(bool changed)
     if (changed)
         _post_fs_refresh();
     if (ui_.search_status_label && !_filter_in_flight() && !filter_pending_)
-        set_status(_fs_line_unless_failed(
-            QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint())
-            + _fs_still_indexing_note()));
+        _fs_say_done(QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint())
+                     + _fs_still_indexing_note());
 }
 
 } // namespace brindle

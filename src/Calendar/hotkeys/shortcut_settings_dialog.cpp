@@ -1,5 +1,6 @@
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/hotkeys/shortcut_table.h"
 
@@ -136,6 +137,9 @@ ShortcutSettingsDialog::ShortcutSettingsDialog(QWidget* parent, const Json& curr
     buttons->addWidget(ui_.btn_cancel);
     root->addLayout(buttons);
 
+    // Enter saves; it never wipes the edited keys back to the defaults.
+    keep_enter_off({ui_.btn_reset});
+    ui_.btn_ok->setDefault(true);
     connect(ui_.btn_reset, &QPushButton::clicked, this, [this] { _on_reset(); });
     connect(ui_.btn_ok, &QPushButton::clicked, this, [this] { _on_save(); });
     connect(ui_.btn_cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -54,7 +54,12 @@ void QueuedPlayerPort::_media_play()
 
 void QueuedPlayerPort::_media_stop()
 {
-    post("stop", std::nullopt);
+    // A stop never brings the player up: before it exists nothing plays. One
+    // behind calls still kept waits in line with them.
+    if (QObject* player = ready_player())
+        QMetaObject::invokeMethod(player, "stop", Qt::QueuedConnection);
+    else if (!pending_.empty())
+        pending_.push_back({"stop", std::nullopt});
 }
 
 void QueuedPlayerPort::deliver_pending()

@@ -27,7 +27,8 @@ public:
 // still being set up (the window makes it after its first frame): then
 // `start_now` is asked to bring it up at once (a reminder due at start-up
 // rings while its pop-up is open, not after), and calls that still find no
-// player are kept and posted in order by deliver_pending().
+// player are kept and posted in order by deliver_pending(). A stop is never
+// what brings the player up: with no player nothing plays.
 class QueuedPlayerPort final : public ReminderMediaPort {
 public:
     QueuedPlayerPort(std::function<QObject*()> player, std::function<QThread*()> thread,

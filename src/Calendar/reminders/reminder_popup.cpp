@@ -3,6 +3,7 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/resize_hook.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
+#include "Calendar/reminders/popup_input_guard.h"
 #include "Calendar/reminders/popup_style.h"
 #include "Calendar/reminders/popup_text_fit.h"
 #include "Calendar/reminders/reminder_sound_player.h"
@@ -77,7 +78,9 @@ void ReminderPopup::show_preview_popup()
 
 void ReminderPopup::show_topmost_message(const QString& /*title*/, const QString& message, bool is_countdown)
 {
-    exec_dialog(build_popup(message, is_countdown));
+    // The caller waits until the pop-up is answered, but the other windows
+    // stay usable meanwhile: the user may be typing in one of them.
+    exec_dialog_modeless(build_popup(message, is_countdown));
 }
 
 QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
@@ -89,6 +92,7 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
     dialog->setWindowTitle(QString());
     dialog->setFixedSize(style.width, style.height);
     dialog->setAttribute(Qt::WA_TranslucentBackground);
+    new PopupInputGuard(dialog);
 
     auto* container = new QWidget(dialog);
     container->setObjectName(QStringLiteral("container"));
@@ -134,6 +138,10 @@ QDialog* ReminderPopup::build_popup(const QString& message, bool is_countdown)
     btn_layout->addStretch();
     auto* ok_btn = new QPushButton(QStringLiteral("知道了"));
     ok_btn->setObjectName(QStringLiteral("ok_btn"));
+    // Answered by a click only: a Return or a blank typed for another window
+    // as the pop-up comes must not press it.
+    ok_btn->setAutoDefault(false);
+    ok_btn->setFocusPolicy(Qt::NoFocus);
     set_widget_style_sheet(ok_btn, kOkButtonSheet);
     btn_layout->addWidget(ok_btn);
     btn_layout->addStretch();

@@ -1,9 +1,10 @@
 #pragma once
 // The notification pop-up of the main window: a frameless, rounded,
 // translucent panel that stays on top near the bottom right of its screen,
-// with one button "知道了" that silences the reminder sound. Modal: the
-// caller resumes once it has been dismissed, while the event loop keeps
-// running inside it.
+// with one button "知道了" that silences the reminder sound. The caller
+// resumes once it has been answered, while the event loop keeps running
+// inside it; it never takes the user's typing (see PopupInputGuard), so it
+// is answered by a click.
 #include <QString>
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "Calendar/reminders/skin_manager_dialog.h"
 
 #include "Calendar/core/config.h"
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/skins.h"
@@ -54,6 +55,15 @@ SkinManagerDialog::SkinManagerDialog(Config& config, AppearanceHooks hooks, QWid
     skin_list_ = new QListWidget;
     fill_list(QString::fromStdString(config_.get_current_skin()), true);
     connect(skin_list_, &QListWidget::itemClicked, this, &SkinManagerDialog::on_skin_selected);
+    // Enter or a double-click on a skin applies it, as "应用皮肤" does.
+    const auto apply_current = [this] {
+        if (QListWidgetItem* item = skin_list_->currentItem()) {
+            on_skin_selected(item);
+            apply_skin();
+        }
+    };
+    connect(skin_list_, &QListWidget::itemDoubleClicked, this, apply_current);
+    enter_runs({skin_list_}, apply_current);
     layout->addWidget(skin_list_);
 
     preview_ = new QLabel;

@@ -54,7 +54,7 @@ PathPolicy::PathPolicy(PathForm form, DirExists dir_exists, MountTable mounts)
     if (!dir_exists_)
         dir_exists_ = [](const QString& p) { return QFileInfo(p).isDir(); };
     if (!mounts_)
-        mounts_ = &read_mount_table;
+        mounts_ = &host_mount_table;
 }
 
 QChar PathPolicy::separator() const
@@ -249,10 +249,32 @@ QStringList PathPolicy::drive_roots() const
         }
         return out;
     }
-    for (const MountEntry& e : real_mounts())
-        if (e.mount_point == QLatin1String("/") || dir_exists(e.mount_point))
+    const std::vector<MountEntry> mounts = real_mounts();
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        const MountEntry& e = mounts[i];
+        if (e.mount_point == QLatin1String("/") || (dir_exists(e.mount_point) && !bind_of_covered(mounts, i)))
             out.append(e.mount_point);
+    }
     return out;
+}
+
+bool PathPolicy::bind_of_covered(const std::vector<MountEntry>& mounts, std::size_t at)
+{
+    // As updatedb's PRUNE_BIND_MOUNTS: a folder of a file system that another
+    // drive already holds whole (or holds above it) is no drive of its own.
+    const MountEntry& e = mounts[at];
+    if (e.fs_id.isEmpty() || e.fs_root.isEmpty())
+        return false;
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        const MountEntry& other = mounts[i];
+        if (i == at || other.fs_id != e.fs_id)
+            continue;
+        const bool above =
+            other.fs_root == QLatin1String("/") || e.fs_root.startsWith(other.fs_root + QLatin1Char('/'));
+        if ((above && other.fs_root != e.fs_root) || (other.fs_root == e.fs_root && i < at))
+            return true;
+    }
+    return false;
 }
 
 QString PathPolicy::drive_of(const QString& path) const

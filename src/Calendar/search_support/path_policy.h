@@ -49,7 +49,8 @@ public:
     int depth_of(const QString& path) const;
 
     // Drive roots that exist: "A:\".."Z:\" (Windows) or the mount points of
-    // real file systems, "/" always first (Posix).
+    // real file systems, "/" always first, leaving out a bind mount of a
+    // folder another drive already holds (Posix).
     QStringList drive_roots() const;
     // The drive a normalised absolute path lies on: "C:" (Windows) or the
     // deepest real mount point holding it (Posix). Empty when there is none.
@@ -58,6 +59,8 @@ public:
     QString drive_root(const QString& drive) const;
     // The mount table entry of a Posix drive; empty fields when unknown.
     MountEntry mount_of(const QString& drive) const;
+    // The whole mount table, as it stands now.
+    std::vector<MountEntry> mount_table() const { return mounts_(); }
 
     // The policy in force; Posix with the host's table unless a test set one.
     static const PathPolicy& current();
@@ -66,6 +69,9 @@ public:
 
 private:
     std::vector<MountEntry> real_mounts() const;
+    // Mount `at` shows a folder that an earlier or wider mount of the same
+    // file system in `mounts` already shows.
+    static bool bind_of_covered(const std::vector<MountEntry>& mounts, std::size_t at);
 
     PathForm form_;
     DirExists dir_exists_;

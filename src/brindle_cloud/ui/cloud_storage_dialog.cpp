@@ -1,5 +1,6 @@
 #include "brindle_cloud/ui/cloud_storage_dialog.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
@@ -45,6 +46,8 @@ CloudStorageDialog::CloudStorageDialog(QWidget* host) : QDialog(host)
     buttons->addWidget(ui_.cancel_btn);
     buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
+    keep_enter_off({ui_.clear_btn});
+    enter_runs({ui_.lst});
     account_ = get_account();
     ui_.sel_all_btn->setEnabled(false);
     ui_.clear_btn->setEnabled(false);

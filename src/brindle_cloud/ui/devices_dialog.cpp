@@ -1,5 +1,6 @@
 #include "brindle_cloud/ui/devices_dialog.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
 #include "brindle_cloud/devices.h"
@@ -52,6 +53,10 @@ DevicesDialog::DevicesDialog(QWidget* host) : QDialog(host), host_(host)
     buttons->addWidget(ui_.cancel_btn);
     buttons->addWidget(close_btn_);
     layout->addLayout(buttons);
+    // Unbinding is not asked again: only a click or the space bar on its
+    // button sends it, and Enter in the list does nothing.
+    keep_enter_off({ui_.unbind_btn});
+    enter_runs({ui_.lst});
     cur_key_ = device_key();
     connect(ui_.unbind_btn, &QPushButton::clicked, this, [this] { do_unbind(); });
     busy_line_ = std::make_unique<CloudBusyLine>(this, ui_.info, ui_.cancel_btn);

@@ -2,6 +2,7 @@
 // password change and logout.
 #include "brindle_cloud/ui/membership_center_dialog.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "brindle_cloud/account_ops.h"
 #include "brindle_cloud/cloud_config.h"
@@ -57,7 +58,6 @@ QWidget* MembershipCenterDialog::_build_login_tab()
     ui_.li_user->setPlaceholderText(QStringLiteral("用户名"));
     ui_.li_user->setText(get_login_info().username);
     ui_.li_pwd = _pwd_edit(QStringLiteral("密码"));
-    connect(ui_.li_pwd, &QLineEdit::returnPressed, this, [this] { _do_login(); });
     li_show_ = new QPushButton(QStringLiteral("显示密码"));
     li_show_->setCheckable(true);
     connect(li_show_, &QPushButton::toggled, this, [this](bool on) { set_echo(ui_.li_pwd, on); });
@@ -65,6 +65,8 @@ QWidget* MembershipCenterDialog::_build_login_tab()
     form->addRow(QStringLiteral("密码："), ui_.li_pwd);
     form->addRow(QString(), li_show_);
     form_layout->addWidget(group);
+    // Enter anywhere in the form logs in, and only once.
+    enter_runs({ui_.li_user, ui_.li_pwd}, [this] { _do_login(); });
 
     auto* buttons = new QHBoxLayout;
     ui_.login_btn = new QPushButton(QStringLiteral("登录"));
@@ -107,7 +109,6 @@ QWidget* MembershipCenterDialog::_build_register_tab()
     ui_.rg_user->setPlaceholderText(QStringLiteral("3–32 个字符，不含空格与特殊符号"));
     ui_.rg_pwd = _pwd_edit(QStringLiteral("至少 %1 位").arg(PASSWORD_MIN_LEN));
     ui_.rg_pwd2 = _pwd_edit(QStringLiteral("再次输入密码"));
-    connect(ui_.rg_pwd2, &QLineEdit::returnPressed, this, [this] { _do_register(); });
     ui_.rg_email = new QLineEdit;
     ui_.rg_email->setPlaceholderText(QStringLiteral("邮箱（可选，用于找回账号）"));
     rg_show_ = new QPushButton(QStringLiteral("显示密码"));
@@ -122,6 +123,7 @@ QWidget* MembershipCenterDialog::_build_register_tab()
     form->addRow(QStringLiteral("邮箱："), ui_.rg_email);
     form->addRow(QString(), rg_show_);
     layout->addWidget(group);
+    enter_runs({ui_.rg_user, ui_.rg_pwd, ui_.rg_pwd2, ui_.rg_email}, [this] { _do_register(); });
 
     auto* buttons = new QHBoxLayout;
     ui_.register_btn = new QPushButton(QStringLiteral("立即注册"));
@@ -151,6 +153,7 @@ QWidget* MembershipCenterDialog::_build_account_tab()
     form->addRow(QStringLiteral("新密码："), ui_.cp_new);
     form->addRow(QStringLiteral("确认新密码："), ui_.cp_new2);
     layout->addWidget(group);
+    enter_runs({ui_.cp_old, ui_.cp_new, ui_.cp_new2}, [this] { _do_change_pwd(); });
 
     auto* buttons = new QHBoxLayout;
     ui_.change_pwd_btn = new QPushButton(QStringLiteral("提交修改"));

@@ -1,5 +1,6 @@
 #include "brindle_cloud/ui/message_board_dialog.h"
 
+#include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "brindle_cloud/cloud_config.h"
 #include "brindle_cloud/cloud_module.h"
@@ -65,6 +66,9 @@ MessageBoardDialog::MessageBoardDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(ui_.refresh_btn);
     layout->addLayout(buttons);
 
+    // A message goes out on a click only; Enter in the list does nothing.
+    keep_enter_off({ui_.send_btn});
+    enter_runs({ui_.list});
     connect(ui_.filter_combo, &QComboBox::currentIndexChanged, this, [this](int) { _render(); });
     connect(ui_.send_btn, &QPushButton::clicked, this, [this] { _send(); });
     connect(ui_.refresh_btn, &QPushButton::clicked, this, [this] { _refresh(); });

@@ -228,7 +228,7 @@ bool NoteEditorWindow::do_save(bool close_after, bool silent)
             tell_save_failure();
         return false;
     }
-    show_saving(store.saving());
+    show_saving(store.being_written());
     const QPointer<NoteEditorWindow> guard(this);
     store.when_written([guard, added, close_after, silent](bool written) {
         if (guard)

@@ -6,6 +6,7 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/notepad_disk_store.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "notepad/note_record.h"
 #include "notepad/ui/note_editor_window.h"
@@ -395,13 +396,14 @@ void NotepadFeature::set_notepad_button(QPushButton* button)
 
 void NotepadFeature::save_migrated_settings(Config& config)
 {
+    // Written off the GUI thread; on a failure the change is kept in memory:
+    // the next save of the settings writes it, or it runs again next time.
     const auto save = [&config] {
-        try {
-            config.save();
-        } catch (const std::exception&) {
-            // Kept in memory: the next save of the settings writes it, or it runs again next time.
-            _log_exc_once(QStringLiteral("NotepadFeature.save_migrated_settings"));
-        }
+        save_setting_later([&config] { config.save(); },
+                           [](std::exception_ptr error) {
+                               if (error)
+                                   _log_exc_once(QStringLiteral("NotepadFeature.save_migrated_settings"), error);
+                           });
     };
     if (host_.write_later)
         host_.write_later(save);

@@ -255,11 +255,15 @@ void NotesManagerWindow::del_note()
     const bool removed = store.delete_notes(ids) > 0;
     refresh_table();
     const QPointer<NotepadFeature> feature = &feature_;
-    const auto written = [feature, ids](bool saved) {
+    const QPointer<NotesManagerWindow> self(this);
+    const auto written = [feature, self, ids](bool saved) {
         if (!feature)
             return;
         if (!saved) {
-            // Not saved: the notes stay, and so do their editors.
+            // Not saved: the notes stay (back in the list once the write
+            // has failed), and so do their editors.
+            if (self)
+                self->refresh_table();
             if (const auto& why = feature->notepad_manager().save_error())
                 ZhMessageBox::warning(feature->main_window(), QStringLiteral("保存失败"), *why);
             return;

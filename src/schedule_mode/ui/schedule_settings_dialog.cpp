@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/json_values.h"
+#include "Calendar/core/pending_settings.h"
 #include "Calendar/core/widgets/grid_enter_keys.h"
 #include "schedule_mode/course_duration_cache.h"
 #include "schedule_mode/default_players.h"
@@ -80,6 +81,13 @@ void ScheduleSettingsDialog::_build_layout()
     auto_save_timer_->setSingleShot(true);
     auto_save_timer_->setInterval(settings_dialog_detail::kAutoSaveMs);
     connect(auto_save_timer_, &QTimer::timeout, this, &ScheduleSettingsDialog::_auto_save);
+    // The program's close writes an edit the timer still holds back.
+    pending_auto_save_ = std::make_unique<PendingSetting>([this] {
+        if (auto_save_timer_->isActive()) {
+            auto_save_timer_->stop();
+            _auto_save();
+        }
+    });
 
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);

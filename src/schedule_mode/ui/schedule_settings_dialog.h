@@ -25,6 +25,10 @@ class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
 
+namespace brindle {
+class PendingSetting;
+}
+
 namespace brindle::schedule_mode {
 
 class CenterCombo;
@@ -148,6 +152,7 @@ private:
     QHash<QString, QString> unplayable_;
     QTableWidget* table_ = nullptr;
     QTimer* auto_save_timer_ = nullptr;
+    std::unique_ptr<PendingSetting> pending_auto_save_; // the auto-save the timer holds back
     QPushButton* add_btn_ = nullptr;
     QPushButton* del_btn_ = nullptr;
     CenterCombo* ring_pre_start_ = nullptr;

@@ -79,10 +79,13 @@ TEST_F(BlockedSettingsNotice, AFolderInPlaceOfASettingsFileIsToldOnceForEachFile
     expect_save_fails([] { Config().set_current_skin(Config().get_current_skin()); }, EISDIR);
     EXPECT_EQ(shown_.size(), 1);
 
-    // The window layout's file is told on its own.
+    // The window layout's file is told on its own, once its writes (off
+    // this thread) have met the folder.
     WindowConfig layout;
-    expect_save_fails([&] { layout.set_geometry("geometry"); }, EISDIR);
-    expect_save_fails([&] { layout.set_geometry("other"); }, EISDIR);
+    layout.set_geometry("geometry");
+    layout.set_geometry("other");
+    test::settle_saves();
+    QCoreApplication::processEvents();
     ASSERT_EQ(shown_.size(), 2);
     EXPECT_EQ(shown_[1], QStringLiteral("设置无法保存|") + blocked_settings_notice_text(window_config_file()));
     EXPECT_TRUE(QFileInfo(config_file()).isDir()) << "the folder is left as it is";
@@ -108,7 +111,8 @@ TEST_F(BlockedSettingsNotice, FoldersFoundAtStartAreToldThenAndNoSettingRepeatsI
     test::settle_saves();
     EXPECT_EQ(saved, std::optional<bool>(false));
     WindowConfig layout;
-    expect_save_fails([&] { layout.set_geometry("geometry"); }, EISDIR);
+    layout.set_geometry("geometry");
+    test::settle_saves();
     check_settings_files_writable({config_file(), window_config_file()});
     QCoreApplication::processEvents();
     EXPECT_EQ(shown_.size(), 2) << shown_.join(QLatin1Char('\n')).toStdString();

@@ -4,6 +4,7 @@
 // lock and the start-up holiday refresh.
 #include "Calendar/app/brindle_calendar_app.h"
 #include "Calendar/app/calendar_cell.h"
+#include "Calendar/app/data_save_notice.h"
 #include "Calendar/app/defer_queue.h"
 #include "Calendar/app/app_festival_host.h"
 #include "Calendar/app/holiday_refresh_state.h"
@@ -20,10 +21,12 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/data_saves.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/task_manager.h"
 #include "net_ssl/http/fetch_failure_causes.h"
+#include "support/settled_saves.h"
 #include "support/temp_data_dir.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -451,68 +455,58 @@ TEST_F(CalendarWindow, EmptyNameSavesNothingAndCancelWritesNothing)
     EXPECT_TRUE(w.state().task_manager->tasks().empty());
 }
 
-TEST_F(CalendarWindow, ATaskThatCannotBeStoredKeepsTheDialogOpenWithItsInputAndIsNotListed)
+// The disk refuses a new task's write (full, or the folder read-only) once
+// the write is on its way: the dialog has closed and the task is shown; the
+// user is told why when the write ends, tasks.json keeps what it held, and
+// the next save that lands carries the task.
+TEST_F(CalendarWindow, ATaskTheDiskRefusesIsShownAndToldWhenItsWriteEnds)
 {
-    BrindleCalendarApp w(window_features());
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    QStringList boxes;
-    QStringList shown_names; // the name field each time the dialog is on screen
-    int oks = 0;
-    set_dialog_answer_hook([&](QDialog& d) {
-        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-            boxes << box->text();
-            box->accept();
-            return;
-        }
-        auto* dlg = qobject_cast<TaskDialog*>(&d);
-        ASSERT_NE(dlg, nullptr);
-        dlg->widgets().name_edit->setText("交房租");
-        dlg->accept(); // the disk is full: the box speaks, the dialog stays
-        ++oks;
-        shown_names << dlg->widgets().name_edit->text();
-        EXPECT_NE(dlg->result(), QDialog::Accepted);
-        EXPECT_EQ(w.state().task_manager->tasks().size(), 0u);
+    const struct {
+        AtomicWriteStep step;
+        int error;
+        const char* cause;
+    } faults[] = {{AtomicWriteStep::write, ENOSPC, "磁盘空间不足"}, {AtomicWriteStep::rename, EROFS, "数据文件夹只读"}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.cause);
+        test::settle_saves();
+        QFile::remove(tasks_file());
+        BrindleCalendarApp w(window_features());
+        install_data_save_failure_notice(&w);
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        QStringList boxes;
+        bool accepted = false;
+        set_dialog_answer_hook([&](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+                boxes << box->text();
+                box->accept();
+                return;
+            }
+            auto* dlg = qobject_cast<TaskDialog*>(&d);
+            ASSERT_NE(dlg, nullptr);
+            dlg->widgets().name_edit->setText("交房租");
+            dlg->accept();
+            accepted = dlg->result() == QDialog::Accepted;
+        });
+        _set_atomic_write_fault([&f](AtomicWriteStep step) { return step == f.step ? f.error : 0; });
+        w.add_task_dialog(today);
+        run_due(w);
+        EXPECT_TRUE(accepted) << "the dialog never waits for the disk";
+        EXPECT_EQ(w.widgets().task_list->rowCount(), 1);
+        test::settle_saves();
+        QCoreApplication::processEvents();
         _set_atomic_write_fault({});
-        dlg->accept(); // space again: the same input is stored
-        ++oks;
-    });
-    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
-    w.add_task_dialog(today);
-    run_due(w);
-    _set_atomic_write_fault({});
-    EXPECT_EQ(oks, 2);
-    EXPECT_EQ(shown_names, QStringList{"交房租"});
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], QStringLiteral("保存失败：磁盘空间不足，tasks.json 未能写入，刚才的修改没有保存。"));
-    ASSERT_EQ(w.state().task_manager->tasks().size(), 1u);
-    EXPECT_EQ(w.state().task_manager->tasks()[0]["name"], "交房租");
-    EXPECT_EQ(load_json(tasks_file()).size(), 1u);
-    ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
-}
-
-TEST_F(CalendarWindow, ATaskThatCannotBeStoredAndIsCancelledLeavesNothingToRemind)
-{
-    BrindleCalendarApp w(window_features());
-    const QDate today = QDate::currentDate();
-    set_dialog_answer_hook([](QDialog& d) {
-        if (qobject_cast<QMessageBox*>(&d)) {
-            d.accept();
-            return;
-        }
-        auto* dlg = qobject_cast<TaskDialog*>(&d);
-        ASSERT_NE(dlg, nullptr);
-        dlg->widgets().name_edit->setText("交房租");
-        dlg->accept();
-        dlg->reject(); // the user gives up after reading why
-    });
-    _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::rename ? EROFS : 0; });
-    w.add_task_dialog(today.toString("yyyy-MM-dd"));
-    run_due(w);
-    _set_atomic_write_fault({});
-    EXPECT_TRUE(w.state().task_manager->tasks().empty());
-    EXPECT_TRUE(w.state().task_manager->get_tasks_by_date(today.toString("yyyy-MM-dd")).empty());
-    EXPECT_EQ(w.widgets().task_list->rowCount(), 0);
-    EXPECT_FALSE(QFileInfo::exists(tasks_file()));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0],
+                  QStringLiteral("保存失败：%1，tasks.json 未能写入。\n刚才的修改仍在本次运行中有效，"
+                                 "下一次保存成功时会一并写入；若在此之前退出程序，这些修改将丢失。")
+                      .arg(QString::fromUtf8(f.cause)));
+        EXPECT_FALSE(QFileInfo::exists(tasks_file()));
+        ASSERT_EQ(w.state().task_manager->tasks().size(), 1u);
+        w.state().task_manager->add_task("次日", today);
+        EXPECT_EQ(load_json(tasks_file()).size(), 2u);
+        set_data_save_failure_listener({});
+        set_dialog_answer_hook({});
+    }
 }
 
 TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
@@ -539,11 +533,15 @@ TEST_F(CalendarWindow, TodayRowsActOnTheRecordTheyShow)
     EXPECT_EQ(w.state().task_manager->tasks().size(), 1u);
 }
 
-TEST_F(CalendarWindow, ADeletionThatCannotBeStoredKeepsTheRowAndSaysWhy)
+// A deletion the disk refuses: the row goes at once, the user is told why
+// when the write ends, and tasks.json still holds the task.
+TEST_F(CalendarWindow, ADeletionTheDiskRefusesSaysWhyAndTheFileKeepsTheTask)
 {
     BrindleCalendarApp w(window_features());
+    install_data_save_failure_notice(&w);
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     w.state().task_manager->add_task("甲", today);
+    test::settle_saves();
     w.refresh_tasks_and_reminders();
     w.widgets().task_list->setCurrentCell(0, 0);
     QStringList warnings;
@@ -558,12 +556,14 @@ TEST_F(CalendarWindow, ADeletionThatCannotBeStoredKeepsTheRowAndSaysWhy)
     });
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::create ? EROFS : 0; });
     w.delete_selected_task();
+    EXPECT_EQ(w.widgets().task_list->rowCount(), 0);
+    test::settle_saves();
+    QCoreApplication::processEvents();
     _set_atomic_write_fault({});
-    EXPECT_EQ(warnings,
-              QStringList{QStringLiteral("保存失败：数据文件夹只读，tasks.json 未能写入，刚才的修改没有保存。")});
-    EXPECT_EQ(w.state().task_manager->tasks().size(), 1u);
-    ASSERT_EQ(w.widgets().task_list->rowCount(), 1);
-    EXPECT_TRUE(w.widgets().task_list->item(0, 0)->text().contains("甲"));
+    set_data_save_failure_listener({});
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("保存失败：数据文件夹只读，tasks.json 未能写入。")));
+    EXPECT_EQ(load_json(tasks_file()).size(), 1u);
 }
 
 TEST_F(CalendarWindow, TaskRecordWithoutTypeIsLeftOutOfTheTodayPanelAndTheGrid)

@@ -10,11 +10,17 @@
 #include "Calendar/core/config.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/json_io.h"
+#include "Calendar/core/pending_settings.h"
+#include "Calendar/core/widgets/setting_save.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "platform/termination_signals.h"
 #include "cloud_guard/cloud_rate_limiter.h"
 #include "platform/fs_name_codec.h"
 #include "recording_features.h"
+#include "support/hand_clock_deadline.h"
+#include "support/held_line_disk.h"
 #include "support/signal_counter.h"
 #include "support/temp_data_dir.h"
 
@@ -30,15 +36,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <csignal>
 
 namespace brindle {
@@ -448,6 +458,47 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
     EXPECT_TRUE(kline.isFinished());
 }
 
+// A column width the user dragged a moment before the close, on a disk that
+// takes its time: the close writes it with its own saves, and the close's
+// deadline, long passed, cannot end the process while that write is still on
+// its way to the disk.
+TEST(MainWindowShutdown, ASettingHeldBackIsSavedByTheCloseOnASlowDisk)
+{
+    test::TempDataDir data;
+    test::HandClockDeadline clock;
+    auto log = std::make_shared<CallLog>();
+    auto w = make_window(log);
+    Config& config = w->config();
+    // Stands for a table's drag at rest: its width waits for a timer.
+    bool held_back = true;
+    const PendingSetting drag([&] {
+        if (std::exchange(held_back, false))
+            save_setting_later([&] { config.set("bt_trade_col_ratios", Json::array({0.25, 0.75})); }, {});
+    });
+    arm_exit_deadline(420);
+    clock.now_ms_ += 1000;
+
+    int ended_while_on_its_way = -1;
+    {
+        test::HeldLineDisk disk;
+        // The disk's side: once the width's write is held, the deadline is
+        // asked whether it may end the process; then the disk answers.
+        std::thread disk_side([&] {
+            for (int i = 0; i < 30000 && disk.started_elsewhere() == 0; ++i)
+                QThread::msleep(1);
+            ended_while_on_its_way = _poll_exit_deadline() ? 1 : 0;
+            disk.release();
+        });
+        w->close();
+        disk_side.join();
+        EXPECT_GE(disk.started_elsewhere(), 1) << "the width went to the line of writes";
+    }
+    EXPECT_EQ(ended_while_on_its_way, 0);
+    EXPECT_TRUE(clock.ends_.empty());
+    EXPECT_FALSE(held_back) << "the close flushed it";
+    EXPECT_EQ(load_json(config_file())["bt_trade_col_ratios"], Json::array({0.25, 0.75}));
+}
+
 // Workers that never end (the file-management, backtest and minute-bar
 // workers, the timetable engine and a market worker) and a SIGTERM: the
 // window's state and the settings are written before any wait, and every
@@ -566,6 +617,27 @@ TEST(DownloadTokenHooks, ForwardToTheEngineAndRegisterOnlyWithBothModules)
     log->modules_present = false;
     _register_download_token_hooks(*f.cloud, *f.backtest);
     EXPECT_TRUE(log->calls.isEmpty());
+}
+
+// The close stops only what runs. The program's own window, closed before
+// its first frame and with no sound ever played, starts no thread (not the
+// media thread, not a checkpoint, not a worker) and makes no player.
+TEST(MainWindowShutdown, ACloseWithNothingStartedStartsNothing)
+{
+    test::TempDataDir data;
+    BrindleCalendarApp w(make_app_features());
+    const int running_before = _running_live_threads();
+    QMutex lock;
+    QStringList started;
+    _set_live_thread_gate_hooks({{}, {}, [&](QThread* t) {
+                                     const QMutexLocker guard(&lock);
+                                     started.append(t->objectName());
+                                 }});
+    EXPECT_TRUE(w.close());
+    _set_live_thread_gate_hooks({});
+    EXPECT_TRUE(started.isEmpty()) << started.join(u',').toStdString();
+    EXPECT_EQ(w.widgets().player, nullptr);
+    EXPECT_LE(_running_live_threads(), running_before);
 }
 
 TEST(MainWindowNullFeatures, OpensAndClosesCleanly)

@@ -3,6 +3,7 @@
 // reminder is due in its minute through the reminder manager's check.
 #include "Calendar/app/reminder_dialog.h"
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
 #include "tasks_fixture.h"
@@ -116,8 +117,9 @@ TEST_F(TasksReminderDialogTest, NewOneTimeReminderIsStoredAndDueOncePerMinute)
     EXPECT_EQ(due_count(checker, QDateTime(QDate(2025, 3, 11), QTime(9, 30, 0))), 0u);
 }
 
-// A full disk, and a reminders.json that the new reminder would carry past
-// the bound its reader accepts: the same refusal, with its cause.
+// A reminders.json that the new reminder would carry past the bound its
+// reader accepts: refused at once, with its cause. (A full disk refuses the
+// write only once it is on its way: the form has closed by then.)
 TEST_F(TasksReminderDialogTest, AReminderThatCannotBeStoredKeepsTheFormOpenAndNeverFires)
 {
     const struct {
@@ -125,15 +127,11 @@ TEST_F(TasksReminderDialogTest, AReminderThatCannotBeStoredKeepsTheFormOpenAndNe
         std::function<void()> before; // makes the next write fail
         const char* cause;
     } cases[] = {
-        {"full disk",
-         [] {
-             _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::sync ? ENOSPC : 0; });
-         },
-         "磁盘空间不足"},
         {"file at its bound",
          [this] {
              // One reminder whose title leaves less room than a new reminder takes.
              const long long id = reminders_->add_reminder("", "2025-01-01 07:00", 1)["id"].get<long long>();
+             wait_for_queued_writes(reminders_file());
              const qint64 room = kReminderFileMaxBytes - QFileInfo(reminders_file()).size();
              reminders_->update_reminder(id, Json{{"title", std::string(size_t(room - 100), 'x')}});
          },

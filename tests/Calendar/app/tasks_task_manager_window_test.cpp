@@ -5,10 +5,14 @@
 #include "Calendar/app/task_manager_window.h"
 #include "tasks_fixture.h"
 
+#include "Calendar/core/atomic_file.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QTest>
+
+#include <atomic>
 
 namespace brindle::test {
 namespace {
@@ -136,6 +140,35 @@ TEST_F(TasksTaskManagerWindowTest, DeleteActsByIdAfterTheListChangedUnderneath)
     EXPECT_EQ(tasks_on_disk(), QStringList({"旧事", "周会", "怪规则", "新来的"}));
 }
 
+// Ctrl+A and 删除 over two thousand tasks: the whole selection goes in one
+// write of tasks.json, not one write per task.
+TEST_F(TasksTaskManagerWindowTest, DeletingTwoThousandTasksWritesTheFileOnce)
+{
+    Json many = Json::array();
+    for (int id = 1; id <= 2000; ++id)
+        many.push_back({{"id", id}, {"name", "任务"}, {"date", "2025-03-05"}, {"task_type", "once"}});
+    write_records(QStringLiteral("tasks.json"), many);
+    std::atomic<int> writes{0};
+    with_window([&](QDialog& d, QTreeWidget* tree) {
+        ASSERT_EQ(tree->topLevelItemCount(), 2000);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_A, Qt::ControlModifier);
+        _set_atomic_write_fault([&](AtomicWriteStep step) {
+            if (step == AtomicWriteStep::create)
+                ++writes;
+            return 0;
+        });
+        answers_ = {QMessageBox::Yes};
+        click(d, QStringLiteral("删除"));
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+    });
+    EXPECT_TRUE(tasks_on_disk().isEmpty());
+    _set_atomic_write_fault({});
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("删除选中的 2000 个任务？"));
+}
+
 TEST_F(TasksTaskManagerWindowTest, ArchiveMovesTasksIntoTheHistoryAndRestoreBringsThemBack)
 {
     with_window([this](QDialog& d, QTreeWidget* tree) {
@@ -222,6 +255,40 @@ TEST_F(TasksTaskManagerWindowTest, EnterOnTheListPressesNoButton)
         EXPECT_TRUE(d.isVisible());
     });
     EXPECT_TRUE(dialog_calls_.empty());
+    EXPECT_EQ(tasks_on_disk().size(), 6);
+}
+
+// Enter with the focus on a button that deletes, archives or transfers does
+// nothing; the space bar still presses it.
+TEST_F(TasksTaskManagerWindowTest, EnterNeverPressesARemovingOrSendingButton)
+{
+    struct Case {
+        const char* button;
+        Qt::Key key;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"删除", Qt::Key_Return, false},     {"删除", Qt::Key_Enter, false},      {"移入历史", Qt::Key_Return, false},
+        {"数据上传", Qt::Key_Return, false}, {"数据下载", Qt::Key_Return, false}, {"删除", Qt::Key_Space, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.key));
+        boxes_.clear();
+        bool open_after = false;
+        with_window([&](QDialog& d, QTreeWidget* tree) {
+            d.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+            tree->setCurrentItem(tree->topLevelItem(1));
+            QPushButton* target = button(d, QString::fromUtf8(c.button));
+            ASSERT_NE(target, nullptr);
+            target->setFocus();
+            QTest::keyClick(target, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            open_after = d.isVisible();
+        });
+        EXPECT_EQ(!boxes_.empty(), c.acts);
+        EXPECT_TRUE(open_after);
+        EXPECT_TRUE(dialog_calls_.empty());
+    }
     EXPECT_EQ(tasks_on_disk().size(), 6);
 }
 

@@ -7,6 +7,7 @@
 #include "Calendar/backtest/bt_page.h"
 #include "Calendar/backtest/bt_result_views.h"
 #include "Calendar/backtest/bt_worker.h"
+#include "Calendar/core/pending_settings.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -496,6 +497,21 @@ TEST_F(BtResultViewsTest, AColumnDragLaysOutAtOnceAndSavesOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return config_writes_ > 0; }, 3000));
     EXPECT_EQ(config_writes_, 1);
     EXPECT_EQ(config_["bt_trade_col_ratios"].size(), 12u);
+}
+
+// A drag still resting when the program closes is saved with the close's own
+// saves, not left to its timer, which the process's end does not wait for.
+TEST_F(BtResultViewsTest, TheCloseFlushesADragStillResting)
+{
+    QTableWidget* t = show_trades(2400);
+    t->horizontalHeader()->resizeSection(2, t->columnWidth(2) + 30);
+    const std::vector<double> dragged = views_->trade_col_ratios();
+    EXPECT_EQ(config_writes_, 0);
+    flush_pending_settings();
+    EXPECT_EQ(config_writes_, 1) << "saved in the flush itself";
+    EXPECT_EQ(config_["bt_trade_col_ratios"], Json(dragged));
+    flush_pending_settings();
+    EXPECT_EQ(config_writes_, 1) << "the drag's timer was stopped: nothing is left to save";
 }
 
 // The stored column ratios are taken only when all twelve are numbers;

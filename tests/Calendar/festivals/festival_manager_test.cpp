@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "Calendar/core/atomic_file.h"
+#include "Calendar/core/data_paths.h"
+#include "Calendar/core/json_io.h"
 #include "Calendar/core/lunar_day_texts.h"
 #include "Calendar/festivals/festival_dialogs.h"
 #include "Calendar/festivals/festival_edit_dialog.h"
 #include "Calendar/festivals/festival_manager_window.h"
 #include "Calendar/festivals/holiday_settings_dialog.h"
 #include "festival_test_host.h"
+#include "support/settled_saves.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -341,31 +344,32 @@ TEST_F(FestivalManagerTest, EditorRefusesABlankNameAndALunarDateWithoutTheConver
     EXPECT_EQ(host_.redraws_, 0);
 }
 
-TEST_F(FestivalManagerTest, AFestivalThatCannotBeStoredKeepsTheEditorOpenWithItsInput)
+// A full disk refuses the festival's write once it is on its way: the editor
+// has closed and the festival is drawn, the file keeps what it held, and the
+// next save that lands carries the festival (the user is told by the
+// window's notice of failed saves).
+TEST_F(FestivalManagerTest, AFestivalTheDiskRefusesIsKeptForTheNextSave)
 {
     add_records(1);
-    QString text, title;
-    bool accepted = true;
+    test::settle_saves();
+    bool accepted = false;
     script_.then([&](QDialog& d) {
         auto& e = dynamic_cast<FestivalEditDialog&>(d);
         fill(e, {"结婚纪念日", 0, "6月", 18});
         e.widgets().buttons->button(QDialogButtonBox::Ok)->click();
         accepted = e.result() == QDialog::Accepted;
-        EXPECT_EQ(e.widgets().name_edit->text(), "结婚纪念日");
-        EXPECT_EQ(e.widgets().day_spin->value(), 18);
-        e.widgets().buttons->button(QDialogButtonBox::Cancel)->click();
     });
-    script_.then(box(QMessageBox::Ok, &text, &title));
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
     dialogs_.festival_edit_dialog(nullptr, std::nullopt, {});
     host_.run_deferred();
+    test::settle_saves();
     _set_atomic_write_fault({});
     EXPECT_TRUE(script_.done());
-    EXPECT_FALSE(accepted);
-    EXPECT_EQ(title, "保存失败");
-    EXPECT_EQ(text, "保存失败：磁盘空间不足，custom_festivals.json 未能写入，刚才的修改没有保存。");
-    EXPECT_EQ(host_.festivals_->festivals().size(), 1u);
-    EXPECT_EQ(host_.redraws_, 0);
+    EXPECT_TRUE(accepted) << "the editor never waits for the disk";
+    EXPECT_EQ(host_.festivals_->festivals().size(), 2u);
+    EXPECT_EQ(load_json(custom_festivals_file(), Json::array()).size(), 1u);
+    host_.festivals_->save();
+    EXPECT_EQ(load_json(custom_festivals_file(), Json::array()).size(), 2u);
 }
 
 TEST_F(FestivalManagerTest, EditorEntryOpensOneEditorAtATime)

@@ -306,6 +306,61 @@ TEST_F(IndexFailuresPage, ARemovedIndexFolderIsMadeAgainAndBuilt)
     EXPECT_TRUE(feature_->file_index()->is_ready(root_));
 }
 
+// The index file (or its whole folder) removed while the change monitor
+// follows, then a file made: the monitor makes the file anew with that one
+// change. The root is built again and the search lists what the disk holds;
+// no line ever says the search or the update is done while the root is not
+// whole, as "搜索完成，共 0 条结果" did.
+TEST_F(IndexFailuresPage, AnIndexRemovedUnderTheMonitorIsBuiltAgainNeverAnEmptySuccess)
+{
+    for (const bool whole_folder : {false, true}) {
+        SCOPED_TRACE(whole_folder ? "whole folder" : "file alone");
+        ASSERT_TRUE(QDir(file_index_dir()).removeRecursively()); // each case builds its own
+        make_page();
+        search_settled(QStringLiteral("file_"));
+        ASSERT_TRUE(monitor_follows());
+        ASSERT_TRUE(log_folded());
+        ASSERT_TRUE(whole_folder ? QDir(file_index_dir()).removeRecursively() : QFile::remove(db_path()));
+        // The monitor lets go of the removed file at its next turn: the
+        // change then makes the file anew, not a refused write.
+        ASSERT_TRUE(wait_for([&] { return !feature_->file_index()->is_held(db_path()); }));
+
+        // Done lines said while the root was not whole; the one shown before
+        // the removal stands until the page hears of the change.
+        const QString before = status();
+        QStringList claimed;
+        const auto watch = [&] {
+            const QString line = status();
+            if ((line.startsWith(QStringLiteral("搜索完成")) || line.startsWith(QStringLiteral("已实时更新索引")))
+                && line != before && !feature_->file_index()->is_ready(root_) && !claimed.contains(line))
+                claimed.append(line);
+        };
+        const QString made = QStringLiteral("dir2/file_made_%1.txt").arg(whole_folder ? "b" : "a");
+        test::ChangeReports reports(*feature_);
+        touch(made);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                watch();
+                return QFileInfo::exists(db_path()) && reports.await({root_ + "/" + made}, 0);
+            },
+            30000))
+            << reports.heard().toStdString();
+
+        search_now(QStringLiteral("file_"));
+        ASSERT_TRUE(wait_for([&] {
+            watch();
+            return settled();
+        })) << status().toStdString();
+        EXPECT_TRUE(feature_->file_index()->is_ready(root_));
+        EXPECT_EQ(sorted_names(), names_on_disk(QStringLiteral("file_")));
+        EXPECT_EQ(status_total(), names_on_disk(QStringLiteral("file_")).size()) << status().toStdString();
+        EXPECT_TRUE(claimed.isEmpty()) << claimed.join(QStringLiteral(" | ")).toStdString();
+        feature_.reset();
+        page_.reset();
+        live_.clear();
+    }
+}
+
 // A whole index whose disk fills: the change it refuses leaves its rows as
 // they are. Every search meanwhile lists them, saying how many and that
 // they may be out of date, never that a build runs when none does, and

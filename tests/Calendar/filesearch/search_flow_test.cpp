@@ -5,6 +5,7 @@
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/json_io.h"
+#include "Calendar/core/live_threads.h"
 #include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -122,6 +124,25 @@ protected:
         bool entered = false;
         bool closing = false;
     };
+    // Holds the build's thread right after it reports its root, until the
+    // returned guard lets go (also when a check fails, so the page can close).
+    static std::shared_ptr<void> hold_after_root(FileBuildThread* build, const std::shared_ptr<Hold>& hold)
+    {
+        QObject::connect(
+            build, &FileBuildThread::root_finished, build,
+            [hold] {
+                std::unique_lock<std::mutex> lock(hold->mutex);
+                hold->entered = true;
+                hold->changed.notify_all();
+                hold->changed.wait(lock, [&] { return hold->closing; });
+            },
+            Qt::DirectConnection);
+        return std::shared_ptr<void>(nullptr, [hold](void*) {
+            std::lock_guard<std::mutex> lock(hold->mutex);
+            hold->closing = true;
+            hold->changed.notify_all();
+        });
+    }
 
     QTemporaryDir data_;
     QTemporaryDir tree_;
@@ -215,6 +236,40 @@ TEST_F(SearchFlow, AClosedSearchLeavesOnlyTheDatabaseFiles)
 
     EXPECT_EQ(index_side_files(), QStringList());
     EXPECT_FALSE(QDir(file_index_dir()).entryList({QStringLiteral("fs_*.db")}, QDir::Files).isEmpty());
+}
+
+// The exit's checkpoint waits for a build told to stop: while the build
+// still runs within the bound no checkpoint starts (it would hold the
+// writers' gate the build's last statement waits at), once it has ended the
+// logs are folded back.
+TEST_F(SearchFlow, TheExitCheckpointWaitsForTheStoppedBuild)
+{
+    make_page();
+    QMutex lock;
+    QStringList started;
+    _set_live_thread_gate_hooks({{}, {}, [&](QThread* t) {
+                                     const QMutexLocker guard(&lock);
+                                     started.append(t->objectName());
+                                 }});
+    auto hold = std::make_shared<Hold>();
+    search_now(QStringLiteral("odd_1 txt"));
+    const QPointer<FileBuildThread> build = feature_->build_thread();
+    ASSERT_TRUE(build);
+    auto let_go = hold_after_root(build, hold);
+    {
+        std::unique_lock<std::mutex> guard(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(guard, std::chrono::seconds(30), [&] { return hold->entered; }));
+    }
+    feature_->_cancel_index_work();
+    EXPECT_FALSE(feature_->_checkpoint_index_at_exit(100));
+    {
+        const QMutexLocker guard(&lock);
+        EXPECT_TRUE(started.filter(QStringLiteral("fs_ckpt")).isEmpty()) << started.join(u',').toStdString();
+    }
+    let_go.reset();
+    EXPECT_TRUE(feature_->_checkpoint_index_at_exit(30000));
+    _set_live_thread_gate_hooks({});
+    EXPECT_EQ(index_side_files(), QStringList());
 }
 
 TEST_F(SearchFlow, RowsStreamFromAPartlyBuiltRootWithTheInterimStatus)
@@ -330,24 +385,10 @@ TEST_F(SearchFlow, ABuildEndingBeforeTheReplayOfAStoppedJobLeavesTheQueryOpen)
     const int found = feature_->snapshot().display_count;
     // The rebuild's thread stops right after it reports its root, until let go.
     auto hold = std::make_shared<Hold>();
-    // Let go also when a check below fails, so that the page can close.
-    auto let_go = std::shared_ptr<void>(nullptr, [hold](void*) {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        hold->closing = true;
-        hold->changed.notify_all();
-    });
     feature_->start_file_search(true);
     const QPointer<FileBuildThread> build = feature_->build_thread();
     ASSERT_TRUE(build);
-    QObject::connect(
-        build, &FileBuildThread::root_finished, build,
-        [hold] {
-            std::unique_lock<std::mutex> lock(hold->mutex);
-            hold->entered = true;
-            hold->changed.notify_all();
-            hold->changed.wait(lock, [&] { return hold->closing; });
-        },
-        Qt::DirectConnection);
+    auto let_go = hold_after_root(build, hold);
     ASSERT_TRUE(wait_unhandled([&] {
         std::lock_guard<std::mutex> lock(hold->mutex);
         return hold->entered;
@@ -510,6 +551,21 @@ TEST_F(SearchFlow, TypingStartsOneSearchAfterTheQuietTimeAndEnterAtOnce)
     QTest::keyClick(feature_->widgets().search_edit, Qt::Key_Return);
     EXPECT_EQ(feature_->snapshot().search_seq, 2);
     ASSERT_TRUE(wait_for([&] { return settled(); }));
+}
+
+// Enter right after typing searches at once and only once: the typing's
+// quiet time, still counting, never searches the same text again.
+TEST_F(SearchFlow, EnterRightAfterTypingSearchesOnce)
+{
+    make_page();
+    page_->show();
+    QTest::keyClicks(feature_->widgets().search_edit, QStringLiteral("odd"));
+    ASSERT_TRUE(feature_->widgets().search_timer->isActive());
+    QTest::keyClick(feature_->widgets().search_edit, Qt::Key_Return);
+    EXPECT_EQ(feature_->snapshot().search_seq, 1);
+    EXPECT_FALSE(feature_->widgets().search_timer->isActive());
+    ASSERT_TRUE(wait_for([&] { return settled(); }));
+    EXPECT_EQ(feature_->snapshot().search_seq, 1);
 }
 
 // The type filter applies at once; while its file cannot be written the user

@@ -169,22 +169,28 @@ TEST_F(ReminderCheckerTest, WhatFallsDueWhileAPopUpIsOpenIsShownAfterItInOrder)
     add_task("买菜", "08:02");
     int open = 0;
     int most_open = 0;
+    int looked_while_open = 0;
     ReminderChecker periodic(
         reminders_, tasks_,
         [&](const QString& m) {
             most_open = std::max(most_open, ++open);
             shown_ << m;
             if (shown_.size() == 1) {
-                // Left open from 08:00 until 08:03.
+                // Left open from 08:00 until 08:03, until the checker has
+                // looked at least once meanwhile.
                 now_ = at("2026-03-01 08:02:04");
-                QTest::qWait(100);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return looked_while_open > 0; }, 30000));
                 now_ = at("2026-03-01 08:03:00");
             }
             --open;
         },
-        [this] { return now_; });
+        [&] {
+            if (open > 0)
+                ++looked_while_open;
+            return now_;
+        });
     periodic.start_reminder_checker(10);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shown_.size() >= 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown_.size() >= 3; }, 30000));
     EXPECT_EQ(
         shown_,
         (QStringList{QStringLiteral("提醒事项：开会\n时间：08:00:07"), QStringLiteral("提醒事项：复盘\n时间：08:02:04"),

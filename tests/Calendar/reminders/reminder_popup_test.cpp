@@ -11,10 +11,16 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -197,20 +203,112 @@ TEST_F(ReminderPopupTest, PreviewHasNoSoundButItsButtonStillStopsOne)
     EXPECT_EQ(media_.calls_, QStringList{"stop"});
 }
 
-TEST_F(ReminderPopupTest, EscapeClosesWithoutStoppingTheSound)
+TEST_F(ReminderPopupTest, KeysReachingThePopupNeverAnswerIt)
 {
-    QString shown;
-    bool rejected = false;
-    set_dialog_answer_hook([&](QDialog& dialog) {
-        shown = dialog.findChild<QLabel*>(QStringLiteral("msg_label"))->text();
-        QObject::connect(&dialog, &QDialog::rejected, [&rejected] { rejected = true; });
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-    });
-    popup_.show_topmost_message(QStringLiteral("提示"), QStringLiteral("倒计时结束"));
-    set_dialog_answer_hook({});
-    EXPECT_EQ(shown, QStringLiteral("倒计时结束"));
-    EXPECT_TRUE(rejected);
-    EXPECT_TRUE(media_.calls_.isEmpty());
+    // Nobody was typing anywhere, so there is no window to pass them to: the
+    // keys are dropped, the pop-up stays until its button is clicked, and the
+    // sound is left alone.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        bool finished_by_keys = false;
+        QStringList calls_after_keys;
+        set_dialog_answer_hook([&](QDialog& dialog) {
+            QObject::connect(&dialog, &QDialog::finished, [&finished_by_keys] { finished_by_keys = true; });
+            auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok_btn"));
+            QTest::keyClick(&dialog, key);
+            calls_after_keys = media_.calls_;
+            const bool keys_answered = finished_by_keys;
+            ok->click();
+            finished_by_keys = keys_answered;
+        });
+        media_.calls_.clear();
+        popup_.show_topmost_message(QStringLiteral("提示"), QStringLiteral("倒计时结束"));
+        set_dialog_answer_hook({});
+        EXPECT_FALSE(finished_by_keys) << key;
+        EXPECT_TRUE(calls_after_keys.isEmpty()) << key;
+        EXPECT_EQ(media_.calls_, QStringList{"stop"}) << key; // the click stopped it
+    }
+}
+
+// The user types a line and Return again and again, into whatever window has
+// the focus, while a reminder pops up over a window of the program: a time
+// box, a note, or a box in a modal dialog.
+TEST_F(ReminderPopupTest, TypingAcrossItsAppearanceGoesOnInTheUsersWindowUntilItIsClicked)
+{
+    struct Case {
+        const char* name;
+        bool multi_line;
+        bool modal;
+    };
+    for (const Case& c : {Case{"time box", false, false}, Case{"note", true, false}, Case{"modal box", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget main_window;
+        main_window.resize(400, 300);
+        main_window.show();
+        ReminderPopup popup(config_, sound_, [&main_window] { return &main_window; });
+
+        QDialog host(&main_window);
+        auto* layout = new QVBoxLayout(&host);
+        auto* line = new QLineEdit;
+        auto* note = new QPlainTextEdit;
+        QWidget* field = c.multi_line ? static_cast<QWidget*>(note) : line;
+        layout->addWidget(line);
+        layout->addWidget(note);
+        int returns = 0;
+        QObject::connect(line, &QLineEdit::returnPressed, [&returns] { ++returns; });
+        if (c.modal)
+            host.setWindowModality(Qt::ApplicationModal);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        field->setFocus();
+
+        QString expected;
+        int lines = 0;
+        int typed_while_open = 0;
+        bool open_until_clicked = false;
+        QStringList sound_before_click;
+        bool done = false;
+        QTimer typist;
+        typist.setInterval(2);
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            const QString text = QStringLiteral("L%1").arg(++lines);
+            for (const QChar ch : text)
+                QTest::keyClick(QGuiApplication::focusWindow(), ch.toLatin1());
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+            expected += text + (c.multi_line ? QStringLiteral("\n") : QString());
+            if (lines == 3)
+                QTimer::singleShot(0, [&] {
+                    popup.show_bottom_right_message(QStringLiteral("提醒事项：开会\n时间：08:00:07"));
+                    done = true;
+                });
+            QWidget* shown = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* button = top->findChild<QPushButton*>(QStringLiteral("ok_btn"));
+                if (top->isVisible() && button && button->window() == top)
+                    shown = top;
+            }
+            if (!shown || ++typed_while_open < 12)
+                return;
+            open_until_clicked = true;
+            sound_before_click = media_.calls_;
+            auto* ok = shown->findChild<QPushButton*>(QStringLiteral("ok_btn"));
+            QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, {}, ok->mapTo(shown, ok->rect().center()));
+            typist.stop();
+        });
+        media_.calls_.clear();
+        typist.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        typist.stop();
+
+        EXPECT_TRUE(open_until_clicked);
+        EXPECT_EQ(sound_before_click, QStringList{"stop"}); // the ring's own stop; no key silenced it
+        EXPECT_EQ(media_.calls_, (QStringList{"stop", "stop"}));
+        EXPECT_EQ(c.multi_line ? note->toPlainText() : line->text(), expected);
+        if (!c.multi_line)
+            EXPECT_EQ(returns, lines);
+        EXPECT_EQ(QApplication::activeWindow(), &host);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
 }
 
 } // namespace

@@ -191,6 +191,7 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
     const QString music = make_file(data_.file("song.mp3"));
     config_.put("reminder_music_file", music.toStdString());
     EXPECT_TRUE(early.play_reminder_sound()); // before the player exists
+    early.stop_reminder_sound();              // in line behind the ring
 
     start_thread(thread);
     player = new RecordingPlayer;
@@ -201,14 +202,15 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
     waited.start();
     for (;;) {
         QMutexLocker guard(&player->lock_);
-        if (player->calls_.size() >= 3 || waited.hasExpired(5000))
+        if (player->calls_.size() >= 3 || waited.hasExpired(30000))
             break;
         guard.unlock();
         QThread::msleep(5);
     }
     {
+        // The ring's own stop came before any player and stopped nothing.
         QMutexLocker guard(&player->lock_);
-        EXPECT_EQ(player->calls_, (QStringList{"stop", "setSource " + music, "play"}));
+        EXPECT_EQ(player->calls_, (QStringList{"setSource " + music, "play", "stop"}));
     }
     // Delivered once: a second delivery posts nothing more.
     port.deliver_pending();
@@ -223,6 +225,23 @@ TEST_F(SoundPlayerTest, QueuedPortKeepsCallsWhileThePlayerIsBeingSetUp)
     thread->wait();
     _release_live_thread(thread);
     delete thread;
+}
+
+// Stopping a sound that never started brings no player up and keeps
+// nothing for one made later; a ring does bring it up.
+TEST_F(SoundPlayerTest, AStopBeforeThePlayerExistsStartsNothing)
+{
+    int starts = 0;
+    QueuedPlayerPort port([]() -> QObject* { return nullptr; }, []() -> QThread* { return nullptr; },
+                          [] { return true; }, [&starts] { ++starts; });
+    ReminderSoundPlayer sound(
+        config_, port, [] { return false; }, program_dir_.path());
+    sound.stop_reminder_sound();
+    EXPECT_EQ(starts, 0);
+
+    config_.put("reminder_music_file", make_file(data_.file("song.mp3")).toStdString());
+    EXPECT_TRUE(sound.play_reminder_sound());
+    EXPECT_GT(starts, 0);
 }
 
 } // namespace

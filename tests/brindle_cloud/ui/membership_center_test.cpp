@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <deque>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -385,6 +386,121 @@ TEST_F(MembershipCenterTest, DevicesListMarksThisMachineAndUnbindsOthers)
     EXPECT_EQ(infos.first(), QStringLiteral("已绑定 2 台。    近10分钟在线：2"));
     // Every host goes once its dialog closed and its workers ended.
     settle_until([&] { return window.findChildren<MembershipCenterDialog*>().isEmpty(); });
+}
+
+// Enter in the devices and cloud storage dialogs, shown, with a row chosen:
+// in the list and on the unbind or clear button it starts nothing and the
+// dialog stays open; only a click or the space bar on the button acts.
+TEST_F(MembershipCenterTest, EnterInTheCloudDialogsNeverUnbindsOrClears)
+{
+    register_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    login_member(QStringLiteral("alice"), QStringLiteral("password1"));
+    cloud_api::call("device_reg", Json{{"device_key", "0123456789abcdef0123456789abcdef"}, {"device_name", "laptop"}});
+    write_bytes(data_file("tasks.json"), "[1]");
+    cloud_upload(QStringLiteral("tasks"), {data_file("tasks.json")});
+
+    struct Case {
+        const char* title;
+        const char* focus; // "list" or "button"
+        Qt::Key key;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"设备管理", "list", Qt::Key_Return, false},   {"设备管理", "list", Qt::Key_Enter, false},
+        {"设备管理", "button", Qt::Key_Return, false}, {"设备管理", "button", Qt::Key_Space, true},
+        {"云空间管理", "list", Qt::Key_Return, false}, {"云空间管理", "button", Qt::Key_Return, false},
+        {"云空间管理", "button", Qt::Key_Space, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + c.focus + " " + std::to_string(c.key));
+        boxes_.clear();
+        answers_ = {QMessageBox::No}; // the clearing's question, if it comes
+        bool acted = false;
+        bool open_after = false;
+        bool ran = false;
+        scripts_[QString::fromUtf8(c.title)] = [&](QDialog& dialog) {
+            ran = true;
+            dialog.show();
+            QListWidget* list = nullptr;
+            QPushButton* button = nullptr;
+            QPushButton* cancel = nullptr;
+            if (auto* d = qobject_cast<DevicesDialog*>(&dialog)) {
+                list = d->widgets().lst;
+                button = d->widgets().unbind_btn;
+                cancel = d->widgets().cancel_btn;
+            } else {
+                auto* storage = static_cast<CloudStorageDialog*>(&dialog);
+                list = storage->widgets().lst;
+                button = storage->widgets().clear_btn;
+                cancel = storage->widgets().cancel_btn;
+            }
+            settle_until([&] { return cancel->isHidden() && list->count() > 0 && button->isEnabled(); });
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->data(Qt::UserRole).toString() != device_key())
+                    list->setCurrentRow(i);
+                if (list->item(i)->flags() & Qt::ItemIsUserCheckable)
+                    list->item(i)->setCheckState(Qt::Checked);
+            }
+            QWidget* focus = QByteArray(c.focus) == "list" ? static_cast<QWidget*>(list) : button;
+            focus->setFocus();
+            QTest::keyClick(focus, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            // Unbinding starts its request at once; clearing asks first.
+            acted = !cancel->isHidden() || !boxes_.isEmpty();
+            open_after = dialog.isVisible();
+            settle_until([&] { return cancel->isHidden(); });
+        };
+        QWidget window;
+        if (QByteArray(c.title) == "设备管理")
+            open_devices(&window);
+        else
+            open_cloud_storage(&window);
+        settle_until([&] { return ran && window.findChildren<MembershipCenterDialog*>().isEmpty(); });
+        EXPECT_EQ(acted, c.acts);
+        EXPECT_TRUE(open_after);
+    }
+    EXPECT_EQ(service_.device_count("alice"), 1); // the one space bar unbound "laptop"
+    EXPECT_FALSE(service_.stored_payload("alice", "tasks").empty());
+}
+
+// Enter in any field of the login, register and password forms runs that
+// form's action, once: the box of its first input rule shows once.
+TEST_F(MembershipCenterTest, EnterInAFormRunsItsMainActionOnce)
+{
+    MembershipCenterDialog dlg;
+    dlg.show();
+    const MembershipCenterDialog::Widgets w = dlg.widgets();
+    struct Case {
+        int tab;
+        QLineEdit* field;
+        QString box;
+    };
+    const QString no_user = QStringLiteral("提示|请输入用户名");
+    const QString no_login = QStringLiteral("提示|请先登录后再修改密码");
+    const Case cases[] = {
+        {0, w.li_user, no_user}, {0, w.li_pwd, no_user},  {1, w.rg_user, no_user},
+        {1, w.rg_pwd, no_user},  {1, w.rg_pwd2, no_user}, {1, w.rg_email, no_user},
+        {2, w.cp_old, no_login}, {2, w.cp_new, no_login}, {2, w.cp_new2, no_login},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->placeholderText().toStdString());
+        boxes_.clear();
+        w.tabs->setCurrentIndex(c.tab);
+        c.field->setFocus();
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_EQ(boxes_, QStringList{c.box});
+    }
+
+    // Filled in, Enter in the last field registers the account.
+    boxes_.clear();
+    w.tabs->setCurrentIndex(1);
+    w.rg_user->setText(QStringLiteral("alice"));
+    w.rg_pwd->setText(QStringLiteral("password1"));
+    w.rg_pwd2->setText(QStringLiteral("password1"));
+    QTest::keyClick(w.rg_email, Qt::Key_Return);
+    settle_until([&] { return !boxes_.isEmpty() && !dlg.busy(); });
+    EXPECT_TRUE(boxes_.first().startsWith(QStringLiteral("注册成功|")));
+    const std::vector<std::string> actions = service_.actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "register"), 1);
 }
 
 TEST_F(MembershipCenterTest, SizeInfoAndTimeTexts)

@@ -61,6 +61,7 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
     editor->widgets().title_edit->setText(QStringLiteral("  周报 "));
     editor->widgets().text_edit->setPlainText(QStringLiteral("\n\n  第一项\n第二项  \n\n"));
     fire_autosave(editor);
+    test::settle_saves();
     ASSERT_EQ(feature_->notepad_manager().notes().size(), 1u);
     const Json& note = feature_->notepad_manager().notes()[0];
     EXPECT_EQ(note_text(note, "title"), QStringLiteral("周报"));
@@ -75,10 +76,12 @@ TEST_F(NoteEditorTest, NewNoteBecomesTheEditorOfThatNoteAfterItsFirstSave)
     editor->widgets().text_edit->setPlainText(QStringLiteral("改过"));
     QApplication::setActiveWindow(editor);
     QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    test::settle_saves();
     EXPECT_EQ(note_text(feature_->notepad_manager().notes()[0], "content"), QStringLiteral("改过"));
     EXPECT_EQ(saved_calls_, 2);
     editor->resize(640, 480);
     QTest::keyClick(editor, Qt::Key_Return);
+    test::settle_saves();
     EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
     EXPECT_EQ(note_text(feature_->notepad_manager().notes()[0], "content"), QStringLiteral("改过"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -182,8 +185,9 @@ TEST_F(NoteEditorTest, LoginIsRequiredAndALockedNoteSavesOnlyThroughReencryption
 }
 
 // A save says its cause. A full or read-only data folder is said in place of
-// the editor's guess at the login; where the encryption failed the guess
-// stays, with the cause after it. The window keeps what was typed.
+// the editor's guess at the login, once the write has ended; where the
+// encryption failed the guess stays, with the cause after it, at once. The
+// window keeps what was typed, and the list what the file holds.
 TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysItsCauseAndKeepsTheInput)
 {
     seed(R"([{"id": 1, "title": "旧", "content": "原文"}])");
@@ -206,6 +210,7 @@ TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysItsCauseAndKeepsTheInput)
         {0, true, part_text + QStringLiteral("\n\n保存记事本失败：加密密钥不可用，请重新登录后再试。")},
     };
     const auto device_key = box_.device_key_;
+    const QByteArray on_disk = test::read_bytes(notepad_file());
     for (const auto& f : faults) {
         SCOPED_TRACE(f.text.toStdString());
         boxes_.clear();
@@ -215,8 +220,10 @@ TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysItsCauseAndKeepsTheInput)
         for (NoteEditorWindow* window : {editor, fresh}) {
             window->widgets().title_edit->setText(QStringLiteral("新标题"));
             window->widgets().text_edit->setPlainText(QStringLiteral("新内容"));
-            EXPECT_FALSE(window->do_save(true));
+            // The disk's refusal comes once the write ends, after the call.
+            EXPECT_EQ(window->do_save(true), f.error != 0);
         }
+        test::settle_saves();
         _set_atomic_write_fault({});
         box_.device_key_ = device_key;
         ASSERT_EQ(boxes_.size(), 2u);
@@ -225,10 +232,12 @@ TEST_F(NoteEditorTest, ASaveThatCannotBeWrittenSaysItsCauseAndKeepsTheInput)
             EXPECT_EQ(box.text, f.text);
         }
         EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(fresh->isVisible());
         EXPECT_EQ(editor->widgets().text_edit->toPlainText(), QStringLiteral("新内容"));
         EXPECT_EQ(feature_->editor_window(QStringLiteral("__new__")), fresh) << "still a new-note window";
         EXPECT_EQ(feature_->notepad_manager().notes().size(), 1u);
         EXPECT_EQ(note_text(feature_->notepad_manager().notes()[0], "content"), QStringLiteral("原文"));
+        EXPECT_EQ(test::read_bytes(notepad_file()), on_disk);
     }
     // A note locked in another window since: that is the cause, not the login.
     ASSERT_TRUE(feature_->notepad_manager().lock_note(1, QStringLiteral("pw")));

@@ -208,6 +208,7 @@ TEST_F(NotesManagerTest, DeleteAsksWithTheCountAndClosesTheDeletedNotesEditor)
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().del_btn->click();
     EXPECT_EQ(column(window->widgets().table, 1), QStringList{"b"});
+    test::settle_saves(); // the editor closes once the delete is written
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(feature_->editor_window(QStringLiteral("1")));
     NotepadManager reread;
@@ -288,6 +289,8 @@ TEST_F(NotesManagerTest, ItsBoxesSitOnTheMainWindowAndTheManagerComesBackInFront
 
 // On a full or read-only data folder a delete says why and changes nothing:
 // the row, the note and its open editor stay.
+// The disk refuses the delete once its write is on the way: when it ends the
+// user is told why, the rows come back and the editor stays open.
 TEST_F(NotesManagerTest, ADeleteThatCannotBeSavedSaysWhyAndKeepsRowAndEditor)
 {
     seed(R"([{"id": 1, "title": "a"}, {"id": 2, "title": "b"}])");
@@ -310,6 +313,7 @@ TEST_F(NotesManagerTest, ADeleteThatCannotBeSavedSaysWhyAndKeepsRowAndEditor)
         script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
         _set_atomic_write_fault([&f](AtomicWriteStep step) { return step == AtomicWriteStep::create ? f.error : 0; });
         window->widgets().del_btn->click();
+        test::settle_saves();
         _set_atomic_write_fault({});
         ASSERT_EQ(boxes_.size(), 2u);
         EXPECT_EQ(boxes_[1].title, QStringLiteral("保存失败"));
@@ -339,6 +343,7 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         fields[1]->setText(QStringLiteral("  "));
         click_button(d, "确定加密"); // shows "已加密", then closes
+        test::settle_saves();
         error_after_retry = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
     });
     window->widgets().crypto_btn->click();
@@ -368,6 +373,7 @@ TEST_F(NotesManagerTest, LockAndUnlockDialogsThroughTheCryptoButton)
     script([&](QDialog& d) {
         d.findChild<QLineEdit*>()->setText(QStringLiteral("  "));
         click_button(d, "取消加密");
+        test::settle_saves();
     });
     window->widgets().crypto_btn->click();
     EXPECT_EQ(boxes_.back().title, QStringLiteral("已取消加密"));
@@ -405,6 +411,7 @@ TEST_F(NotesManagerTest, ALockThatCannotBeStoredSaysItsCause)
             if (f.no_keys)
                 box_.device_key_.reset();
             click_button(d, "确定加密");
+            test::settle_saves();
             _set_atomic_write_fault({});
             box_.device_key_ = device_key;
             error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
@@ -417,12 +424,14 @@ TEST_F(NotesManagerTest, ALockThatCannotBeStoredSaysItsCause)
 
     // Locked, then the disk fills: taking the lock off says why it failed.
     ASSERT_TRUE(feature_->notepad_manager().lock_note(1, QStringLiteral("pw")));
+    test::settle_saves();
     window->refresh_table();
     QString error_text;
     script([&](QDialog& d) {
         d.findChild<QLineEdit*>()->setText(QStringLiteral("pw"));
         _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
         click_button(d, "取消加密");
+        test::settle_saves();
         _set_atomic_write_fault({});
         error_text = d.findChild<QLabel*>(QStringLiteral("error_label"))->text();
         d.reject();
@@ -456,6 +465,7 @@ TEST_F(NotesManagerTest, ALockDialogsKeyIsMadeOnAWorker)
         locked_at_click = locked();
         button_on_at_click = ok->isEnabled();
         EXPECT_TRUE(QTest::qWaitFor(locked, 10000));
+        test::settle_saves(); // "已加密" once the lock is written
     });
     window->widgets().crypto_btn->click();
     EXPECT_FALSE(locked_at_click);
@@ -574,6 +584,7 @@ TEST_F(NotesManagerTest, ExportAndImportCommands)
     script([](QDialog& d) { click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes); });
     window->widgets().imp_btn->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
+    test::settle_saves(); // "已导入" once the notes are written
     EXPECT_TRUE(boxes_[boxes_.size() - 2].text.startsWith(
         QStringLiteral("从该文件读到 2 条记事。\n\n导入方式为「追加」：现有 2 条会保留")));
     EXPECT_EQ(boxes_.back().text, QStringLiteral("已导入 2 条记事，现在共 4 条。"));
@@ -644,6 +655,7 @@ TEST_F(NotesManagerTest, AnImportsWorkbookIsReadOnAWorker)
         click(dynamic_cast<QMessageBox&>(d), QMessageBox::Yes);
     });
     ASSERT_TRUE(QTest::qWaitFor([this] { return !feature_->reading_workbook(); }, 20000));
+    test::settle_saves();
     EXPECT_FALSE(busy_box_seen);
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_TRUE(boxes_[0].text.startsWith(QStringLiteral("从该文件读到 1 条记事。")));

@@ -1,8 +1,10 @@
 #include "Calendar/core/widgets/dialog_exec.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <mutex>
+#include <optional>
 
 namespace brindle {
 namespace {
@@ -16,22 +18,41 @@ DialogAnswerHook current_hook()
     return g_hook;
 }
 
+// The hook's answer, when a hook is installed.
+std::optional<int> hook_answer(QDialog* dialog)
+{
+    DialogAnswerHook hook = current_hook();
+    if (!hook)
+        return std::nullopt;
+    hook(*dialog);
+    return dialog->result();
+}
+
 int run_modal(QDialog* dialog)
 {
-    if (DialogAnswerHook hook = current_hook()) {
-        hook(*dialog);
-        return dialog->result();
-    }
+    if (const std::optional<int> answer = hook_answer(dialog))
+        return *answer;
     return dialog->exec();
 }
 
-} // namespace
+int run_modeless(QDialog* dialog)
+{
+    if (const std::optional<int> answer = hook_answer(dialog))
+        return *answer;
+    QPointer<QDialog> alive(dialog);
+    QEventLoop loop;
+    QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    dialog->show();
+    loop.exec(QEventLoop::DialogExec);
+    return alive ? alive->result() : int(QDialog::Rejected);
+}
 
-int exec_dialog(QDialog* dialog)
+int run_and_release(QDialog* dialog, int (*run)(QDialog*))
 {
     QPointer<QDialog> guard(dialog);
     try {
-        const int result = run_modal(dialog);
+        const int result = run(dialog);
         if (guard)
             guard->deleteLater();
         return result;
@@ -40,6 +61,18 @@ int exec_dialog(QDialog* dialog)
             guard->deleteLater();
         throw;
     }
+}
+
+} // namespace
+
+int exec_dialog(QDialog* dialog)
+{
+    return run_and_release(dialog, run_modal);
+}
+
+int exec_dialog_modeless(QDialog* dialog)
+{
+    return run_and_release(dialog, run_modeless);
 }
 
 void set_dialog_answer_hook(DialogAnswerHook hook)

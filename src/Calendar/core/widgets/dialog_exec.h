@@ -14,6 +14,11 @@ namespace brindle {
 // before returning to the event loop.
 int exec_dialog(QDialog* dialog);
 
+// As exec_dialog, but the dialog is shown without blocking the program's
+// other windows: the caller still waits, in an event loop of its own, until
+// the dialog is finished (or destroyed with its parent).
+int exec_dialog_modeless(QDialog* dialog);
+
 // Test hook: called in place of the modal run with the fully built dialog;
 // it ends the dialog (clicks a button, accept(), reject(), done(r)) and
 // exec_dialog returns dialog->result(). An empty function removes the hook.

@@ -1,4 +1,5 @@
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/window_config.h"
 #include "support/temp_data_dir.h"
 
@@ -230,13 +231,17 @@ TEST(WindowConfig, UnreadableFileIsKeptAsideBeforeFirstOverwrite)
     }
 }
 
-TEST(WindowConfig, FailedWriteReachesCaller)
+// A drag's write goes to the line of writes: one that fails there (a folder
+// gone) leaves the caller and the value for this run alone.
+TEST(WindowConfig, AFailedWriteLeavesTheValueForThisRun)
 {
     TempDataDir dir;
     WindowConfig wc;
     set_data_dir_override(dir.path() + QStringLiteral("/gone"));
-    EXPECT_THROW(wc.set_right_panel_width(500), std::runtime_error);
+    EXPECT_NO_THROW(wc.set_right_panel_width(500));
     EXPECT_EQ(wc.get_right_panel_width(), 500);
+    EXPECT_TRUE(wait_for_all_queued_writes(30000));
+    EXPECT_FALSE(QFileInfo::exists(window_config_file()));
 }
 
 // The close stores several members in one write: while saves are held

@@ -9,6 +9,7 @@
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_file_bounds.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/file_too_large_error.h"
 #include "Calendar/core/holiday_manager.h"
 #include "Calendar/core/json_io.h"
@@ -249,7 +250,13 @@ void PrintTo(const StoreBound& store, std::ostream* os)
 
 class StoreWriteBound : public ::testing::TestWithParam<StoreBound> {
 protected:
-    qint64 file_size() const { return QFileInfo(data_.file(QString::fromLatin1(GetParam().file))).size(); }
+    // The file once its saves in line have landed.
+    qint64 file_size() const
+    {
+        const QString path = data_.file(QString::fromLatin1(GetParam().file));
+        wait_for_queued_writes(path);
+        return QFileInfo(path).size();
+    }
     TempDataDir data_;
 };
 
@@ -341,6 +348,7 @@ TEST_P(RecordFileBound, AFilePastTheBoundStartsEmptyAndIsKeptAsideWholeAtTheFirs
     const QStringList copies = copies_set_aside(data_.path(), QString::fromLatin1(GetParam().file));
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(QFileInfo(data_.file(copies[0])).size(), past.size());
+    wait_for_queued_writes(path);
     EXPECT_LT(QFileInfo(path).size(), 1000);
 }
 
@@ -376,6 +384,7 @@ TEST(RecordFileBound, ThirtyThreeThousandTasksStartWhole)
         tasks.push_back(model);
     }
     RecordListFile(tasks_file(), kTaskFileMaxBytes).save(tasks);
+    wait_for_queued_writes(tasks_file());
     EXPECT_GT(QFileInfo(tasks_file()).size(), 8 << 20) << "past the bound this file once had";
     const TaskManager started([] { return kBoundClock; });
     EXPECT_EQ(started.tasks(), tasks);

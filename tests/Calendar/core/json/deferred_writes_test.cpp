@@ -371,4 +371,51 @@ TEST(DeferredWritesAtExit, TheDeadlineLetsAWriteFinishAndTheEndNamesWhatIsLeft)
     EXPECT_TRUE(wait_for_queued_writes_at_exit(1500)); // an empty line: nothing to wait for
 }
 
+// A write waiting for its turn holds the end as a write being written does:
+// the deadline that passed while a direct write of the file ran cannot end
+// the process in the moment between that write's end and the next one's
+// start, nor while the next one waits.
+TEST(DeferredWritesAtExit, AWriteWaitingInLineHoldsTheEndUntilItLands)
+{
+    TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("config.json"));
+    HandClockDeadline clock;
+    std::atomic<bool> direct_started{false};
+    std::atomic<bool> release_direct{false};
+    thread_local bool t_direct = false;
+    _set_atomic_write_fault([&](AtomicWriteStep step) {
+        if (t_direct && step == AtomicWriteStep::create) {
+            direct_started = true;
+            while (!release_direct)
+                QThread::msleep(1);
+        }
+        return 0;
+    });
+    // The close's own save of the file, on a slow disk...
+    std::thread close_save([&] {
+        t_direct = true;
+        write_file_atomic(path, "close");
+    });
+    ASSERT_TRUE(wait_until([&] { return direct_started.load(); }));
+    // ...and a setting handed over meanwhile, waiting behind it.
+    {
+        WritesLater later([](std::exception_ptr) {});
+        write_file_atomic(path, "setting");
+    }
+    arm_exit_deadline(420);
+    clock.now_ms_ += 1000;
+    bool ended_with_writes_in_line = true;
+    std::thread watcher([&] { ended_with_writes_in_line = _poll_exit_deadline(); });
+    watcher.join();
+    EXPECT_FALSE(ended_with_writes_in_line);
+    EXPECT_TRUE(clock.ends_.empty());
+    release_direct = true;
+    close_save.join();
+    ASSERT_TRUE(wait_for_all_queued_writes(10000));
+    _set_atomic_write_fault({});
+    EXPECT_EQ(read_bytes(path), "setting");
+    EXPECT_TRUE(_poll_exit_deadline());
+    EXPECT_EQ(clock.ends_, std::vector<int>{0});
+}
+
 } // namespace

@@ -1,9 +1,12 @@
-// A change whose file cannot be written (a full disk, a read-only folder) is
-// not kept in memory either: every store puts its list back, so what the
-// program shows, and the reminders it fires, are what the file holds.
+// A change whose file cannot be written (a full disk, a read-only folder):
+// the write fails on its way to the disk, after the change was shown, so the
+// failure is told with its cause when the write ends, the file keeps its old
+// bytes, and the change holds in memory until a later save carries it.
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/custom_festival_manager.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/data_saves.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/reminder_manager.h"
 #include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/task_manager.h"
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <mutex>
+#include <vector>
 
 using namespace brindle;
 using brindle::test::read_bytes;
@@ -38,7 +43,7 @@ protected:
     void TearDown() override { _set_atomic_write_fault({}); }
 };
 
-TEST_P(FailedSaveTest, TheListStaysWhatTheFileHoldsAndTheFailureNamesItsCause)
+TEST_P(FailedSaveTest, TheFailureIsToldWithItsCauseAndTheChangeHoldsForTheNextSave)
 {
     TaskManager tasks([] { return kSaveClock; });
     ReminderManager reminders;
@@ -48,38 +53,53 @@ TEST_P(FailedSaveTest, TheListStaysWhatTheFileHoldsAndTheFailureNamesItsCause)
     tasks.archive_tasks({archived});
     reminders.add_reminder("r", "2025-03-05 09:00", 1);
     festivals.add_festival("f", "solar", 3, 5);
-    const Json tasks_before = tasks.tasks();
-    const Json reminders_before = reminders.reminders();
-    const Json festivals_before = festivals.festivals();
-    const QString file = data_.file(QString::fromLatin1(GetParam().file));
+    const QString name = QString::fromLatin1(GetParam().file);
+    const auto held = [&]() -> const Json& {
+        if (name == QLatin1String("tasks.json"))
+            return tasks.tasks();
+        if (name == QLatin1String("reminders.json"))
+            return reminders.reminders();
+        return festivals.festivals();
+    };
+    // The set-up's own writes land before the disk fills.
+    ASSERT_TRUE(wait_for_all_queued_writes(30000));
+    const Json before = held();
+    const QString file = data_.file(name);
     const QByteArray bytes_before = read_bytes(file);
 
+    std::mutex lock;
+    std::vector<std::exception_ptr> told;
+    set_data_save_failure_listener([&](const std::exception_ptr& error) {
+        const std::lock_guard guard(lock);
+        told.push_back(error);
+    });
     _set_atomic_write_fault([](AtomicWriteStep step) { return step == AtomicWriteStep::write ? ENOSPC : 0; });
+    GetParam().change(tasks, reminders, festivals);
+    EXPECT_NE(held(), before) << "the change holds at once";
+    ASSERT_TRUE(wait_for_all_queued_writes(30000));
+    _set_atomic_write_fault({});
+    set_data_save_failure_listener({});
+    ASSERT_EQ(told.size(), 1u);
     try {
-        GetParam().change(tasks, reminders, festivals);
-        ADD_FAILURE() << "the change was taken as stored";
+        std::rethrow_exception(told.front());
     } catch (const FileWriteError& error) {
         EXPECT_EQ(error.error_number(), ENOSPC);
         EXPECT_EQ(save_failure_text(error),
-                  QStringLiteral("保存失败：磁盘空间不足，%1 未能写入，刚才的修改没有保存。")
-                      .arg(QString::fromLatin1(GetParam().file)));
+                  QStringLiteral("保存失败：磁盘空间不足，%1 未能写入，刚才的修改没有保存。").arg(name));
+    } catch (...) {
+        ADD_FAILURE() << "the failure is not the write's";
     }
-    EXPECT_EQ(tasks.tasks(), tasks_before);
-    EXPECT_EQ(reminders.reminders(), reminders_before);
-    EXPECT_EQ(festivals.festivals(), festivals_before);
     EXPECT_EQ(read_bytes(file), bytes_before);
+    EXPECT_NE(held(), before) << "the change is still shown";
 
-    // What the list answers follows the file, not the change that failed.
-    EXPECT_EQ(tasks.get_tasks_by_date("2025-03-05").size(), 1u);
-    EXPECT_EQ(tasks.archived_tasks().size(), 1u);
-    EXPECT_EQ(reminders.get_active_reminders_for_datetime(QDateTime(QDate(2025, 3, 5), QTime(9, 0))).size(), 1u);
-    EXPECT_EQ(reminders.get_active_reminders_for_datetime(QDateTime(QDate(2025, 3, 7), QTime(7, 0))).size(), 0u);
-    EXPECT_EQ(festivals.get_festivals_for_year(2025).size(), 1u);
-
-    // The same change goes through once the disk takes it.
-    _set_atomic_write_fault({});
-    GetParam().change(tasks, reminders, festivals);
-    EXPECT_NE(read_bytes(file), bytes_before);
+    // Once the disk takes it, the next save of the store carries the change.
+    if (name == QLatin1String("tasks.json"))
+        tasks.add_task("later", "2025-03-09");
+    else if (name == QLatin1String("reminders.json"))
+        reminders.add_reminder("later", "2025-03-09 09:00", 1);
+    else
+        festivals.add_festival("later", "solar", 3, 9);
+    EXPECT_EQ(load_json(file, Json::array()), held());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailedChange{"delete_archived",
                      [](TaskManager& t, ReminderManager&, CustomFestivalManager&) { t.delete_archived({2}); },
                      "tasks.json"},
-        // A reminder added on a full disk never fires: it is not stored.
         FailedChange{"add_reminder",
                      [](TaskManager&, ReminderManager& r, CustomFestivalManager&) {
                          r.add_reminder("new", "2025-03-07 07:00", 1);

@@ -1,4 +1,5 @@
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/task_manager.h"
 #include "support/temp_data_dir.h"
 
@@ -124,17 +125,22 @@ TEST_F(TaskManagerTest, MemoIsKeptUntilAChange)
     EXPECT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 2u);
 }
 
-TEST_F(TaskManagerTest, AFailedWriteLeavesTheDatesAsTheFileHoldsThem)
+// The write fails on its way to the disk (the folder is gone), after the
+// change was shown: the dates keep the change, and the next save that lands
+// carries it.
+TEST_F(TaskManagerTest, AWriteThatFailsOnTheDiskKeepsTheChangeForTheNextSave)
 {
     TaskManager tm = make();
     tm.add_task("a", "2025-03-05");
     ASSERT_EQ(tm.get_tasks_by_date("2025-03-05").size(), 1u);
+    ASSERT_TRUE(wait_for_all_queued_writes(30000));
     QDir(data_.path()).removeRecursively();
-    EXPECT_THROW(tm.add_task("b", "2025-03-05"), std::runtime_error);
-    EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-05")), std::vector<long long>{1});
-    ASSERT_TRUE(QDir().mkpath(data_.path()));
-    EXPECT_EQ(tm.add_task("b", "2025-03-05")["id"], 2);
+    EXPECT_NO_THROW(tm.add_task("b", "2025-03-05"));
     EXPECT_EQ(ids_of(tm.get_tasks_by_date("2025-03-05")), (std::vector<long long>{1, 2}));
+    ASSERT_TRUE(wait_for_all_queued_writes(30000));
+    ASSERT_TRUE(QDir().mkpath(data_.path()));
+    EXPECT_EQ(tm.add_task("c", "2025-03-05")["id"], 3);
+    EXPECT_EQ(ids_of(TaskManager([] { return kNow; }).tasks()), (std::vector<long long>{1, 2, 3}));
 }
 
 TEST_F(TaskManagerTest, BadDateThrows)

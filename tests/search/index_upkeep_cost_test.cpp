@@ -1,0 +1,252 @@
+// What the index's upkeep costs and keeps safe: every writer's commits in
+// a log that is synced before its pages go back into the file, removals
+// that cost what they remove, and a change monitor that sleeps while
+// nothing changes.
+#include "Calendar/core/live_threads.h"
+#include "search/file_build_thread.h"
+#include "search/file_filter_query.h"
+#include "search/fs_usn_monitor_thread.h"
+#include "search/index_test_support.h"
+#include "search/inotify_watch_table.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <map>
+#include <mutex>
+#include <sqlite3.h>
+#include <vector>
+
+using namespace brindle;
+using brindle::test::IndexFixture;
+using brindle::test::until;
+
+namespace {
+
+// The synchronous level of every connection the process opens, as its
+// PRAGMAs set it, and the level each statement that changes rows of the
+// index was made under. Read through SQLite's own authorizer, installed on
+// each new connection by an auto extension.
+struct WriteLevels {
+    std::mutex m;
+    std::map<sqlite3*, int> level; // SQLite's default is FULL (2)
+    std::vector<int> writes;
+
+    static WriteLevels& get()
+    {
+        static WriteLevels levels;
+        return levels;
+    }
+    static int parse(const char* value)
+    {
+        const QByteArray v = QByteArray(value).toUpper();
+        if (v == "OFF" || v == "0")
+            return 0;
+        if (v == "NORMAL" || v == "1")
+            return 1;
+        return v == "EXTRA" || v == "3" ? 3 : 2;
+    }
+    static int authorize(void* db, int action, const char* a1, const char* a2, const char* schema, const char*)
+    {
+        WriteLevels& self = get();
+        std::lock_guard l(self.m);
+        auto* handle = static_cast<sqlite3*>(db);
+        if (action == SQLITE_PRAGMA && a1 && qstricmp(a1, "synchronous") == 0 && a2)
+            self.level[handle] = parse(a2);
+        const bool changes_rows = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+        if (changes_rows && a1 && schema && qstrcmp(schema, "main") == 0 && !QByteArray(a1).startsWith("sqlite_")) {
+            const auto at = self.level.find(handle);
+            self.writes.push_back(at == self.level.end() ? 2 : at->second);
+        }
+        return SQLITE_OK;
+    }
+    static int on_open(sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        {
+            WriteLevels& self = get();
+            std::lock_guard l(self.m);
+            self.level[db] = 2;
+        }
+        sqlite3_set_authorizer(db, &WriteLevels::authorize, db);
+        return SQLITE_OK;
+    }
+    // The levels of the writes since the last take.
+    std::vector<int> take()
+    {
+        std::lock_guard l(m);
+        return std::exchange(writes, {});
+    }
+};
+
+void build_ready_root(FileIndexStore& store, const QString& root)
+{
+    FileBuildThread b(&store, {root}, {}, {}, true);
+    start_thread(&b);
+    b.wait();
+    store.mark_ready_mem(root, true);
+}
+
+// A power cut can lose the last commits but must never leave the file half
+// written: each writer of the index (the build, the change monitor, the
+// removal of records by path) writes with WAL and synchronous=NORMAL, so the
+// log is synced before a checkpoint writes its pages back.
+TEST_F(IndexFixture, EveryWriterOfTheIndexWritesWithWalAndNormalSync)
+{
+    using AutoExtension = void (*)();
+    const auto extension = reinterpret_cast<AutoExtension>(&WriteLevels::on_open);
+    ASSERT_EQ(sqlite3_auto_extension(extension), SQLITE_OK);
+    struct Cancel {
+        AutoExtension e;
+        ~Cancel() { sqlite3_cancel_auto_extension(e); }
+    } cancel{extension};
+    write_file(QStringLiteral("old.txt"));
+    write_file(QStringLiteral("sub/gone.txt"));
+    const QString root = tree_path();
+    FsUsnMonitorThread monitor(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+        {"build", [&] { build_ready_root(*store_, root); }},
+        {"change monitor",
+         [&] {
+             write_file(QStringLiteral("new.txt"));
+             UsnChangeBatch batch{
+                 {QStringLiteral("add"), tree_path(QStringLiteral("new.txt")), std::nullopt, false, 1, 1.0}};
+             EXPECT_TRUE(monitor._write_batch(batch).isEmpty());
+         }},
+        {"removal by paths",
+         [&] { EXPECT_EQ(store_->remove_files_by_paths({tree_path(QStringLiteral("sub/gone.txt"))}), 1); }},
+    };
+    WriteLevels::get().take();
+    for (const auto& [writer, run] : writers) {
+        SCOPED_TRACE(writer);
+        run();
+        const std::vector<int> levels = WriteLevels::get().take();
+        ASSERT_FALSE(levels.empty()) << "no write was seen";
+        EXPECT_EQ(levels, std::vector<int>(levels.size(), 1));
+        IndexConn read = store_->read_conn(root);
+        EXPECT_EQ(read->scalar(QStringLiteral("PRAGMA journal_mode"))->toString(), QStringLiteral("wal"));
+    }
+}
+
+// The virtual machine's steps `run` takes on `conn`, in hundreds.
+qint64 steps_of(SqliteConnection& conn, const std::function<void()>& run)
+{
+    qint64 steps = 0;
+    conn.set_progress_handler(100, [&steps] {
+        ++steps;
+        return false;
+    });
+    run();
+    conn.set_progress_handler(0, {});
+    return steps;
+}
+
+// Removing a folder reads the rows of what goes, not every folder row of its
+// root: the same removal beside 100 and beside 20,000 other folders takes
+// about the same steps.
+TEST_F(IndexFixture, RemovingAFolderCostsWhatGoesNotEveryFolderOfTheRoot)
+{
+    IndexConn conn = store_->write_conn(tree_path());
+    std::map<int, qint64> steps;
+    for (const int others : {100, 20000}) {
+        const QString root = tree_path(QStringLiteral("r%1").arg(others));
+        const qint64 rid = FileIndexStore::_ensure_root(*conn, root, true);
+        std::vector<SqlParams> rows;
+        for (int i = 0; i < others; ++i)
+            rows.push_back({rid, QStringLiteral("%1/d%2").arg(root).arg(i)});
+        // Beside the folder and after it in the order of paths.
+        rows.push_back({rid, root + QStringLiteral("/gone")});
+        rows.push_back({rid, root + QStringLiteral("/gone/inner")});
+        rows.push_back({rid, root + QStringLiteral("/gone-not")});
+        conn->executemany(QStringLiteral("INSERT INTO dirs(root_id, path) VALUES(?,?)"), rows);
+        conn->commit();
+        QStringList removed;
+        steps[others] = steps_of(
+            *conn, [&] { removed = FileIndexStore::delete_subtree(*conn, rid, root + QStringLiteral("/gone")); });
+        conn->commit();
+        removed.sort();
+        EXPECT_EQ(removed, QStringList({root + QStringLiteral("/gone"), root + QStringLiteral("/gone/inner")}));
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM dirs WHERE root_id=?"), {rid})->toLongLong(),
+                  others + 1);
+    }
+    EXPECT_LT(steps[20000], 2 * steps[100] + 20) << steps[100] << " steps beside 100 folders";
+}
+
+// Dropping a folder's watches takes it and what lies below it, and nothing
+// that merely starts with its name.
+TEST_F(IndexFixture, DroppingAFoldersWatchesTakesItsSubtreeAlone)
+{
+    const QStringList folders{QStringLiteral("a"),   QStringLiteral("a/b"),  QStringLiteral("a/b/c"),
+                              QStringLiteral("a-b"), QStringLiteral("a/bc"), QStringLiteral("ab")};
+    const struct {
+        const char* dropped;
+        QStringList kept;
+    } cases[] = {
+        {"a/b", {QStringLiteral("a"), QStringLiteral("a-b"), QStringLiteral("a/bc"), QStringLiteral("ab")}},
+        {"a", {QStringLiteral("a-b"), QStringLiteral("ab")}},
+        {"a/b/c/d", folders},
+    };
+    for (const QString& f : folders)
+        make_dir(f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        InotifyWatchTable table(std::make_shared<InotifyWatchBudget>(1000));
+        for (const QString& f : folders)
+            ASSERT_TRUE(table.add(tree_path(f)));
+        table.drop_under(tree_path(QString::fromLatin1(c.dropped)));
+        QStringList kept;
+        for (const QString& f : folders)
+            if (table.has(tree_path(f)))
+                kept.append(f);
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+// Wake-ups of a thread of this process: the times it went to sleep and woke.
+qint64 wake_ups_of(const QString& thread_name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid) + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != thread_name.toUtf8())
+            continue;
+        QFile status(tasks.filePath(tid) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(24).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// With nothing changing the monitor sleeps: no poll on a short timer, only
+// its check of a kept connection, once a second. A change still comes in.
+TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
+{
+    write_file(QStringLiteral("old.txt"));
+    const QString root = tree_path();
+    build_ready_root(*store_, root);
+    FsUsnMonitorThread monitor(
+        root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+    monitor.setObjectName(QStringLiteral("idle_monitor"));
+    start_thread(&monitor);
+    const auto listed = [&](const QString& name) { return store_->iter_filter(root, {name}).next().has_value(); };
+    ASSERT_TRUE(until([&] {
+        write_file(QStringLiteral("probe.txt"));
+        QThread::msleep(20);
+        return monitor.watching() && listed(QStringLiteral("probe.txt"));
+    }));
+    constexpr int kSeconds = 3;
+    const qint64 before = wake_ups_of(QStringLiteral("idle_monitor"));
+    ASSERT_GE(before, 0) << "the monitor's thread was not found";
+    QThread::sleep(kSeconds);
+    const qint64 woke = wake_ups_of(QStringLiteral("idle_monitor")) - before;
+    // A 50 ms poll wakes 60 times in this spell.
+    EXPECT_LE(woke, 5 * kSeconds) << woke << " wake-ups in " << kSeconds << " s";
+    write_file(QStringLiteral("after.txt"));
+    EXPECT_TRUE(until([&] { return listed(QStringLiteral("after.txt")); }));
+    monitor.cancel();
+    monitor.wait();
+}
+
+} // namespace
