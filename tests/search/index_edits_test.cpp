@@ -300,4 +300,65 @@ TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
     EXPECT_EQ(pragma("freelist_count"), 0);
 }
 
+// A compaction that writes the whole file again (one from before the index
+// gave pages back in steps) gives way to a writer that comes while it runs,
+// as a build of another root or an edit does: the writer goes in before the
+// compaction ends, and the free pages wait for a later one.
+TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_root();
+    {
+        IndexConn conn = store_->write_conn(root);
+        const qint64 rid = FileIndexStore::_ensure_root(*conn, root);
+        conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<160000) "
+                                     "INSERT INTO files(dir, name, root_id, size, mtime, kind) "
+                                     "SELECT i % 500, 'some-longer-file-name-' || i || '.txt', ?, i, i, 0 FROM n"),
+                      {rid});
+        conn->commit();
+        conn->execute(QStringLiteral("PRAGMA auto_vacuum=NONE"));
+        conn->execute(QStringLiteral("VACUUM"));
+        conn->execute(QStringLiteral("DELETE FROM files WHERE rowid <= 40000"));
+        conn->commit();
+    }
+    IndexConn watcher = store_->read_conn(root);
+    const auto pragma = [&](const char* name) {
+        return watcher->scalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)))->toLongLong();
+    };
+    ASSERT_EQ(pragma("auto_vacuum"), 0);
+    ASSERT_GE(pragma("freelist_count") * FileIndexStore::FREE_SHARE_GIVEN_BACK, pragma("page_count"));
+    const qint64 rows = watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong();
+
+    // The compaction holds the file once the gate stays taken for a while
+    // (a look with no wait is never seen as a waiting writer).
+    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
+    const auto held_a_while = [&] {
+        for (int look = 0; look < 20; ++look) {
+            if (gate->take(SqliteWriteGate::Clock::now()) == SqliteWriteGate::Taken::yes) {
+                gate->release();
+                return false;
+            }
+            QThread::msleep(1);
+        }
+        return true;
+    };
+    store_->vacuum_partition_async(root);
+    bool compacting = false;
+    while (!compacting && store_->has_running_threads())
+        compacting = held_a_while();
+    ASSERT_TRUE(compacting) << "the compaction ended before a writer came";
+
+    qint64 free_seen = -1;
+    {
+        IndexConn mine = store_->write_conn(root);
+        mine->execute(QStringLiteral("UPDATE roots SET updated=updated"));
+        free_seen = mine->scalar(QStringLiteral("PRAGMA freelist_count"))->toLongLong();
+        mine->commit();
+    }
+    EXPECT_GT(free_seen, 0) << "the writer waited for the whole compaction";
+    ASSERT_TRUE(soon([&] { return !store_->has_running_threads(); }));
+    EXPECT_EQ(watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong(), rows);
+}
+
 } // namespace
