@@ -50,6 +50,23 @@ protected:
         return out;
     }
 
+    // Appends `count` rows to the root, as a large build's batches do.
+    void append_rows(int count)
+    {
+        IndexConn conn = store_->write_conn(tree_path());
+        const qint64 rid = FileIndexStore::_ensure_root(*conn, tree_path());
+        conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?) "
+                                     "INSERT INTO files(dir, name, root_id, size, mtime, kind) "
+                                     "SELECT i % 500, 'some-longer-file-name-' || i || '.txt', ?, i, i, 0 FROM n"),
+                      {count, rid});
+        conn->commit();
+    }
+
+    static qint64 pragma(SqliteConnection& conn, const char* name)
+    {
+        return conn.scalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)))->toLongLong();
+    }
+
     bool has_index(const char* name)
     {
         IndexConn conn = store_->read_conn(tree_path());
@@ -264,40 +281,29 @@ TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
     write_file(QStringLiteral("a.txt"));
     const QString root = tree_path();
     build_root();
-    {
-        // The rows of a large build, appended as its batches do.
-        IndexConn conn = store_->write_conn(root);
-        const qint64 rid = FileIndexStore::_ensure_root(*conn, root);
-        conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<30000) "
-                                     "INSERT INTO files(dir, name, root_id, size, mtime, kind) "
-                                     "SELECT 1, 'some-longer-file-name-' || i || '.txt', ?, i, i, 0 FROM n"),
-                      {rid});
-        conn->commit();
-    }
+    append_rows(30000);
     IndexConn watcher = store_->read_conn(root); // sees every commit of another connection
-    const auto pragma = [&](const char* name) {
-        return watcher->scalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)))->toLongLong();
-    };
+    const auto watched = [&](const char* name) { return pragma(*watcher, name); };
     const auto compact = [&] {
         store_->vacuum_partition_async(root);
         while (store_->has_running_threads())
             QThread::msleep(5);
     };
 
-    const qint64 fresh = pragma("data_version");
+    const qint64 fresh = watched("data_version");
     compact();
-    EXPECT_EQ(pragma("data_version"), fresh) << "a fresh build was compacted";
+    EXPECT_EQ(watched("data_version"), fresh) << "a fresh build was compacted";
 
     {
         IndexConn conn = store_->write_conn(root);
         conn->execute(QStringLiteral("DELETE FROM files WHERE rowid > 1000"));
         conn->commit();
     }
-    ASSERT_GE(pragma("freelist_count") * FileIndexStore::FREE_SHARE_GIVEN_BACK, pragma("page_count"));
-    const qint64 thinned = pragma("data_version");
+    ASSERT_GE(watched("freelist_count") * FileIndexStore::FREE_SHARE_GIVEN_BACK, watched("page_count"));
+    const qint64 thinned = watched("data_version");
     compact();
-    EXPECT_NE(pragma("data_version"), thinned);
-    EXPECT_EQ(pragma("freelist_count"), 0);
+    EXPECT_NE(watched("data_version"), thinned);
+    EXPECT_EQ(watched("freelist_count"), 0);
 }
 
 // A compaction that writes the whole file again (one from before the index
@@ -309,25 +315,18 @@ TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
     write_file(QStringLiteral("a.txt"));
     const QString root = tree_path();
     build_root();
+    append_rows(160000);
     {
         IndexConn conn = store_->write_conn(root);
-        const qint64 rid = FileIndexStore::_ensure_root(*conn, root);
-        conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<160000) "
-                                     "INSERT INTO files(dir, name, root_id, size, mtime, kind) "
-                                     "SELECT i % 500, 'some-longer-file-name-' || i || '.txt', ?, i, i, 0 FROM n"),
-                      {rid});
-        conn->commit();
         conn->execute(QStringLiteral("PRAGMA auto_vacuum=NONE"));
         conn->execute(QStringLiteral("VACUUM"));
         conn->execute(QStringLiteral("DELETE FROM files WHERE rowid <= 40000"));
         conn->commit();
     }
     IndexConn watcher = store_->read_conn(root);
-    const auto pragma = [&](const char* name) {
-        return watcher->scalar(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)))->toLongLong();
-    };
-    ASSERT_EQ(pragma("auto_vacuum"), 0);
-    ASSERT_GE(pragma("freelist_count") * FileIndexStore::FREE_SHARE_GIVEN_BACK, pragma("page_count"));
+    const auto watched = [&](const char* name) { return pragma(*watcher, name); };
+    ASSERT_EQ(watched("auto_vacuum"), 0);
+    ASSERT_GE(watched("freelist_count") * FileIndexStore::FREE_SHARE_GIVEN_BACK, watched("page_count"));
     const qint64 rows = watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong();
 
     // The compaction holds the file once the gate stays taken for a while
@@ -353,7 +352,7 @@ TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
     {
         IndexConn mine = store_->write_conn(root);
         mine->execute(QStringLiteral("UPDATE roots SET updated=updated"));
-        free_seen = mine->scalar(QStringLiteral("PRAGMA freelist_count"))->toLongLong();
+        free_seen = pragma(*mine, "freelist_count");
         mine->commit();
     }
     EXPECT_GT(free_seen, 0) << "the writer waited for the whole compaction";
