@@ -43,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -120,10 +121,10 @@ public:
             const double gap = since_.nsecsElapsed() / 1e6;
             since_.restart();
             longest_ = std::max(longest_, gap);
-            if (gap > 50)
+            if (gap > 50) {
                 ++over_50_;
-            if (gap > 250)
                 std::printf("event-loop stretch of %.0f ms, %s\n", gap, phase_);
+            }
         });
         since_.start();
         timer_.start();
@@ -334,11 +335,17 @@ int Soak::run()
             stretch_->set_phase("starting the rebuild");
             feature_->start_file_search(true);
             stretch_->set_phase("in the rebuild");
-            // Through the whole rebuild, an edit every few seconds.
-            while (!settled() && clock.elapsed() < qint64(seconds) * 1000) {
-                idle_for(edit_every_ms);
+            // Through the whole rebuild, an edit every few seconds. The
+            // rebuild is over once every root is whole again: the status
+            // line then tells the last edit, not the search.
+            const auto rebuild_done = [this] {
+                const FileSearchFeature::Snapshot s = feature_->snapshot();
+                return !s.index_reset_pending && s.pending_build.isEmpty()
+                    && std::all_of(roots_.cbegin(), roots_.cend(),
+                                   [this](const QString& r) { return feature_->file_index()->is_ready(r); });
+            };
+            while (!wait_until(rebuild_done, edit_every_ms) && clock.elapsed() < qint64(seconds) * 1000)
                 edit_from_page();
-            }
             first_build_seq_ = feature_->snapshot().build_seq;
             std::printf("%4.0f s: rebuilt; longest loop stretch so far %.0f ms\n", clock.nsecsElapsed() / 1e9,
                         stretch_->longest());
