@@ -117,15 +117,7 @@ public:
     LoopStretch()
     {
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const double gap = since_.nsecsElapsed() / 1e6;
-            since_.restart();
-            longest_ = std::max(longest_, gap);
-            if (gap > 50) {
-                ++over_50_;
-                std::printf("event-loop stretch of %.0f ms, %s\n", gap, phase_);
-            }
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { turned(); });
         since_.start();
         timer_.start();
     }
@@ -136,11 +128,28 @@ public:
         since_.restart();
     }
     double longest() const { return longest_; }
-    // What the soak does now, named in the report of a long stretch.
-    void set_phase(const char* phase) { phase_ = phase; }
+    // What the soak does now, named in the report of a long stretch. A
+    // step of the soak's own that just ended without a turn of the loop (a
+    // call into the page) is told under its own name.
+    void set_phase(const char* phase)
+    {
+        turned();
+        phase_ = phase;
+    }
     int over_50() const { return over_50_; }
 
 private:
+    void turned()
+    {
+        const double gap = since_.nsecsElapsed() / 1e6;
+        since_.restart();
+        longest_ = std::max(longest_, gap);
+        if (gap > 50) {
+            ++over_50_;
+            std::printf("event-loop stretch of %.0f ms, %s\n", gap, phase_);
+        }
+    }
+
     QTimer timer_;
     QElapsedTimer since_;
     double longest_ = 0;
