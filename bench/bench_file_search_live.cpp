@@ -3,8 +3,8 @@
 // under 100 ms) against filling a plain QTableWidget with 5,000 rows; one
 // watcher pass over 400 changed folders against listing those folders;
 // and the GUI thread's longest stall during watcher passes while a build
-// and a verification write the same index, with the bounded lock wait
-// (250 ms) against the connection's full 15 s wait. With BENCH_LIVE_TREE
+// and a verification write the same index (the passes hand their writes to
+// the index's edit writer). With BENCH_LIVE_TREE
 // set to a large tree (a million files), instead: the CPU of the program
 // and of its filter worker under one new file a second with the search box
 // empty, against the same churn with the page parked (the monitor alone).
@@ -296,18 +296,20 @@ int main(int argc, char** argv)
     t.start();
     feature._process_fs_changes();
     const double pass_ms = t.nsecsElapsed() / 1e6;
+    feature.file_index()->wait_edits(60000);
+    const double written_ms = t.nsecsElapsed() / 1e6;
     t.restart();
     qint64 listed = 0;
     for (const QString& d : dirs)
         listed += QDir(d).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
-    std::printf("one watcher pass of 400 folders: %.1f ms; reference, listing them: %.1f ms (%lld entries)\n", pass_ms,
-                t.nsecsElapsed() / 1e6, listed);
+    std::printf("one watcher pass of 400 folders: %.1f ms on the GUI thread, written by the index's edit writer "
+                "%.1f ms after its start; reference, listing them: %.1f ms (%lld entries)\n",
+                pass_ms, written_ms, t.nsecsElapsed() / 1e6, listed);
     wait_until([&] { return !feature._filter_in_flight(); }, 60000);
 
     // Stalls while a build of a second root and a verification write.
     make_files(big, 400, 250, "bulk"); // 100,000 files, same partition
-    for (int wait_ms : {250, 15000}) {
-        feature.set_gui_write_wait_ms(wait_ms);
+    {
         auto* build = new FileBuildThread(feature.file_index(), {big}, {}, {}, true, true);
         start_thread(build);
         feature._get_verify_worker()->submit(feature.file_index(), {tree}, {}, {}, true);
@@ -329,9 +331,8 @@ int main(int argc, char** argv)
         build->wait();
         delete build;
         wait_until([&] { return !feature._get_verify_worker()->in_flight() && !feature._filter_in_flight(); }, 60000);
-        std::printf("longest GUI stall during %d watcher passes under a build and a verification, lock wait %d ms: "
-                    "%.0f ms\n",
-                    passes, wait_ms, meter.worst_ms_);
+        std::printf("longest GUI stall during %d watcher passes under a build and a verification: %.0f ms\n", passes,
+                    meter.worst_ms_);
     }
     feature._cancel_verify(true);
     return 0;

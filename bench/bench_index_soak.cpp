@@ -11,12 +11,19 @@
 // monitors' CPU, the process's bytes written a minute and the churn's own
 // rate, and fails when the lag passes 2 s, the monitors 30 % of a core or the
 // writes 100 MB a minute. Once the churn ends and the process has gone
-// quiet, it gives the page's idle CPU and wake-ups. Environment:
+// quiet, it gives the page's idle CPU and wake-ups. Every
+// BENCH_SOAK_EDIT_EVERY seconds (default 10) a row of the last search is
+// renamed or deleted from the page, also through a whole 重建索引 started
+// halfway; the longest stretch the GUI thread did not turn its event loop (a
+// 5 ms timer's longest gap, the bench's own `find` left out) and the longest
+// edit call are reported, and a stretch over 50 ms fails the run. Environment:
 // BENCH_SOAK_ROOTS (roots, ':' between them), BENCH_SOAK_CHURN (the churn's
 // command line, run through /bin/sh), BENCH_SOAK_SECONDS (default 1800),
 // BENCH_SOAK_EVERY (seconds between searches, default 5), BENCH_SOAK_TAGS
 // (name tags "x0000y"..., default 997).
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
@@ -31,16 +38,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -129,7 +140,56 @@ QString crash_log_text(const QString& data)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The longest gap between two turns of the GUI thread's event loop, by a
+// 5 ms timer.
+class LoopStretch {
+public:
+    LoopStretch()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { turned(); });
+        since_.start();
+        timer_.start();
+    }
+    // The bench's own blocking work (`find`) is left out.
+    void left_out(const std::function<void()>& work)
+    {
+        work();
+        since_.restart();
+    }
+    double longest() const { return longest_; }
+    // What the soak does now, named in the report of a long stretch. A
+    // step of the soak's own that just ended without a turn of the loop (a
+    // call into the page) is told under its own name.
+    void set_phase(const char* phase)
+    {
+        turned();
+        phase_ = phase;
+    }
+    int over_50() const { return over_50_; }
+
+private:
+    void turned()
+    {
+        const double gap = since_.nsecsElapsed() / 1e6;
+        since_.restart();
+        longest_ = std::max(longest_, gap);
+        if (gap > 50) {
+            ++over_50_;
+            std::printf("event-loop stretch of %.0f ms, %s\n", gap, phase_);
+        }
+    }
+
+    QTimer timer_;
+    QElapsedTimer since_;
+    double longest_ = 0;
+    int over_50_ = 0;
+    const char* phase_ = "idle";
+};
+
 struct SoakFigures {
+    int edits = 0;
+    double worst_edit_ms = 0; // the longest rename or delete call on the GUI thread
     int searches = 0;
     int mismatches = 0;
     int busy_lines = 0;
@@ -171,6 +231,8 @@ private:
     void report_idle();
     void note_line();
     void pause_churn(bool pause);
+    // Renames or deletes (every other call) a row the last search listed.
+    void edit_from_page();
     int final_check();
 
     QStringList roots_;
@@ -182,6 +244,7 @@ private:
     std::optional<qint64> first_build_seq_; // once the first build has settled
     SoakFigures figures_;
     ChurnLoad load_;
+    std::unique_ptr<LoopStretch> stretch_;
 };
 
 bool Soak::settled() const
@@ -251,8 +314,41 @@ void Soak::probe_lag()
     }
 }
 
+void Soak::edit_from_page()
+{
+    ResultTable* table = feature_->widgets().file_result_table;
+    ResultActions* actions = feature_->widgets().result_actions;
+    int row = -1;
+    for (int r = 0; r < table->rowCount() && row < 0; ++r)
+        if (QTableWidgetItem* it = table->item(r, 0); it && QFileInfo(it->data(Qt::UserRole).toString()).isFile())
+            row = r;
+    if (row < 0 || !actions)
+        return;
+    QElapsedTimer t;
+    t.start();
+    stretch_->set_phase(figures_.edits % 2 == 0 ? "in a rename" : "in a delete");
+    if (figures_.edits % 2 == 0) {
+        // The name keeps its tag: the next search of it lists the new name.
+        table->item(row, 0)->setText(table->item(row, 0)->text() + QStringLiteral("_r"));
+    } else {
+        actions->set_prepare_trash([] { return QString(); });
+        actions->set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
+        set_dialog_answer_hook(
+            [](QDialog& dialog) { static_cast<QMessageBox&>(dialog).button(QMessageBox::Yes)->click(); });
+        table->clearSelection();
+        table->setCurrentCell(row, 1);
+        table->selectRow(row);
+        actions->_delete_selected();
+        set_dialog_answer_hook({});
+    }
+    stretch_->set_phase("after an edit");
+    ++figures_.edits;
+    figures_.worst_edit_ms = std::max(figures_.worst_edit_ms, t.nsecsElapsed() / 1e6);
+}
+
 void Soak::compare_tag(const QString& tag)
 {
+    stretch_->set_phase("in a search");
     ++figures_.searches;
     if (!search(tag, 120000)) {
         ++figures_.mismatches;
@@ -261,8 +357,10 @@ void Soak::compare_tag(const QString& tag)
         return;
     }
     QSet<QString> on_disk;
-    for (const QString& root : roots_)
-        on_disk.unite(find_paths(root, tag));
+    stretch_->left_out([&] {
+        for (const QString& root : roots_)
+            on_disk.unite(find_paths(root, tag));
+    });
     QSet<QString> shown;
     const ResultTable* table = feature_->widgets().file_result_table;
     for (int r = 0; r < table->rowCount(); ++r)
@@ -310,6 +408,7 @@ int Soak::run()
     churn_.setProcessChannelMode(QProcess::ForwardedChannels);
     churn_.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), qEnvironmentVariable("BENCH_SOAK_CHURN")});
     churn_.waitForStarted();
+    stretch_ = std::make_unique<LoopStretch>();
     churn_spells(seconds, every_ms, tags);
     churn_.terminate();
     churn_.waitForFinished(10000);
@@ -320,14 +419,41 @@ int Soak::run()
 }
 
 // Churn for `seconds`: in each spell a lag probe, then the churn paused
-// and one tag searched and compared. The load is taken over the spells the
-// churn runs, each with the settling second and a half after it.
+// and one tag searched and compared, with a page edit every so often and a
+// whole rebuild halfway. The load is taken over the spells the churn runs,
+// each with the settling second and a half after it.
 void Soak::churn_spells(int seconds, int every_ms, int tags)
 {
+    const int edit_every_ms = 1000
+        * (qEnvironmentVariableIsSet("BENCH_SOAK_EDIT_EVERY") ? qEnvironmentVariableIntValue("BENCH_SOAK_EDIT_EVERY")
+                                                              : 10);
     QElapsedTimer clock;
     clock.start();
     qint64 last_activation_ms = 0;
+    qint64 last_edit_ms = 0;
+    bool rebuilt = false;
     while (clock.elapsed() < qint64(seconds) * 1000) {
+        if (!rebuilt && clock.elapsed() > qint64(seconds) * 500) {
+            rebuilt = true;
+            std::printf("%4.0f s: 重建索引 from the page\n", clock.nsecsElapsed() / 1e9);
+            stretch_->set_phase("starting the rebuild");
+            feature_->start_file_search(true);
+            stretch_->set_phase("in the rebuild");
+            // Through the whole rebuild, an edit every few seconds. The
+            // rebuild is over once every root is whole again: the status
+            // line then tells the last edit, not the search.
+            const auto rebuild_done = [this] {
+                const FileSearchFeature::Snapshot s = feature_->snapshot();
+                return !s.index_reset_pending && s.pending_build.isEmpty()
+                    && std::all_of(roots_.cbegin(), roots_.cend(),
+                                   [this](const QString& r) { return feature_->file_index()->is_ready(r); });
+            };
+            while (!wait_until(rebuild_done, edit_every_ms) && clock.elapsed() < qint64(seconds) * 1000)
+                edit_from_page();
+            first_build_seq_ = feature_->snapshot().build_seq;
+            std::printf("%4.0f s: rebuilt; longest loop stretch so far %.0f ms\n", clock.nsecsElapsed() / 1e9,
+                        stretch_->longest());
+        }
         QElapsedTimer spell;
         spell.start();
         const qint64 monitors0 = monitors_cpu_ns(), process0 = process_cpu_ns();
@@ -336,6 +462,10 @@ void Soak::churn_spells(int seconds, int every_ms, int tags)
         probe_lag();
         idle_for(every_ms / 2);
         note_line();
+        if (clock.elapsed() - last_edit_ms > edit_every_ms) {
+            last_edit_ms = clock.elapsed();
+            edit_from_page();
+        }
         if (clock.elapsed() - last_activation_ms > 60000) {
             last_activation_ms = clock.elapsed();
             feature_->_fs_verify_on_activate();
@@ -418,6 +548,10 @@ void Soak::report_idle()
 
 int Soak::final_check()
 {
+    std::printf("page edits: %d, longest on the GUI thread %.1f ms; longest event-loop stretch %.0f ms, %d over "
+                "50 ms\n",
+                figures_.edits, figures_.worst_edit_ms, stretch_ ? stretch_->longest() : 0.0,
+                stretch_ ? stretch_->over_50() : 0);
     const int locked = int(crash_log_text(data_).count(QStringLiteral("database is locked")));
     std::printf("soak: %d searches, %d unequal to find, %d busy lines, %d later builds, %d 'database is locked' in "
                 "crash.log, slowest search %.1f s\n",
@@ -437,7 +571,7 @@ int Soak::final_check()
         unequal_roots += on_disk != stored;
     }
     const bool held = figures_.mismatches == 0 && figures_.busy_lines == 0 && figures_.later_builds == 0 && locked == 0
-        && unequal_roots == 0 && figures_.load_held;
+        && unequal_roots == 0 && figures_.load_held && (!stretch_ || stretch_->over_50() == 0);
     std::printf("%s\n", held ? "soak held" : "soak FAILED");
     return held ? 0 : 1;
 }

@@ -30,7 +30,8 @@ void FileFilterThread::submit(FileIndexStore* store, const QStringList& roots, c
     {
         std::lock_guard lock(mutex_);
         store_ = store;
-        job_ = Job{roots, keywords, kind, seq, mode};
+        // A query reads what the page's edits made before it, as they land.
+        job_ = Job{roots, keywords, kind, seq, mode, store ? store->edits_posted() : 0};
         cancelled_.store(false);
     }
     cv_.notify_one();
@@ -113,6 +114,7 @@ void FileFilterThread::run_one(FileIndexStore* store, const Job& job)
     // A row in a root inside another is listed under the inner root alone.
     const NestedRoots nested(job.roots);
     try {
+        store->wait_edits_through(job.edits_through, abort);
         for (int i = 0; i < job.roots.size(); ++i) {
             const QString& root = job.roots[i];
             if (_aborted())

@@ -62,6 +62,7 @@ private:
         std::optional<int> kind;
         qint64 seq = 0;
         QString mode;
+        quint64 edits_through = 0; // the page's edits posted before it (FileIndexStore::edits_posted)
     };
     bool _aborted() const;
     void run_one(FileIndexStore* store, const Job& job);

@@ -6,6 +6,7 @@
 #include "Calendar/core/sqlite_write_gate.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_index_open_files.h"
+#include "search/index_edit_writer.h"
 #include "search/index_failure_text.h"
 #include "search/index_paths.h"
 #include "search/index_reader_open.h"
@@ -33,6 +34,8 @@ namespace file_index_store_detail {
 constexpr int kStoreThreadExitBoundMs = 500;
 // How long a writer waits for the connections of a removed index file to go.
 constexpr int kRemovedFileLetGoMs = 3000;
+// How often a connection waiting for a clear looks whether to stop.
+constexpr int kClearingLookMs = 50;
 // How long a validation waits to store a count it could do without.
 constexpr int kSpareCountWaitMs = 100;
 
@@ -45,7 +48,7 @@ double now_seconds()
 
 FileIndexStore::FileIndexStore()
     : open_files_(std::make_shared<OpenFiles>()), background_(std::make_shared<StoreBackground>()),
-      owner_thread_(QThread::currentThread())
+      edits_(std::make_unique<IndexEditWriter>()), owner_thread_(QThread::currentThread())
 {
     migrate_legacy_index(file_index_dir());
     QDir().mkpath(file_index_dir());
@@ -53,10 +56,14 @@ FileIndexStore::FileIndexStore()
 
 FileIndexStore::~FileIndexStore()
 {
+    // The page's edits use the store: they stop first, the running one at
+    // its next statement, and are let end before the store's members go.
+    edits_->stop();
     // A vacuum of a large index can run for minutes: it is stopped, and the
     // exit never waits long for it.
     background_->close();
     reap_threads_bounded(file_index_store_detail::kStoreThreadExitBoundMs);
+    edits_.reset();
     mt_conns_.clear();
 }
 
@@ -80,8 +87,15 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optiona
         std::lock_guard guard(open_files_->mutex);
         clearing = open_files_->clearing;
     }
-    if (clearing.valid())
-        clearing.wait();
+    if (clearing.valid() && clearing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        // (The page opens none before the files went.) A thread of the
+        // store's, which the clear waits for, and an edit it cut short end
+        // instead of waiting for it: what they would write goes with the files.
+        while (clearing.wait_for(std::chrono::milliseconds(file_index_store_detail::kClearingLookMs))
+               != std::future_status::ready)
+            if (on_store_thread() || (edits_->on_writer_thread() && edits_->stopping()))
+                throw SqliteError(SQLITE_INTERRUPT, "the index is being cleared");
+    }
     if (!QFileInfo::exists(path)) {
         // A reader never makes an empty file in place of the index.
         if (!write)
@@ -128,14 +142,6 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optiona
         raw->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         raw->executescript(QString::fromLatin1(index_schema_tables_sql()));
         raw->executescript(QString::fromLatin1(NameGramIndex::schema_sql()));
-        // A running build has dropped this index; duplicates it appended
-        // then make the creation fail, which must not fail this writer.
-        try {
-            raw->execute(QString::fromLatin1(index_unique_files_sql()));
-        } catch (const SqliteError& e) {
-            if (!e.constraint_failed())
-                throw;
-        }
         // Stamped once: a stamp on every open would be a write, and a wait
         // behind any other writer.
         if (raw->scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != SCHEMA_VERSION)
@@ -148,7 +154,7 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optiona
         raw->execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
         // A write the index may refuse like any other (a full disk): the
         // writer then fails with the cause, and its caller tells it.
-        ensure_name_index(*raw);
+        ensure_files_indexes(*raw);
     }
     raw->set_write_wait_bound(std::nullopt);
     std::shared_ptr<OpenFiles> files = open_files_;
@@ -345,6 +351,9 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                 if (readiness_stored(root, count))
                     return;
                 conn = write_conn(root);
+                // The end of the program ends its wait for the write gate.
+                conn->set_progress_handler(STOP_CHECK_STEPS,
+                                           [background = background_] { return background->closing(); });
                 const qint64 rid = _ensure_root(*conn, root);
                 // The write lock is held from here: a later build's start
                 // either came before, and this record is dropped, or waits.
@@ -373,8 +382,9 @@ bool FileIndexStore::persist_ready_async(const QString& root, std::optional<qint
                         _log_exc(QStringLiteral("persist_ready_async.rollback"));
                     }
                 }
-                // A later build of the root has its own say.
-                if (build_of(root) != build)
+                // A later build of the root has its own say; at the end of
+                // the program the next start finds the root not adopted.
+                if (build_of(root) != build || background_->closing() || clearing_files())
                     return;
                 note_write_failure(root, error, conn.get());
                 mark_stale(root);
@@ -607,6 +617,13 @@ void FileIndexStore::start_store_thread(const QString& name, std::function<void(
         threads_.push_back({thread, detachable});
     }
     start_thread(thread);
+}
+
+bool FileIndexStore::on_store_thread()
+{
+    std::lock_guard guard(threads_mutex_);
+    return std::any_of(threads_.cbegin(), threads_.cend(),
+                       [](const StoreThread& t) { return t.thread == QThread::currentThread(); });
 }
 
 void FileIndexStore::reap_threads(bool wait_all)

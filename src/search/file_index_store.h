@@ -2,9 +2,11 @@
 // The file index: one SQLite database per partition (drive) in the index
 // folder, holding the folders and files of every indexed search root. The
 // store keeps no records in memory: queries stream them. Threading: the GUI
-// thread uses one cached connection per partition (_mt_conn) that no other
-// thread touches; workers open connections of their own (write_conn,
-// read_conn) and close them. `lock_` guards only the registry `meta_`. When
+// thread writes nothing: its edits go to the store's edit writer (post_*);
+// _mt_conn, a cached connection per partition for that thread, is no
+// longer written through by the page; workers open connections of their own (write_conn,
+// read_conn) and close them. README.md ("For maintainers") maps every
+// writer of the index and who waits for whom. `lock_` guards only the registry `meta_`. When
 // the store is destroyed it waits for its readiness threads, and for its
 // vacuum and checkpoint threads at most a bound after interrupting their
 // work (what those touch is shared with them, so one that overruns harms
@@ -32,6 +34,7 @@ namespace brindle {
 
 class GuardedThread;
 class FileFilterQuery;
+class IndexEditWriter;
 class BuildDirTotals;
 class PreparedFileBatch;
 class StoreBackground;
@@ -46,6 +49,7 @@ public:
     static constexpr int SCHEMA_VERSION = 2;
     static constexpr int BUILD_BATCH = 5000;
     static constexpr int DIR_CACHE_CAP = 20000;
+    static constexpr qint64 REMOVAL_SPAN = 50000;
 
     // Removes stale databases, then creates the index folder; opens nothing.
     FileIndexStore();
@@ -177,7 +181,11 @@ public:
     // stay during the build, as every row only appends to them; otherwise
     // the unique index is dropped and made again by one sort at the end. The
     // name and kind indexes are always made at the end.
-    // `rows_dropped` runs once the removal of the root's old rows is committed.
+    // The root's old rows go in spans of REMOVAL_SPAN row ids, each its own
+    // commit, so another writer's turn comes between two and the
+    // connection's stop (its progress handler) is taken there.
+    // `rows_dropped` runs once the first of the root's old rows are gone
+    // (at the end when it had none).
     static qint64 prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all = true,
                                      bool keys_in_order = true, const std::function<void()>& rows_dropped = {});
     // Never throws; returns the root's row count. `totals`, the sums of every
@@ -194,7 +202,10 @@ public:
 
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);
-    // VACUUM on a thread of the store's own, after a root's build.
+    // The compaction after a root's build, on a thread of the store's own:
+    // only where an eighth of the file is free pages, which then go back in
+    // short steps (a file from before incremental vacuum is VACUUMed). It
+    // gives way to any other writer that comes for the file.
     void vacuum_partition_async(const QString& root);
     // Test seam: runs on the vacuum's thread right before the compaction,
     // and on the name-index rebuild's thread before it gathers.
@@ -224,7 +235,8 @@ public:
     bool _checkpoint_part(const QString& name, bool truncate = true);
     int checkpoint_all(bool truncate = true);
     // The end of the program's truncating checkpoints, within `wait_ms`:
-    // the store's stopped work is let end first, then the logs are folded
+    // the page's edits posted before and the store's stopped work are let
+    // end first (the edits then stop), then the logs are folded
     // back on a thread of the store's with the GUI thread's connections
     // closed, so the logs and their index files go with the last connection.
     // True when done in time; a checkpoint that overruns (a reader that does
@@ -253,13 +265,10 @@ public:
     static QStringList delete_below(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
     // Whether the index holds a listing of the folder (anything below it).
     static bool holds_below(SqliteConnection& conn, qint64 root_id, const QString& dirpath);
-    // The GUI thread's folder refresh and its form of update_file_record: they
-    // wait at most `wait_ms` for a worker's write lock and then give up (no
-    // value / false) without writing, so the window never stalls behind a build.
-    // Any other refusal of the index throws SqliteError, rolled back.
-    std::optional<DirSyncResult> refresh_dir_bounded(const QString& root, const QString& path, int wait_ms);
-    bool update_file_record_bounded(const QString& root, const QString& name, qint64 size, double mtime, bool is_dir,
-                                    const QString& dirname, int wait_ms);
+    // The folder watcher's refresh of a folder's children, as the folder
+    // stands, on a connection of the calling thread's own. Any refusal of
+    // the index throws SqliteError, rolled back.
+    DirSyncResult refresh_dir(const QString& root, const QString& path);
 
     // Queries: lazy, on a read connection of their own; keywords match
     // literally. What lies in a folder of `left_out` (the roots inside this
@@ -296,12 +305,39 @@ public:
     void interrupt_running_work();
     bool has_running_threads();
 
-    // Edits after the user's own file operations (GUI thread). A write the
-    // index refuses throws SqliteError, rolled back; the removal first does
-    // what the other partitions take.
+    // Edits after the user's own file operations, on a connection of the
+    // calling thread's own. A write the index refuses throws SqliteError,
+    // rolled back; the removal first does what the other partitions take.
     int remove_files_by_paths(const QStringList& paths);
     bool rename_path(const QString& old_path, const QString& new_path);
     bool rename_subtree_path(const QString& old_full, const QString& new_full);
+
+    // The page's edits (the user's renames and deletes, the folder
+    // watcher's updates): each returns at once, and its index part runs on
+    // the store's edit writer (IndexEditWriter) in the order posted, waiting
+    // there for the file as long as a build or a monitor holds it. Each goes
+    // by the disk as it stands at its turn, so that a change the monitor
+    // wrote before it stays true: a path made again since keeps its rows,
+    // and a new name already listed is not listed twice. `done`
+    // hears the outcome on the writer's thread; an edit stopped by the end
+    // of the program or dropped by a clear hears nothing.
+    struct EditOutcome {
+        std::exception_ptr failure; // the index refused the edit
+        bool changed = false;       // the index's rows changed
+        DirSyncResult dir;          // a folder refresh's result
+    };
+    using EditDone = std::function<void(const EditOutcome&)>;
+    void post_rename(const QString& old_path, const QString& new_path, EditDone done = {});
+    void post_removal(const QStringList& paths, EditDone done = {});
+    void post_dir_refresh(const QString& root, const QString& path, EditDone done = {});
+    // The file read at its turn; one gone by then is its folder's refresh.
+    void post_file_record(const QString& root, const QString& path, EditDone done = {});
+    // Every edit posted so far has ended, within `wait_ms`.
+    bool wait_edits(int wait_ms);
+    // Any thread: the number of edits posted so far; a worker waits for
+    // those up to it (until `stop` says so), so that it reads what they made.
+    quint64 edits_posted() const;
+    void wait_edits_through(quint64 posted, const std::function<bool()>& stop) const;
 
     // Whether some connection of this store still holds `db_path` open.
     bool is_held(const QString& db_path) const;
@@ -344,6 +380,21 @@ private:
     // At the end: waits for every thread, for the detachable ones together
     // at most `bound_ms`, and leaves one that overruns to end by itself.
     void reap_threads_bounded(int bound_ms);
+    // A write connection for an edit, which the edit writer's stop ends.
+    IndexConn edit_conn(const QString& partition);
+    static void rollback_edit(SqliteConnection& conn);
+    // Posts `edit` to the edit writer; a failure is logged under `where`
+    // and handed to `done` with the outcome.
+    void run_edit(const char* where, EditDone done, const std::function<void(EditOutcome&)>& edit);
+    // Something (a link included) lies at `path` now.
+    static bool on_disk(const QString& path);
+    // Lists the entry at `path` as it stands now in every root holding it;
+    // false when none does.
+    bool list_entry(const QString& path);
+    // The calling thread is one of the store's own.
+    bool on_store_thread();
+    // Whether any of `among` still runs (and is still the store's).
+    bool threads_running(const std::vector<const GuardedThread*>& among);
     // The ids of the roots whose rows may hold the path (it lies at or below them).
     static std::vector<qint64> roots_holding(SqliteConnection& conn, const QString& folded_path);
     // Under lock_: the partition's file is gone or new; no root of it is
@@ -359,6 +410,7 @@ private:
     QHash<QString, IndexConn> mt_conns_;
     std::shared_ptr<OpenFiles> open_files_;
     std::shared_ptr<StoreBackground> background_;
+    std::unique_ptr<IndexEditWriter> edits_;
     struct StoreThread {
         GuardedThread* thread;
         bool detachable;

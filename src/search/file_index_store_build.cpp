@@ -128,16 +128,35 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     // One write lock from the look-up to the new row: no other writer's row
     // of the root comes in between to make the insert a conflict.
     conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
-    if (auto old = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k})) {
-        conn.execute(QStringLiteral("DELETE FROM files WHERE root_id=?"), {*old});
-        conn.execute(QStringLiteral("DELETE FROM dirs WHERE root_id=?"), {*old});
-    }
+    const std::optional<QVariant> old = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k});
     conn.execute(QStringLiteral("DELETE FROM roots WHERE root=?"), {k});
     conn.execute(QStringLiteral("INSERT INTO roots(root, ready, count, updated, show_all) VALUES(?,0,0,?,?)"),
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     conn.commit();
-    if (rows_dropped)
-        rows_dropped();
+    const qint64 rid = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
+    // The old rows, no longer any root's, go in spans of row ids, each its
+    // own short write: a waiting writer (another root's build, an edit, the
+    // monitor) goes in between two, and a stop of the build is taken there.
+    bool told = false;
+    const auto dropped = [&] {
+        if (!told && rows_dropped)
+            rows_dropped();
+        told = true;
+    };
+    if (old)
+        for (const char* table : {"files", "dirs"}) {
+            const qint64 top = conn.scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(QLatin1String(table)))
+                                   .value_or(0)
+                                   .toLongLong();
+            for (qint64 lo = 0; lo <= top; lo += REMOVAL_SPAN) {
+                conn.execute(
+                    QStringLiteral("DELETE FROM %1 WHERE rowid>=? AND rowid<? AND root_id=?").arg(QLatin1String(table)),
+                    {lo, lo + REMOVAL_SPAN, *old});
+                if (conn.changes() > 0)
+                    dropped();
+            }
+        }
+    dropped();
     NameGramIndex::reset(conn);
     if (keys_in_order) {
         // Appending costs less than sorting every row at the end. Duplicates
@@ -157,7 +176,7 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     // a search from the top of both indexes. They are made once at the end.
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_kind"));
-    return conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
+    return rid;
 }
 
 void FileIndexStore::note_build_failure(const QString& root, const std::exception_ptr& error)

@@ -5,6 +5,7 @@
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/sqlite_checkpoint.h"
 #include "Calendar/core/sqlite_write_gate.h"
+#include "search/index_edit_writer.h"
 #include "search/name_gram_index.h"
 #include "search/store_background.h"
 
@@ -20,6 +21,9 @@ namespace brindle {
 
 namespace file_index_store_checkpoint_detail {
 
+// How long a compaction waits for its turn at the file before it gives up.
+constexpr int kCompactionWaitMs = 3000;
+
 std::function<void()>& before_compaction_hook()
 {
     static std::function<void()> hook;
@@ -33,13 +37,17 @@ void run_before_long_work_hook()
 }
 
 // `background`, when given, may stop the work when the store closes.
-bool vacuum_database(const QString& db, StoreBackground* background)
+// `compaction`: after a build, only where enough pages are free, and by
+// incremental steps where the file allows them.
+bool vacuum_database(const QString& db, StoreBackground* background, bool compaction)
 {
     try {
         if (!QFileInfo::exists(db))
             return false;
         auto conn = SqliteConnection::open(db, 3.0);
         conn->set_write_gate(SqliteWriteGate::for_file(db));
+        // The program's other writers bound its wait for them as SQLite's busy wait does another process's.
+        conn->set_write_wait_bound(kCompactionWaitMs);
         conn->execute(QStringLiteral("PRAGMA busy_timeout=3000"));
         StoreBackgroundEntry entry(background, conn->handle());
         if (!entry.entered())
@@ -48,11 +56,36 @@ bool vacuum_database(const QString& db, StoreBackground* background)
         // renumber. They stay while every covered row keeps its name and are
         // made again otherwise; an interrupted VACUUM changes nothing, so a
         // close at any point leaves them standing.
-        const bool indexed = conn->scalar(QStringLiteral("SELECT 1 FROM name_gram_mark")).has_value();
-        const quint64 before = indexed ? NameGramIndex::covered_names_digest(*conn) : 0;
+        // Read before the hook as after it: the connection holds the log from here.
+        const qint64 pages = conn->scalar(QStringLiteral("PRAGMA page_count")).value_or(0).toLongLong();
+        const qint64 free = conn->scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong();
+        bool indexed = false;
+        quint64 before = 0;
+        const auto take_digest = [&] {
+            indexed = conn->scalar(QStringLiteral("SELECT 1 FROM name_gram_mark")).has_value();
+            before = indexed ? NameGramIndex::covered_names_digest(*conn) : 0;
+        };
+        if (!compaction)
+            take_digest();
         run_before_long_work_hook();
         if (entry.stopped())
             return false;
+        if (compaction) {
+            // A file with few free pages gains nothing: VACUUM would only
+            // write all of it again into the log (a freshly built one has
+            // almost none).
+            if (free == 0 || free * FileIndexStore::FREE_SHARE_GIVEN_BACK < pages)
+                return false;
+            if (conn->scalar(QStringLiteral("PRAGMA auto_vacuum")).value_or(0).toInt() == 2) {
+                // The free pages go back in short steps, each its own write:
+                // the others' turns come in between, and the rows keep their ids.
+                while (!entry.stopped()
+                       && conn->scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong() > 0)
+                    conn->execute(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(FileIndexStore::GIVE_BACK_PAGES));
+                return !entry.stopped();
+            }
+            take_digest();
+        }
         // VACUUM writes the whole file again into the log: on a disk without
         // room for that it fails, and the log it grew leaves the disk full
         // for the index's own writes.
@@ -64,9 +97,12 @@ bool vacuum_database(const QString& db, StoreBackground* background)
         }
         try {
             // A file made before the index gave space back learns it here;
-            // VACUUM is one transaction, so a cut-short one leaves the file as it was.
+            // VACUUM is one transaction, so a cut-short one leaves the file as
+            // it was. It gives way to any writer that comes for its turn (a
+            // build, an edit, the monitor): the next build's compaction tries again.
             conn->execute(QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"));
-            conn->execute(QStringLiteral("VACUUM"));
+            entry.run_yielding([&conn] { return conn->others_waiting(); },
+                               [&conn] { conn->execute(QStringLiteral("VACUUM")); });
         } catch (const SqliteError&) {
             // What it wrote of the log goes back to the disk.
             try {
@@ -126,7 +162,7 @@ using namespace file_index_store_checkpoint_detail;
 
 bool FileIndexStore::vacuum_partition(const QString& root)
 {
-    return vacuum_database(_db_path(_partition(root)), nullptr);
+    return vacuum_database(_db_path(_partition(root)), nullptr, false);
 }
 
 void FileIndexStore::leave_log_to_checkpointer(SqliteConnection& conn) noexcept
@@ -161,7 +197,7 @@ void FileIndexStore::restore_name_index_async(const QString& root)
 void FileIndexStore::vacuum_partition_async(const QString& root)
 {
     start_partition_work(QStringLiteral("fs_vacuum"), root,
-                         [](const QString& db, StoreBackground* background) { vacuum_database(db, background); });
+                         [](const QString& db, StoreBackground* background) { vacuum_database(db, background, true); });
 }
 
 void FileIndexStore::give_back_free_pages(SqliteConnection& conn, const QString& root)
@@ -261,6 +297,12 @@ int FileIndexStore::checkpoint_all(bool truncate)
 bool FileIndexStore::checkpoint_all_at_exit(int wait_ms)
 {
     const QDeadlineTimer deadline(std::max(0, wait_ms));
+    // The user's last edits go in first, within the close's budget; one still
+    // waiting then is stopped, and the next start's verification finds what
+    // it would have written.
+    if (!edits_->wait_idle(deadline))
+        _log_note(QStringLiteral("FileIndexStore: the page's last index edits cut short by the end"));
+    edits_->stop();
     // Work already stopped ends at its next statement; until then it holds
     // the logs, and a checkpoint would only wait behind it.
     if (!wait_threads(deadline)) {

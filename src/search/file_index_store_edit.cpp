@@ -7,12 +7,14 @@
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/size_time_text.h"
 #include "search/file_index_open_files.h"
+#include "search/index_edit_writer.h"
 #include "search/index_paths.h"
 #include "search/store_background.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -21,19 +23,13 @@ namespace brindle {
 
 namespace file_index_store_edit_detail {
 
+// How often the clear's thread looks whether the store's other work ended.
+constexpr int kClearLooksMs = 10;
+
 std::function<void()>& before_clearing_hook()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-void rollback_quietly(SqliteConnection& conn)
-{
-    try {
-        conn.rollback();
-    } catch (const std::exception&) {
-        _log_exc(QStringLiteral("rollback_quietly"));
-    }
 }
 
 // (parent, name) of a normalised path; the name is empty for a drive root.
@@ -53,7 +49,8 @@ using namespace file_index_store_edit_detail;
 void FileIndexStore::update_file_record(const QString& root, const QString& /*path*/, const QString& name, qint64 size,
                                         double mtime, bool is_dir, const QString& dirname)
 {
-    SqliteConnection& conn = _mt_conn(_partition(root));
+    IndexConn opened = edit_conn(_partition(root));
+    SqliteConnection& conn = *opened;
     try {
         const qint64 rid = _ensure_root(conn, root);
         const qint64 did = _dir_id(conn, rid, dirname);
@@ -62,7 +59,7 @@ void FileIndexStore::update_file_record(const QString& root, const QString& /*pa
                      {did, name, rid, size, qint64(_ms(mtime)), _classify_kind(name, is_dir)});
         conn.commit();
     } catch (...) {
-        rollback_quietly(conn);
+        rollback_edit(conn);
         throw;
     }
 }
@@ -91,10 +88,19 @@ void FileIndexStore::refresh_root_count(SqliteConnection& conn, qint64 root_id)
 
 void FileIndexStore::clear()
 {
+    // Edits of files about to go are moot: those not begun are dropped, the
+    // running one ends at its next statement.
+    const quint64 edits_before = edits_->drop_pending();
     // The store's own threads hold connections: stopped, they end at their
-    // next statement, and then their files can be deleted.
+    // next statement, and then their files can be deleted. The clear's
+    // thread waits for them, never the caller.
     interrupt_running_work();
-    reap_threads(true);
+    std::vector<const GuardedThread*> earlier;
+    {
+        std::lock_guard guard(threads_mutex_);
+        for (const StoreThread& t : threads_)
+            earlier.push_back(t.thread);
+    }
     {
         std::lock_guard guard(lock_);
         meta_.clear();
@@ -113,7 +119,9 @@ void FileIndexStore::clear()
         std::lock_guard guard(open_files_->mutex);
         open_files_->clearing = done->get_future().share();
     }
-    auto remove = [conns, done, files = open_files_] {
+    auto remove = [this, earlier, edits_before, conns, done, files = open_files_] {
+        while (threads_running(earlier) || !edits_->ended_through(edits_before))
+            QThread::msleep(kClearLooksMs);
         if (before_clearing_hook())
             before_clearing_hook()();
         conns->clear();
@@ -126,6 +134,15 @@ void FileIndexStore::clear()
         _log_exc(QStringLiteral("FileIndexStore.clear"));
         remove();
     }
+}
+
+bool FileIndexStore::threads_running(const std::vector<const GuardedThread*>& among)
+{
+    // Under the list's lock: a thread still listed has not been reaped.
+    std::lock_guard guard(threads_mutex_);
+    return std::any_of(threads_.cbegin(), threads_.cend(), [&among](const StoreThread& t) {
+        return !t.thread->isFinished() && std::find(among.cbegin(), among.cend(), t.thread) != among.cend();
+    });
 }
 
 void FileIndexStore::set_before_clearing_hook(std::function<void()> hook)
@@ -147,6 +164,8 @@ void FileIndexStore::interrupt_running_work()
 
 bool FileIndexStore::has_running_threads()
 {
+    if (!edits_->idle())
+        return true;
     std::lock_guard guard(threads_mutex_);
     return std::any_of(threads_.cbegin(), threads_.cend(),
                        [](const StoreThread& t) { return !t.thread->isFinished(); });
@@ -213,7 +232,7 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
     for (const QString& part : order) {
         IndexConn conn;
         try {
-            conn = _connect(_db_path(part), true);
+            conn = edit_conn(part);
             conn->execute(QStringLiteral("PRAGMA busy_timeout=30000"));
             // The user waits on this commit: in WAL with synchronous=NORMAL
             // (as every writer) it syncs nothing; the checkpoint dispatched
@@ -287,13 +306,12 @@ int FileIndexStore::remove_files_by_paths(const QStringList& paths)
             for (const QString& rk : std::as_const(refused_roots))
                 note_write_failure(rk, first_failure, conn.get());
         } catch (...) {
-            rollback_quietly(*conn);
+            rollback_edit(*conn);
             failed("FileIndexStore.remove_files_by_paths");
         }
         conn.reset();
         if (total != 0) {
             try {
-                _release_mt_conn(part);
                 ckpt_dispatch(part, true);
             } catch (const std::exception&) {
                 _log_exc(QStringLiteral("FileIndexStore.remove_files_by_paths"));
@@ -313,9 +331,10 @@ bool FileIndexStore::rename_path(const QString& old_path, const QString& new_pat
     const QString new_normal = index_normal_path(new_path);
     if (old_folded.isEmpty() || new_normal.isEmpty())
         return false;
-    SqliteConnection* conn = nullptr;
+    IndexConn opened;
     try {
-        conn = &_mt_conn(_partition(old_folded));
+        opened = edit_conn(_partition(old_folded));
+        SqliteConnection* conn = opened.get();
         const auto [parent, old_name] = split_parent(old_normal);
         const QString new_name = split_parent(new_normal).second;
         bool renamed = false;
@@ -332,16 +351,18 @@ bool FileIndexStore::rename_path(const QString& old_path, const QString& new_pat
                     .value_or(0)
                     .toLongLong();
             if (n > 0) {
-                conn->execute(QStringLiteral("UPDATE files SET name=? WHERE root_id=? AND dir=? AND name=?"),
-                              {new_name, rid, *did, old_name});
+                // The kind follows the name's ending; a folder stays one.
+                conn->execute(QStringLiteral("UPDATE files SET name=?, kind=CASE WHEN kind=? THEN kind ELSE ? END "
+                                             "WHERE root_id=? AND dir=? AND name=?"),
+                              {new_name, KIND_FOLDER, _classify_kind(new_name, false), rid, *did, old_name});
                 renamed = true;
             }
         }
         conn->commit();
         return renamed;
     } catch (...) {
-        if (conn)
-            rollback_quietly(*conn);
+        if (opened)
+            rollback_edit(*opened);
         _log_exc(QStringLiteral("FileIndexStore.rename_path"));
         throw;
     }
@@ -354,9 +375,10 @@ bool FileIndexStore::rename_subtree_path(const QString& old_full, const QString&
     const QString new_normal = index_normal_path(new_full);
     if (old_folded.isEmpty() || new_normal.isEmpty())
         return false;
-    SqliteConnection* conn = nullptr;
+    IndexConn opened;
     try {
-        conn = &_mt_conn(_partition(old_folded));
+        opened = edit_conn(_partition(old_folded));
+        SqliteConnection* conn = opened.get();
         bool renamed = false;
         for (const qint64 rid : roots_holding(*conn, old_folded)) {
             const auto old_stored =
@@ -382,11 +404,85 @@ bool FileIndexStore::rename_subtree_path(const QString& old_full, const QString&
         conn->commit();
         return renamed;
     } catch (...) {
-        if (conn)
-            rollback_quietly(*conn);
+        if (opened)
+            rollback_edit(*opened);
         _log_exc(QStringLiteral("FileIndexStore.rename_subtree_path"));
         throw;
     }
+}
+
+void FileIndexStore::post_rename(const QString& old_path, const QString& new_path, EditDone done)
+{
+    run_edit("FileIndexStore.post_rename", std::move(done), [this, old_path, new_path](EditOutcome& outcome) {
+        // The disk at this edit's turn decides, so that a change the monitor
+        // wrote before it stays true: an old name made again keeps its rows
+        // and the new one is listed beside it (a folder's contents are the
+        // monitor's or the watcher's to walk), and a new name already listed
+        // is not listed twice.
+        if (on_disk(old_path)) {
+            outcome.changed = on_disk(new_path) && list_entry(new_path);
+            return;
+        }
+        const QFileInfo new_info(new_path);
+        try {
+            outcome.changed = rename_path(old_path, new_path);
+            if (new_info.isDir() && !new_info.isSymLink())
+                outcome.changed = rename_subtree_path(old_path, new_path) || outcome.changed;
+        } catch (const SqliteError& e) {
+            if (!e.constraint_failed())
+                throw;
+            outcome.changed = remove_files_by_paths({old_path}) > 0;
+        }
+    });
+}
+
+void FileIndexStore::post_removal(const QStringList& paths, EditDone done)
+{
+    run_edit("FileIndexStore.post_removal", std::move(done), [this, paths](EditOutcome& outcome) {
+        // One made again since keeps its rows (the monitor may have listed it anew).
+        QStringList gone;
+        for (const QString& p : paths)
+            if (!on_disk(p))
+                gone << p;
+        outcome.changed = remove_files_by_paths(gone) > 0;
+    });
+}
+
+bool FileIndexStore::list_entry(const QString& path)
+{
+    const PathPolicy& policy = PathPolicy::current();
+    const QString normal = index_normal_path(path);
+    const QString folded = policy.case_fold(normal);
+    const auto [parent, name] = split_parent(normal);
+    const QFileInfo info(path);
+    if (name.isEmpty() || !info.exists())
+        return false;
+    const bool is_dir = info.isDir() && !info.isSymLink();
+    IndexConn opened = edit_conn(_partition(folded));
+    SqliteConnection& conn = *opened;
+    try {
+        bool listed = false;
+        for (const qint64 rid : roots_holding(conn, folded)) {
+            const qint64 did = _dir_id(conn, rid, _stored_path(conn, rid, parent).value_or(parent));
+            conn.execute(QStringLiteral("INSERT OR REPLACE INTO files(dir, name, root_id, size, mtime, kind) "
+                                        "VALUES(?,?,?,?,?,?)"),
+                         {did, name, rid, is_dir ? 0 : info.size(),
+                          qint64(_ms(double(info.lastModified().toMSecsSinceEpoch()) / 1000.0)),
+                          _classify_kind(name, is_dir)});
+            listed = true;
+        }
+        conn.commit();
+        return listed;
+    } catch (...) {
+        rollback_edit(conn);
+        throw;
+    }
+}
+
+bool FileIndexStore::on_disk(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 } // namespace brindle

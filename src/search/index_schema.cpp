@@ -17,8 +17,7 @@ const char* index_schema_tables_sql()
            "path TEXT NOT NULL, sig TEXT);"
            "CREATE UNIQUE INDEX IF NOT EXISTS ux_dirs ON dirs(root_id, path);"
            "CREATE TABLE IF NOT EXISTS files(dir INTEGER NOT NULL, name TEXT NOT NULL, "
-           "root_id INTEGER NOT NULL, size INTEGER, mtime INTEGER, kind INTEGER NOT NULL DEFAULT 0);"
-           "CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind);";
+           "root_id INTEGER NOT NULL, size INTEGER, mtime INTEGER, kind INTEGER NOT NULL DEFAULT 0);";
 }
 
 const char* index_unique_files_sql()
@@ -26,13 +25,33 @@ const char* index_unique_files_sql()
     return "CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)";
 }
 
-void ensure_name_index(SqliteConnection& conn)
+void ensure_files_indexes(SqliteConnection& conn)
 {
-    // Looked up first: the creation is a write even when the index exists.
-    if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'"))
-        && !conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ix_files_name'"))
-        && !conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
-        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
+    const auto has = [&conn](const char* name) {
+        return conn
+            .scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?"),
+                    {QString::fromLatin1(name)})
+            .has_value();
+    };
+    const bool kind = has("ix_files_kind");
+    const bool unique = has("ux_files");
+    if ((kind && unique && has("ix_files_name"))
+        || conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
+        return;
+    if (!kind)
+        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)"));
+    if (!unique) {
+        // Duplicates a build left behind make the creation fail; the next
+        // build of the file removes them and makes it.
+        try {
+            conn.execute(QString::fromLatin1(index_unique_files_sql()));
+        } catch (const SqliteError& e) {
+            if (!e.constraint_failed())
+                throw;
+            return;
+        }
+    }
+    conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
 }
 
 namespace index_schema_detail {
@@ -70,10 +89,10 @@ bool index_schema_in_place(SqliteConnection& conn, const QString& path)
     if (head.isEmpty() || head[18] != 2 || head[19] != 2
         || conn.scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != INDEX_SCHEMA_VERSION)
         return false;
-    static const QStringList kNames{
-        QStringLiteral("roots"),      QStringLiteral("dirs"),           QStringLiteral("ux_dirs"),
-        QStringLiteral("files"),      QStringLiteral("ix_files_kind"),  QStringLiteral("ux_files"),
-        QStringLiteral("name_grams"), QStringLiteral("name_gram_mark"), QStringLiteral("name_gram_dirty")};
+    static const QStringList kNames{QStringLiteral("roots"),          QStringLiteral("dirs"),
+                                    QStringLiteral("ux_dirs"),        QStringLiteral("files"),
+                                    QStringLiteral("name_grams"),     QStringLiteral("name_gram_mark"),
+                                    QStringLiteral("name_gram_dirty")};
     const qint64 found =
         conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (%1)")
                         .arg(QStringLiteral("'") + kNames.join(QStringLiteral("','")) + QStringLiteral("'")))

@@ -10,19 +10,20 @@ class SqliteConnection;
 
 inline constexpr int INDEX_SCHEMA_VERSION = 2;
 
-// The schema script: every statement "IF NOT EXISTS". The unique index over
-// files is created apart (index_unique_files_sql) because a build drops it.
+// The schema script: every statement "IF NOT EXISTS". The indexes over
+// files are created apart (ensure_files_indexes) because a build drops them.
 const char* index_schema_tables_sql();
 const char* index_unique_files_sql();
 
-// Creates the name index unless a build of the partition is running (a root
-// not ready yet, or the unique index absent): the build makes it once, at
-// its end.
-void ensure_name_index(SqliteConnection& conn);
+// Creates the indexes over files (kind, unique, name) that are missing,
+// unless a build of the file is running (a root not ready yet): the build
+// makes them once, at its end, and a writer opening meanwhile never makes
+// them in its stead over all the rows. Looks before it writes.
+void ensure_files_indexes(SqliteConnection& conn);
 
 // The file is stamped with this version, in WAL mode, and holds every table
-// and index of the schema scripts and the unique index over files: opening a
-// writer then writes nothing, so it waits for no other writer.
+// and index of the schema scripts: opening a writer then writes nothing, so
+// it waits for no other writer.
 bool index_schema_in_place(SqliteConnection& conn, const QString& path);
 
 // The user version from the 100-byte header, without opening the database.

@@ -38,6 +38,12 @@ void StoreBackground::close()
     stop_running_locked();
 }
 
+bool StoreBackground::closing() const
+{
+    std::lock_guard guard(mutex_);
+    return closing_;
+}
+
 void StoreBackground::interrupt_running()
 {
     std::lock_guard guard(mutex_);
@@ -97,6 +103,32 @@ void StoreBackgroundEntry::run_past_stop(const std::function<void()>& step)
         throw;
     }
     watch_stop(true);
+}
+
+int StoreBackgroundEntry::stop_or_yield(void* entry)
+{
+    auto* self = static_cast<StoreBackgroundEntry*>(entry);
+    return self->stop_.load() || (self->yield_ && self->yield_()) ? 1 : 0;
+}
+
+void StoreBackgroundEntry::run_yielding(const std::function<bool()>& yield, const std::function<void()>& step)
+{
+    yield_ = yield;
+    sqlite3_progress_handler(db_, STOP_CHECK_STEPS, &StoreBackgroundEntry::stop_or_yield, this);
+    const auto back = [this] {
+        yield_ = {};
+        if (background_ && entered_)
+            watch_stop(true);
+        else
+            sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    };
+    try {
+        step();
+    } catch (...) {
+        back();
+        throw;
+    }
+    back();
 }
 
 } // namespace brindle

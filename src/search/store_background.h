@@ -32,6 +32,8 @@ public:
     void leave(sqlite3* db);
     // Stops every entered connection; later enters are refused.
     void close();
+    // close() was called: the store is ending.
+    bool closing() const;
     // Stops every entered connection; later enters are still let in.
     void interrupt_running();
 
@@ -58,14 +60,19 @@ public:
     // Lets the statements of one short step run even when stopped: a step
     // that keeps the index truthful after work that already happened.
     void run_past_stop(const std::function<void()>& step);
+    // Runs `step` with its statements stopped also once `yield` says so
+    // (another writer waiting); they then fail as interrupted.
+    void run_yielding(const std::function<bool()>& yield, const std::function<void()>& step);
 
 private:
     void watch_stop(bool on);
+    static int stop_or_yield(void* entry);
 
     StoreBackground* background_;
     sqlite3* db_;
     std::atomic<bool> stop_{false};
-    const bool entered_; // after stop_, whose address entering hands out
+    const bool entered_;          // after stop_, whose address entering hands out
+    std::function<bool()> yield_; // during run_yielding
 };
 
 } // namespace brindle

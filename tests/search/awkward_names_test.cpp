@@ -198,10 +198,9 @@ TEST_F(IndexFixture, AWalkOfAwkwardNamesDeeperThanPathMaxListsWhatFindLists)
     v.stop();
     EXPECT_EQ(stored_paths(*store_, root), expected);
     // A listing far down finds the folder as stored.
-    const auto synced =
-        store_->refresh_dir_bounded(root, full_paths.filter(QStringLiteral("below")).first().section('/', 0, -2), 5000);
-    ASSERT_TRUE(synced.has_value());
-    EXPECT_EQ(synced->added + synced->removed + synced->changed, 0);
+    const DirSyncResult synced =
+        store_->refresh_dir(root, full_paths.filter(QStringLiteral("below")).first().section('/', 0, -2));
+    EXPECT_EQ(synced.added + synced.removed + synced.changed, 0);
     // The change monitor follows the same folders: a file made far down
     // with an awkward name reaches the index.
     {

@@ -61,7 +61,7 @@ protected:
                  mon._resync_roots();
              }},
             {"folder watcher's look at the changed folder",
-             [this, root, changed_folder] { ASSERT_TRUE(store_->refresh_dir_bounded(root, changed_folder, 10000)); }},
+             [this, root, changed_folder] { store_->refresh_dir(root, changed_folder); }},
         };
     }
 

@@ -57,7 +57,7 @@ QString write_outcome(SqliteConnection& conn, const QString& sql)
 
 // The program's writers of one index file take turns: one that meets
 // another's long write waits for it, however short its own lock wait, and
-// a bounded one of the window gives up within its bound. A lock held by
+// one of the window's is handed to the edit writer without waiting. A lock held by
 // another process is still told as the file being in use.
 TEST_F(IndexWriteGate, TheProgramsWritersWaitForEachOtherAndAnotherProcessesLockIsTold)
 {
@@ -76,11 +76,16 @@ TEST_F(IndexWriteGate, TheProgramsWritersWaitForEachOtherAndAnotherProcessesLock
         first->commit();
     });
     holding.get_future().wait();
-    EXPECT_FALSE(store_->refresh_dir_bounded(tree_path(), tree_path(), kShortBusyMs).has_value());
-    EXPECT_FALSE(released.load()) << "the bounded write waited past its bound";
+    // The window's edit is handed over at once; its writer waits its turn.
+    std::atomic<bool> refreshed{false};
+    store_->post_dir_refresh(tree_path(), tree_path(),
+                             [&](const FileIndexStore::EditOutcome& outcome) { refreshed = !outcome.failure; });
+    EXPECT_FALSE(released.load()) << "the window's edit waited for the other writer";
     EXPECT_EQ(write_outcome(*second, QStringLiteral("UPDATE roots SET updated=2")), QString());
     EXPECT_TRUE(released.load());
     holder.join();
+    ASSERT_TRUE(store_->wait_edits(30000));
+    EXPECT_TRUE(refreshed.load());
 
     auto other_process = SqliteConnection::open(db_path());
     other_process->execute(QStringLiteral("BEGIN IMMEDIATE"));

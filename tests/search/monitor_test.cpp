@@ -1006,9 +1006,8 @@ TEST_F(IndexFixture, WalksAfterTheBuildStayOnTheRootsFileSystem)
          }},
         {"folder watcher's look at the root folder",
          [&] {
-             const std::optional<DirSyncResult> r = store_->refresh_dir_bounded(root, root, 10000);
-             ASSERT_TRUE(r);
-             EXPECT_TRUE(r->gone_dirs.contains(tree_path(QStringLiteral("inner")))) << "the folder is still watched";
+             const DirSyncResult r = store_->refresh_dir(root, root);
+             EXPECT_TRUE(r.gone_dirs.contains(tree_path(QStringLiteral("inner")))) << "the folder is still watched";
          }},
     };
     for (const auto& [walk, run] : walks) {

@@ -56,9 +56,8 @@ void FileSearchFeature::_fs_note_unwritable(const QString& root)
     search_roots_key_.reset();
 }
 
-void FileSearchFeature::_fs_watch_write_failed(const QString& root)
+void FileSearchFeature::_fs_watch_write_failed(const QString& root, const std::exception_ptr& error)
 {
-    const std::exception_ptr error = std::current_exception();
     const quint64 build = file_index_->build_of(root);
     file_index_->note_write_failure(root, error);
     _on_index_write_failed(FileIndexStore::_key(root), index_failure_cause(error), build);

@@ -175,8 +175,6 @@ public:
     // Off: a drive without a journal fails over to the watcher (tests, and
     // BRINDLECAL_FS_NO_INOTIFY=1 to try that path by hand).
     void set_inotify_allowed(bool allowed) { fs_inotify_allowed_ = allowed; }
-    // Longest wait of a GUI-thread index write for a worker's write lock.
-    void set_gui_write_wait_ms(int ms) { fs_gui_write_wait_ms_ = ms; }
     void stop_verify_timer();
 
     // --- starting a search ---
@@ -312,7 +310,9 @@ private:
     // query root is whole; else _fs_rebuild_lost_roots.
     void _fs_say_done(const QString& line);
     // In a handler of a write the watcher's refresh of `root` could not make.
-    void _fs_watch_write_failed(const QString& root);
+    void _fs_watch_write_failed(const QString& root, const std::exception_ptr& error);
+    // The index took (or refused) the changes of a watcher's pass.
+    void _fs_changes_written(bool changed);
     // A search meets `root` not ready on a read-only index disk: no build
     // starts, and the line says the disk is read-only.
     void _fs_note_unwritable(const QString& root);
@@ -495,9 +495,6 @@ private:
     double fs_last_verify_ts_ = 0.0;
     bool fs_settings_open_ = false;
     bool fs_reset_pending_ = false;
-    // Longest wait of a GUI-thread index write for a worker's write lock;
-    // a busy write goes back to the pending set for the next pass.
-    int fs_gui_write_wait_ms_ = 250;
     bool fs_inotify_allowed_ = true;
 
     // Wall-clock seconds (tests replace it).

@@ -1,15 +1,14 @@
 // The directory watcher that serves drives without a working change
 // monitor: picking the folders to watch on a thread (the 1,200 shallowest),
 // adding them in slices, following folders that appear or vanish, and the
-// debounced pass that writes reported changes into the index and refreshes
-// the shown result. Index writes here run on the GUI thread, so each one
-// waits only a short bound for a worker's write lock; a busy path goes back
-// to the pending set for the next pass.
+// debounced pass that hands reported changes to the index's edit writer and
+// refreshes the shown result once they are written.
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/index_edit_reply.h"
 #include "Calendar/filesearch/own_folders.h"
 #include "Calendar/search_support/path_policy.h"
 #include "search/file_index_store.h"
@@ -194,86 +193,69 @@ void FileSearchFeature::_process_fs_changes()
     const QStringList files(fs_dirty_files_.begin(), fs_dirty_files_.end());
     fs_dirty_dirs_.clear();
     fs_dirty_files_.clear();
-    bool changed = false;
     if (!dirs.isEmpty() || !files.isEmpty())
         set_status(QStringLiteral("检测到文件变化，正在更新索引与结果…"));
     const PathPolicy& policy = PathPolicy::current();
-    const int wait = fs_gui_write_wait_ms_;
-    // After one write found the index busy the rest of the pass waits for
-    // the next one: the window stalls at most one bound per pass.
-    bool busy = false;
+    // The index takes each change in turn on its edit writer, never on this
+    // thread; the pass ends once the last of them has been heard.
+    struct Pass {
+        int waiting = 0;
+        bool changed = false;
+    };
+    const auto pass = std::make_shared<Pass>();
+    const auto heard = [this, pass](const QString& root, const FileIndexStore::EditOutcome& outcome) {
+        if (outcome.failure) {
+            _fs_watch_write_failed(root, outcome.failure);
+        } else {
+            pass->changed = pass->changed || outcome.changed;
+            if (!outcome.dir.new_dirs.isEmpty())
+                _add_watch_dirs(outcome.dir.new_dirs);
+            if (!outcome.dir.gone_dirs.isEmpty())
+                _remove_watch_dirs(outcome.dir.gone_dirs);
+        }
+        if (--pass->waiting == 0)
+            _fs_changes_written(pass->changed);
+    };
+    const auto reply = [this, heard](const QString& root) {
+        return reply_on(this, QStringLiteral("FileSearchFeature._process_fs_changes"),
+                        [heard, root](const FileIndexStore::EditOutcome& outcome) { heard(root, outcome); });
+    };
     for (const QString& path : files) {
         const QStringList roots = _roots_of_path(path);
         if (roots.isEmpty())
             continue;
-        const QFileInfo info(path);
-        if (!info.exists()) {
+        if (!QFileInfo::exists(path)) {
             const QString parent = policy.parent_of(path);
             if (!dirs.contains(parent))
                 dirs.append(parent);
             continue;
         }
-        if (busy) {
-            fs_dirty_files_.insert(path);
-            continue;
-        }
         // Each root holding the path keeps its own row of it.
         for (const QString& root : roots) {
-            try {
-                if (file_index_->update_file_record_bounded(root, info.fileName(), info.isDir() ? 0 : info.size(),
-                                                            double(info.lastModified().toMSecsSinceEpoch()) / 1000.0,
-                                                            info.isDir(), policy.parent_of(path), wait)) {
-                    changed = true;
-                } else {
-                    busy = true;
-                    fs_dirty_files_.insert(path); // a worker holds the index: next pass
-                    break;
-                }
-            } catch (const std::exception&) {
-                _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes"));
-                _fs_watch_write_failed(root);
-            }
+            ++pass->waiting;
+            file_index_->post_file_record(root, path, reply(root));
         }
     }
     const QStringList now = dirs.mid(0, kDirsPerPass);
-    QStringList rest = dirs.mid(kDirsPerPass);
-    for (const QString& d : now) {
-        const QStringList roots = _roots_of_path(d);
-        if (roots.isEmpty())
-            continue;
-        if (busy) {
-            rest.append(d);
-            continue;
+    const QStringList rest = dirs.mid(kDirsPerPass);
+    for (const QString& d : now)
+        for (const QString& root : _roots_of_path(d)) {
+            ++pass->waiting;
+            file_index_->post_dir_refresh(root, d, reply(root));
         }
-        for (const QString& root : roots) {
-            std::optional<DirSyncResult> res;
-            try {
-                res = file_index_->refresh_dir_bounded(root, d, wait);
-            } catch (...) {
-                _log_exc(QStringLiteral("FileSearchFeature._process_fs_changes.refresh_dir_bounded"));
-                _fs_watch_write_failed(root);
-                continue;
-            }
-            if (!res) {
-                busy = true;
-                rest.append(d); // a worker holds the index: next pass
-                break;
-            }
-            if (res->added || res->removed || res->changed)
-                changed = true;
-            if (!res->new_dirs.isEmpty())
-                _add_watch_dirs(res->new_dirs);
-            if (!res->gone_dirs.isEmpty())
-                _remove_watch_dirs(res->gone_dirs);
-        }
-    }
     for (const QString& d : rest)
         fs_dirty_dirs_.insert(d);
-    if ((!rest.isEmpty() || !fs_dirty_files_.isEmpty()) && ui_.fs_refresh_timer)
+    if (!rest.isEmpty() && ui_.fs_refresh_timer)
         ui_.fs_refresh_timer->start();
+    if (pass->waiting == 0 && (!dirs.isEmpty() || !files.isEmpty()))
+        _fs_changes_written(false);
+}
+
+void FileSearchFeature::_fs_changes_written(bool changed)
+{
     if (changed)
         _post_fs_refresh();
-    if ((!dirs.isEmpty() || !files.isEmpty()) && ui_.search_status_label && !_filter_in_flight() && !filter_pending_)
+    if (ui_.search_status_label && !_filter_in_flight() && !filter_pending_)
         _fs_say_done(QStringLiteral("搜索完成，共 %1 条结果%2").arg(search_total_).arg(_type_filter_hint())
                      + _fs_still_indexing_note());
 }

@@ -1,6 +1,7 @@
 // Clipboard copy and cut, delete to the trash and the properties box.
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "Calendar/filesearch/index_edit_reply.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
@@ -115,16 +116,9 @@ void ResultActions::_delete_selected()
             }
         }
         if (!gone.isEmpty()) {
-            std::exception_ptr index_refused; // the items are in the trash; the index may still hold them
-            try {
-                if (FileIndexStore* index = page_.file_index())
-                    index->remove_files_by_paths(gone);
-            } catch (...) {
-                _log_exc(QStringLiteral("_delete_selected.remove_index"));
-                index_refused = std::current_exception();
-            }
             const int removed_rows = _fs_drop_deleted_rows(gone);
-            const QString index_note = index_refused ? page_.index_edit_failed(gone, index_refused) : QString();
+            const QString line =
+                QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows);
             try {
                 const QChar sep = PathPolicy::current().separator();
                 QStringList tops;
@@ -146,12 +140,21 @@ void ResultActions::_delete_selected()
             // The rows went with signals blocked: the preview must not keep
             // showing what is now in the trash.
             page_.refresh_preview();
-            // A search now would list again what the index could not drop;
-            // the line says the next one builds the index anew.
-            if (index_note.isEmpty())
-                page_.search_again();
-            set_status(QStringLiteral("已删除 %1 项，结果已更新（列表移除 %2 行）").arg(gone.size()).arg(removed_rows)
-                       + index_note);
+            set_status(line);
+            // The items are in the trash; the index drops them in turn, off
+            // this thread, and the search runs again once it has. Where it
+            // refuses, a search would list them again: the line says the next
+            // one builds the index anew.
+            if (FileIndexStore* index = page_.file_index())
+                index->post_removal(gone,
+                                    reply_on(this, QStringLiteral("_delete_selected.remove_index"),
+                                             [this, gone, line](const FileIndexStore::EditOutcome& outcome) {
+                                                 if (!outcome.failure) {
+                                                     page_.search_again();
+                                                     return;
+                                                 }
+                                                 set_status(line + page_.index_edit_failed(gone, outcome.failure));
+                                             }));
         }
         if (first_error != 0) {
             const int failed = int(paths.size() - gone.size());

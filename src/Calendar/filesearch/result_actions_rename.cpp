@@ -1,8 +1,8 @@
 // Rename in place: a committed edit of a name cell renames the item on disk
 // without ever replacing another, moves its index record and updates the row.
-#include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
 #include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/index_edit_reply.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/result_actions.h"
@@ -131,18 +131,18 @@ void ResultActions::_on_result_cell_changed(int row, int col)
         throw;
     }
     renaming_guard_ = false;
-    QString index_note; // the file is renamed; the index may not have taken it
-    try {
-        if (FileIndexStore* index = page_.file_index()) {
-            index->rename_path(old_path, new_path);
-            if (path_is_dir(new_path))
-                index->rename_subtree_path(old_path, new_path);
-        }
-    } catch (...) {
-        _log_exc(QStringLiteral("_on_result_cell_changed.rename_index"));
-        index_note = page_.index_edit_failed({old_path}, std::current_exception());
-    }
-    set_status(QStringLiteral("已重命名：") + new_name + index_note);
+    // The file is renamed; the index takes it in turn, off this thread, and
+    // the line says more only if it refuses.
+    if (FileIndexStore* index = page_.file_index())
+        index->post_rename(old_path, new_path,
+                           reply_on(this, QStringLiteral("_on_result_cell_changed.rename_index"),
+                                    [this, old_path, new_name](const FileIndexStore::EditOutcome& outcome) {
+                                        if (!outcome.failure)
+                                            return;
+                                        set_status(QStringLiteral("已重命名：") + new_name
+                                                   + page_.index_edit_failed({old_path}, outcome.failure));
+                                    }));
+    set_status(QStringLiteral("已重命名：") + new_name);
     // The cell changed without a selection change: the preview still shows
     // the old path.
     page_.refresh_preview();

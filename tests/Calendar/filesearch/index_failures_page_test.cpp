@@ -245,20 +245,17 @@ TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
     ASSERT_TRUE(log_folded());
     ResultTable* table = feature_->widgets().file_result_table;
     ResultActions& actions = *feature_->widgets().result_actions;
-    actions.set_prepare_trash([] { return QString(); });
-    actions.set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
-    set_dialog_answer_hook([](QDialog& dialog) {
-        auto& box = static_cast<QMessageBox&>(dialog);
-        box.button(box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
-    });
+    trash_by_removal_and_agree();
     FullDisk::fill(file_index_dir());
 
     const int renamed_row = row_of(QStringLiteral("file_0.txt"));
     ASSERT_GE(renamed_row, 0);
     table->item(renamed_row, 0)->setText(QStringLiteral("renamed_0.txt"));
     EXPECT_TRUE(QFile::exists(root_ + "/dir0/renamed_0.txt"));
-    EXPECT_TRUE(status().startsWith(QStringLiteral("已重命名：renamed_0.txt（更新索引失败：磁盘空间不足，")))
-        << status().toStdString();
+    // The index's refusal comes once its edit writer met the full disk.
+    ASSERT_TRUE(wait_for([&] {
+        return status().startsWith(QStringLiteral("已重命名：renamed_0.txt（更新索引失败：磁盘空间不足，"));
+    })) << status().toStdString();
     EXPECT_FALSE(feature_->file_index()->is_ready(root_));
 
     const int deleted_row = row_of(QStringLiteral("file_101.txt"));
@@ -268,8 +265,9 @@ TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
     actions._delete_selected();
     set_dialog_answer_hook({});
     EXPECT_FALSE(QFile::exists(root_ + "/dir1/file_101.txt"));
+    ASSERT_TRUE(wait_for([&] { return status().contains(QStringLiteral("（更新索引失败：磁盘空间不足，")); }))
+        << status().toStdString();
     EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项")));
-    EXPECT_TRUE(status().contains(QStringLiteral("（更新索引失败：磁盘空间不足，"))) << status().toStdString();
     EXPECT_EQ(row_of(QStringLiteral("file_101.txt")), -1);
     QTest::qWait(500); // the monitor meets the same full disk meanwhile: the line stays the user's
     EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项"))) << status().toStdString();

@@ -4,22 +4,27 @@
 // with its delay and key, and runs from the event loop unless the test
 // holds the queue to step it by hand.
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "search/file_filter_query.h"
 #include "search/file_index_store.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "Calendar/filesearch/qstring_print.h"
@@ -151,6 +156,18 @@ protected:
     {
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("共 (\\d+) 条结果")).match(status());
         return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // The page's trash removes what it takes, and every box is answered Yes
+    // (or OK) until the test puts the hook back.
+    void trash_by_removal_and_agree()
+    {
+        ResultActions& actions = *feature_->widgets().result_actions;
+        actions.set_prepare_trash([] { return QString(); });
+        actions.set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
+        set_dialog_answer_hook([](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            box.button(box.button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        });
     }
     // Searches `text` over the tree and waits for the index and the rows.
     void search_settled(const QString& text)

@@ -149,7 +149,7 @@ TEST_F(LiveUpkeep, RootsOfPathCompareTheRecordedPathExactly)
     EXPECT_EQ(f._roots_of_path(root_ + "/dir2/x"), only_root);
 }
 
-TEST_F(LiveUpkeep, AWatcherWriteBlockedByAWorkerWaitsBrieflyAndComesBack)
+TEST_F(LiveUpkeep, AWatcherWriteBlockedByAWorkerLeavesThePassAndComesInAfter)
 {
     make_page();
     search_settled(QStringLiteral("nomatch"));
@@ -160,17 +160,15 @@ TEST_F(LiveUpkeep, AWatcherWriteBlockedByAWorkerWaitsBrieflyAndComesBack)
     auto writer = SqliteConnection::open(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
     writer->set_explicit_transactions(true);
     writer->execute(QStringLiteral("BEGIN IMMEDIATE"));
-    f.set_gui_write_wait_ms(50);
     f._on_fs_dir_changed(root_ + "/dir0");
     f.widgets().fs_refresh_timer->stop();
     f._process_fs_changes();
-    EXPECT_TRUE(f.snapshot().dirty_dirs.contains(root_ + "/dir0"));
-    EXPECT_TRUE(f.widgets().fs_refresh_timer->isActive());
+    // The folder went to the index's edit writer; nothing waits for a pass.
+    EXPECT_TRUE(f.snapshot().dirty_dirs.isEmpty());
+    EXPECT_FALSE(f.widgets().fs_refresh_timer->isActive());
     writer->execute(QStringLiteral("COMMIT"));
     writer.reset();
-    f.widgets().fs_refresh_timer->stop();
-    f._process_fs_changes();
-    EXPECT_TRUE(f.snapshot().dirty_dirs.isEmpty());
+    ASSERT_TRUE(f.file_index()->wait_edits(30000));
     search_settled(QStringLiteral("late"));
     EXPECT_EQ(names(), QStringList({"late.txt"}));
 }

@@ -403,7 +403,9 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
         if (p.endsWith(QStringLiteral("e.txt")))
             return 13;
         trashed << p;
-        return 0;
+        // Gone from its place, as the trash takes it.
+        const bool moved = QFileInfo(p).isDir() ? QDir(p).removeRecursively() : QFile::remove(p);
+        return moved ? 0 : 5;
     });
     const QStringList chosen = actions()._selected_paths();
     ASSERT_EQ(chosen.size(), 4);
