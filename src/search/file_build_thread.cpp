@@ -10,6 +10,7 @@
 #include "search/index_failure_text.h"
 #include "search/index_paths.h"
 #include "search/nested_roots.h"
+#include "search/retired_monitors.h"
 #include "search/store_background.h"
 
 #include <QDateTime>
@@ -169,6 +170,9 @@ void FileBuildThread::work()
                     it.value()->dropped(it.key());
         }
     } drop_uncommitted{*this};
+    // A stopped monitor's last batch lands before the rows it touches go.
+    if (prior_writers_ && !prior_writers_->wait_retired([this] { return cancelled_.load() || abandoned_.load(); }))
+        return;
     std::vector<std::pair<QString, QStringList>> groups;
     for (const QString& root : roots_) {
         if (cancelled_.load())

@@ -16,7 +16,9 @@
 // this thread. A root followed by its drive's change monitor (set_follow)
 // has each folder watched before the walk lists it, and is announced once
 // the changes made during its build are in the index too; when the index
-// refuses those, build_failed names the cause instead.
+// refuses those, build_failed names the cause instead. Given the monitors
+// told to stop before it (set_prior_writers), it writes nothing until they
+// have ended, or until it is cancelled meanwhile.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/mft_volume_iterator.h"
 #include "search/path_filter.h"
@@ -33,6 +35,7 @@ namespace brindle {
 
 class BuildFollow;
 class FileIndexStore;
+class RetiredMonitors;
 
 class FileBuildThread : public GuardedThread {
     Q_OBJECT
@@ -59,6 +62,7 @@ public:
     // By root key (index_root_key): the monitors following the roots, each
     // told begin() before the build starts.
     void set_follow(QHash<QString, std::shared_ptr<BuildFollow>> follow) { follow_ = std::move(follow); }
+    void set_prior_writers(std::shared_ptr<const RetiredMonitors> prior) { prior_writers_ = std::move(prior); }
 
 signals:
     void root_finished(const QString& root, qint64 count, double seconds);
@@ -98,6 +102,7 @@ private:
     bool rebuild_;
     MftSource mft_source_;
     QHash<QString, std::shared_ptr<BuildFollow>> follow_;
+    std::shared_ptr<const RetiredMonitors> prior_writers_;
     QSet<QString> committed_; // keys of the roots whose monitor has their changes
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> abandoned_{false};

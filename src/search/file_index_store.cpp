@@ -614,7 +614,7 @@ void FileIndexStore::start_store_thread(const QString& name, std::function<void(
         thread->moveToThread(owner_thread_);
     {
         std::lock_guard guard(threads_mutex_);
-        threads_.push_back({thread, detachable});
+        threads_.push_back({thread, detachable, ++threads_started_});
     }
     start_thread(thread);
 }

@@ -394,7 +394,7 @@ private:
     // The calling thread is one of the store's own.
     bool on_store_thread();
     // Whether any of `among` still runs (and is still the store's).
-    bool threads_running(const std::vector<const GuardedThread*>& among);
+    bool threads_running(const std::vector<quint64>& among);
     // The ids of the roots whose rows may hold the path (it lies at or below them).
     static std::vector<qint64> roots_holding(SqliteConnection& conn, const QString& folded_path);
     // Under lock_: the partition's file is gone or new; no root of it is
@@ -414,9 +414,13 @@ private:
     struct StoreThread {
         GuardedThread* thread;
         bool detachable;
+        // Told apart by this, never by the address: a reaped thread's may
+        // be a new one's.
+        quint64 serial;
     };
     std::mutex threads_mutex_;
     std::vector<StoreThread> threads_;
+    quint64 threads_started_ = 0;
     QThread* owner_thread_; // the thread that made the store
     std::atomic<qint64> changes_begun_{0};
     std::atomic<qint64> changes_ended_{0};

@@ -95,11 +95,11 @@ void FileIndexStore::clear()
     // next statement, and then their files can be deleted. The clear's
     // thread waits for them, never the caller.
     interrupt_running_work();
-    std::vector<const GuardedThread*> earlier;
+    std::vector<quint64> earlier;
     {
         std::lock_guard guard(threads_mutex_);
         for (const StoreThread& t : threads_)
-            earlier.push_back(t.thread);
+            earlier.push_back(t.serial);
     }
     {
         std::lock_guard guard(lock_);
@@ -136,12 +136,12 @@ void FileIndexStore::clear()
     }
 }
 
-bool FileIndexStore::threads_running(const std::vector<const GuardedThread*>& among)
+bool FileIndexStore::threads_running(const std::vector<quint64>& among)
 {
     // Under the list's lock: a thread still listed has not been reaped.
     std::lock_guard guard(threads_mutex_);
     return std::any_of(threads_.cbegin(), threads_.cend(), [&among](const StoreThread& t) {
-        return !t.thread->isFinished() && std::find(among.cbegin(), among.cend(), t.thread) != among.cend();
+        return !t.thread->isFinished() && std::find(among.cbegin(), among.cend(), t.serial) != among.cend();
     });
 }
 

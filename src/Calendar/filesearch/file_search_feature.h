@@ -18,6 +18,7 @@
 #include "search/file_filter_thread.h"
 #include "search/file_index_types.h"
 #include "search/filter_flag.h"
+#include "search/retired_monitors.h"
 #include "search/usn_change_record.h"
 
 #include <QHash>
@@ -234,6 +235,11 @@ public:
     // The roots' changes are followed from the start of `build`'s walk by
     // their drives' monitors, which start now.
     void _fs_follow_from_walk(FileBuildThread* build, const QStringList& roots);
+    // Tells every monitor to stop and goes on: the next build waits for
+    // their end before it writes.
+    void _fs_retire_usn_monitors();
+    // The same, then waits (within a close's budget) for every monitor told
+    // to stop: for the close, whose store must outlive them.
     void _fs_stop_usn_monitors();
     void _fs_apply_usn_partial();
     void _on_usn_results(const UsnChangeBatch& batch);
@@ -486,6 +492,8 @@ private:
 
     // Live upkeep state.
     QMap<QString, QPointer<FsUsnMonitorThread>> fs_usn_monitors_; // drive key -> monitor
+    QList<QPointer<FsUsnMonitorThread>> fs_retired_monitors_; // told to stop, maybe still running
+    std::shared_ptr<RetiredMonitors> fs_retired_writers_ = std::make_shared<RetiredMonitors>();
     UsnChangeBatch fs_pending_usn_;
     QStringList watch_pending_roots_;
     QPointer<WatchRegisterThread> watch_reg_thread_;

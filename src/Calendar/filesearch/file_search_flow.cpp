@@ -43,7 +43,7 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     _cancel_filter();
     pass_after_edit_.reset(); // this search's own pass takes its place
     if (force_reindex)
-        _fs_stop_usn_monitors(); // they write the index the build replaces
+        _fs_retire_usn_monitors(); // they write the index the build replaces, which waits for their end
     const ParsedQuery q = _parse_search_text(ui_.search_edit ? ui_.search_edit->text() : QString(),
                                              [this] { return _default_search_roots(); });
     const std::pair<QStringList, int> new_key{q.roots, query_kind_index_};
@@ -169,6 +169,7 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
     auto* thread = new FileBuildThread(file_index_.get(), roots, _fs_excluded_all(settings_.excluded_dirs),
                                        settings_.include_dirs, settings_.show_all_files, force_reindex);
     build_thread_ = thread;
+    thread->set_prior_writers(fs_retired_writers_);
     connect(thread, &FileBuildThread::root_finished, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_root_finished"),
                       [this, seq](const QString& root, qint64 count, double seconds) {

@@ -347,6 +347,8 @@ void FileSearchFeature::_fs_reset_index_async(std::function<void()> then)
                     || (_qt_alive(watch_reg_thread_) && running(watch_reg_thread_.data(), watch_bound));
                 for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_usn_monitors_))
                     waiting = waiting || (_qt_alive(m) && running(m.data(), worker_bound));
+                for (const QPointer<FsUsnMonitorThread>& m : std::as_const(fs_retired_monitors_))
+                    waiting = waiting || (_qt_alive(m) && running(m.data(), worker_bound));
                 waiting = waiting || (file_index_ && file_index_->has_running_threads() && !build_bound.hasExpired());
                 if (waiting)
                     return;
@@ -376,7 +378,7 @@ void FileSearchFeature::_fs_reset_index_now()
         build_thread_->wait(QDeadlineTimer(15000));
     }
     _cancel_verify(true);
-    _fs_stop_usn_monitors();
+    _fs_retire_usn_monitors(); // ended by now, or waited for by the build after
     _stop_filter_worker();
     filter_thread_ = nullptr;
     _stop_watch_registration(8000);

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <utility>
+
 namespace brindle {
 
 namespace file_search_usn_detail {
@@ -71,6 +73,7 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
                 safe_slot(QStringLiteral("FileSearchFeature._on_usn_failed"),
                           [this, drive](const QString& msg) { _on_usn_failed(msg, drive); }));
         connect(monitor, &QThread::finished, monitor, &QObject::deleteLater);
+        fs_retired_writers_->track(monitor);
         fs_usn_monitors_.insert(drive, monitor);
         start_thread(monitor, QThread::LowPriority);
         return true;
@@ -100,14 +103,28 @@ void FileSearchFeature::_fs_follow_from_walk(FileBuildThread* build, const QStri
     build->set_follow(std::move(follow));
 }
 
-void FileSearchFeature::_fs_stop_usn_monitors()
+void FileSearchFeature::_fs_retire_usn_monitors()
 {
     const auto monitors = fs_usn_monitors_;
+    fs_usn_monitors_.clear();
+    fs_retired_monitors_.removeAll(nullptr);
+    for (const QPointer<FsUsnMonitorThread>& m : monitors) {
+        if (!_qt_alive(m))
+            continue;
+        m->cancel();
+        fs_retired_writers_->retire(m.data());
+        fs_retired_monitors_.append(m);
+    }
+}
+
+void FileSearchFeature::_fs_stop_usn_monitors()
+{
+    _fs_retire_usn_monitors();
+    const auto monitors = std::exchange(fs_retired_monitors_, {});
     for (const QPointer<FsUsnMonitorThread>& m : monitors) {
         try {
             if (!_qt_alive(m))
                 continue;
-            m->cancel();
             if (m->isRunning() && !m->wait(QDeadlineTimer(_exit_capped_ms(3000)))) {
                 // It deletes itself when it ends; it must not die with its parent first.
                 m->setParent(nullptr);
@@ -116,7 +133,6 @@ void FileSearchFeature::_fs_stop_usn_monitors()
             _log_exc(QStringLiteral("FileSearchFeature._fs_stop_usn_monitors"));
         }
     }
-    fs_usn_monitors_.clear();
 }
 
 void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)

@@ -6,11 +6,13 @@
 #include "live_upkeep_fixture.h"
 #include "search/file_build_thread.h"
 #include "search/index_verify_thread.h"
+#include "search/upkeep_row_writer.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QListWidget>
@@ -387,6 +389,40 @@ TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
     ASSERT_TRUE(wait_for([&] { return settled(); }, 60000)) << status().toStdString();
     EXPECT_EQ(names().size(), 20);
     EXPECT_TRUE(f.file_index()->is_ready(root_ + QStringLiteral("/dir1")));
+}
+
+// A rebuild asks the change monitor to stop and goes on while the monitor
+// still writes; the build comes after that write, and the index ends as the
+// disk stands, without the file removed while the monitor was held.
+TEST_F(LiveUpkeep, ARebuildGoesOnWhileTheMonitorEndsItsWrite)
+{
+    make_page();
+    search_settled(QStringLiteral("ghost"));
+    ASSERT_TRUE(monitor_follows());
+    FileSearchFeature& f = *feature_;
+    auto step = std::make_shared<HeldStep>();
+    struct Unhook {
+        ~Unhook() { UpkeepRowWriter::set_before_write_hook({}); }
+    } unhook;
+    UpkeepRowWriter::set_before_write_hook([step] { step->hold(); });
+    touch(QStringLiteral("dir2/ghost.txt"));
+    ASSERT_TRUE(wait_for([step] { return step->held(); }));
+    ASSERT_TRUE(QFile::remove(root_ + QStringLiteral("/dir2/ghost.txt")));
+
+    QElapsedTimer call;
+    call.start();
+    f.start_file_search(true);
+    // The monitors are given 3 s to end: a wait for the held one takes them all.
+    EXPECT_LT(call.elapsed(), 3000);
+    EXPECT_TRUE(step->held());
+
+    step->release();
+    ASSERT_TRUE(wait_for([&] { return settled() && f.file_index()->is_ready(root_); }, 60000))
+        << status().toStdString();
+    EXPECT_TRUE(indexed_names(QStringLiteral("ghost")).isEmpty());
+    EXPECT_EQ(indexed_names(QStringLiteral("file_")), names_on_disk(QStringLiteral("file_")));
+    search_settled(QStringLiteral("file_"));
+    EXPECT_EQ(names().size(), 100);
 }
 
 class SettingsDialog : public LivePage {
