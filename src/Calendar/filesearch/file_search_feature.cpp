@@ -2,6 +2,7 @@
 // side bar, and the saved column widths.
 #include "Calendar/filesearch/file_search_feature.h"
 
+#include "Calendar/core/delete_once_ended.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/safe_slot.h"
@@ -101,10 +102,9 @@ FileSearchFeature::~FileSearchFeature()
     }
     if (filter_worker_) {
         filter_worker_->stop(SHUTDOWN_WAIT_MS);
-        if (filter_worker_->isRunning()) {
-            (void)filter_worker_.release();
-            (void)file_index_.release();
-        }
+        // A worker still running reads through the store: both go once it has ended.
+        if (filter_worker_->isRunning())
+            delete_once_ended(filter_worker_.release(), [store = file_index_.release()] { delete store; });
     }
 }
 

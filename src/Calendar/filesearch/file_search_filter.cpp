@@ -1,6 +1,7 @@
 // Filter jobs on the resident worker, progressive results, the completion
 // of a query or a refresh pass, and the table operations around them.
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/delete_once_ended.h"
 #include "Calendar/core/exit_budget.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/table_items.h"
@@ -356,9 +357,9 @@ void FileSearchFeature::_stop_filter_worker()
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileSearchFeature._stop_filter_worker"));
     }
-    // A worker that did not end in time is left to the exit gate, never destroyed running.
+    // A worker that did not end in time is never destroyed running: it goes once it has ended.
     if (filter_worker_->isRunning())
-        (void)filter_worker_.release();
+        delete_once_ended(filter_worker_.release());
     else
         filter_worker_.reset();
 }

@@ -3,6 +3,7 @@
 // the watched WAL checkpoint after a root's build. The GUI thread never does
 // checkpoint disk work: it dispatches and polls the store's state.
 #include "Calendar/core/crash_log.h"
+#include "Calendar/core/delete_once_ended.h"
 #include "Calendar/core/exit_budget.h"
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/core/safe_slot.h"
@@ -108,10 +109,13 @@ void FileSearchFeature::_cancel_verify(bool wait)
     }
     verify_thread_->request_cancel();
     verify_thread_->stop(_exit_capped_ms(3000));
-    if (verify_thread_->isRunning())
-        verify_thread_->setParent(nullptr); // left to the exit gate, never destroyed running
-    else
+    if (verify_thread_->isRunning()) {
+        // Never destroyed running: it goes once it has ended.
+        verify_thread_->setParent(nullptr);
+        delete_once_ended(verify_thread_.data());
+    } else {
         delete verify_thread_.data();
+    }
     verify_thread_ = nullptr;
 }
 

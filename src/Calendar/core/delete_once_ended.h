@@ -1,0 +1,15 @@
+#pragma once
+// A thread a close could not wait for is left running, never destroyed while
+// it runs: once it has ended it is deleted on the GUI thread, and then what it
+// still used goes with it.
+#include <functional>
+
+class QThread;
+
+namespace brindle {
+
+// `thread` has no parent. `then` runs after its deletion (it frees what the
+// thread used). Call on the GUI thread, with the application alive.
+void delete_once_ended(QThread* thread, std::function<void()> then = {});
+
+} // namespace brindle
