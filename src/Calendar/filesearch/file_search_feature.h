@@ -492,7 +492,7 @@ private:
 
     // Live upkeep state.
     QMap<QString, QPointer<FsUsnMonitorThread>> fs_usn_monitors_; // drive key -> monitor
-    QList<QPointer<FsUsnMonitorThread>> fs_retired_monitors_; // told to stop, maybe still running
+    QList<QPointer<FsUsnMonitorThread>> fs_retired_monitors_;     // told to stop, maybe still running
     std::shared_ptr<RetiredMonitors> fs_retired_writers_ = std::make_shared<RetiredMonitors>();
     UsnChangeBatch fs_pending_usn_;
     QStringList watch_pending_roots_;

@@ -273,7 +273,9 @@ TEST_F(NotesSaveTest, TheEndWaitsForASaveWhoseWorkerHasNotBegun)
     int ends = 0;
     std::optional<bool> ended_before_the_worker;
     _set_exit_deadline_end_hook([&ends](int) { ++ends; });
-    _set_live_thread_gate_hooks({[&now_ms] { return now_ms; }, {}, [&](QThread* thread) {
+    _set_live_thread_gate_hooks({[&now_ms] { return now_ms; },
+                                 {},
+                                 [&](QThread* thread) {
                                      if (thread->objectName() == QLatin1String("notepad-save"))
                                          ended_before_the_worker = _poll_exit_deadline();
                                  }});
