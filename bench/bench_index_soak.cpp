@@ -167,6 +167,12 @@ public:
         phase_ = phase;
     }
     int over_50() const { return over_50_; }
+    // Ends the watch (its timer would count among the idle spell's wake-ups).
+    void stop()
+    {
+        turned();
+        timer_.stop();
+    }
 
 private:
     void turned()
@@ -410,6 +416,7 @@ int Soak::run()
     churn_.waitForStarted();
     stretch_ = std::make_unique<LoopStretch>();
     churn_spells(seconds, every_ms, tags);
+    stretch_->stop();
     churn_.terminate();
     churn_.waitForFinished(10000);
     report_load();
