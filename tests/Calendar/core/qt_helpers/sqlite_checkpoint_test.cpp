@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -21,6 +24,7 @@ public:
             ADD_FAILURE() << "open failed";
     }
     ~Connection() { sqlite3_close_v2(db_); }
+    sqlite3* handle() const { return db_; }
     void exec(const char* sql)
     {
         char* err = nullptr;
@@ -87,6 +91,50 @@ TEST_F(SqliteCheckpoint, OpenReadTransactionBlocksTruncateForTheBusyWaitButNotPa
     EXPECT_TRUE(_sqlite_checkpoint_truncate(db_, false, 0.3));
     reader.exec("COMMIT");
     EXPECT_TRUE(_sqlite_checkpoint_truncate(db_, true, 0.3));
+    EXPECT_EQ(QFileInfo(wal_).size(), 0);
+}
+
+// Another connection's checkpoint holds the checkpoint lock, which SQLite
+// gives no busy wait: ours waits for it to end, as for a reader, and then
+// empties the log.
+TEST_F(SqliteCheckpoint, AnotherCheckpointUnderWayIsWaitedForAndTheLogEmptied)
+{
+    auto writer = make_wal_db();
+    Connection write_holder(db_);
+    write_holder.exec("BEGIN IMMEDIATE");
+
+    // The other checkpoint takes the checkpoint lock, then waits for the
+    // writer's lock until it is let go.
+    std::atomic<bool> other_in{false};
+    std::atomic<bool> let_go{false};
+    std::thread other([&] {
+        Connection other_conn(db_);
+        struct Flags {
+            std::atomic<bool>* in;
+            std::atomic<bool>* go;
+        } flags{&other_in, &let_go};
+        sqlite3_busy_handler(
+            other_conn.handle(),
+            [](void* p, int) {
+                auto* f = static_cast<Flags*>(p);
+                f->in->store(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return f->go->load() ? 0 : 1;
+            },
+            &flags);
+        sqlite3_exec(other_conn.handle(), "PRAGMA wal_checkpoint(FULL)", nullptr, nullptr, nullptr);
+    });
+    while (!other_in.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        let_go.store(true);
+        other.join();
+        write_holder.exec("COMMIT");
+    });
+
+    EXPECT_TRUE(_sqlite_checkpoint_truncate(db_));
+    ender.join();
     EXPECT_EQ(QFileInfo(wal_).size(), 0);
 }
 
