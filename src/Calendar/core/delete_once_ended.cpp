@@ -1,6 +1,7 @@
 #include "Calendar/core/delete_once_ended.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -27,6 +28,19 @@ void delete_once_ended(QThread* thread, std::function<void()> then)
     // It may have ended before the connection was made.
     if (thread->isFinished())
         QMetaObject::invokeMethod(app, reap, Qt::QueuedConnection);
+}
+
+bool delete_after_wait(QThread* thread, int wait_ms)
+{
+    if (!thread)
+        return true;
+    if (thread->wait(QDeadlineTimer(wait_ms))) {
+        delete thread;
+        return true;
+    }
+    thread->setParent(nullptr);
+    delete_once_ended(thread);
+    return false;
 }
 
 } // namespace brindle

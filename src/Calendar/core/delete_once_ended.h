@@ -12,4 +12,10 @@ namespace brindle {
 // thread used). Call on the GUI thread, with the application alive.
 void delete_once_ended(QThread* thread, std::function<void()> then = {});
 
+// The stop of an owner that lets go of its thread: waits up to `wait_ms` for
+// `thread` to end and deletes it then; one still running is taken from its
+// parent and deleted once it has ended. Either way the caller holds it no
+// more. True when it ended within the wait.
+bool delete_after_wait(QThread* thread, int wait_ms);
+
 } // namespace brindle

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "Calendar/core/delete_once_ended.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
@@ -242,8 +243,12 @@ MarketChartWorker* MarketChartWindow::chart_worker()
 {
     if (worker_ && worker_->isRunning())
         return worker_;
-    if (worker_ && !worker_->isRunning())
-        worker_->deleteLater(); // finished: safe to let go
+    if (worker_) {
+        // It has ended (its finished signal may still be on its way out), and
+        // only the window holds it.
+        worker_->wait();
+        delete worker_.data();
+    }
     auto* w = new MarketChartWorker(host_.fetch, this);
     connect(
         w, &MarketChartWorker::data_ready, this,
@@ -265,11 +270,14 @@ bool MarketChartWindow::stop_worker(int wait_ms)
 {
     if (!worker_)
         return true;
-    worker_->stop();
-    if (worker_->wait(wait_ms))
+    // Stopped, the worker is done with and answers the window no more: the
+    // next fetch makes a new one.
+    MarketChartWorker* w = worker_.data();
+    worker_ = nullptr;
+    disconnect(w, nullptr, this, nullptr);
+    w->stop();
+    if (delete_after_wait(w, wait_ms))
         return true;
-    // Never destroy a running thread: detach it and let it end on its own.
-    worker_->setParent(nullptr);
     if (host_.log_err)
         host_.log_err(QStringLiteral("chart worker still running at shutdown"));
     return false;

@@ -60,8 +60,10 @@ public:
     void set_period(const QString& period);
     void center_on(const QRect& owner);
     void redraw();
-    // Stops the worker and waits up to `wait_ms`; false when it still runs
-    // (it is then left alone, never destroyed while running).
+    // Stops the worker and waits up to `wait_ms`, then lets go of it: one
+    // that ended is deleted at once; one still running (the answer is then
+    // false) is never destroyed while it runs but once it has ended. A window
+    // that never fetched has no worker and starts none.
     bool stop_worker(int wait_ms);
     MarketChartWorker* worker() const { return worker_; }
 

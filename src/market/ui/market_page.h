@@ -118,8 +118,9 @@ public:
     bool parked() const { return parked_; }
 
     // Shutdown: stops the refresh timer, asks every worker to stop and
-    // waits up to `wait_ms` for each; a worker still running is left alone
-    // (never destroyed while it runs) and reported false.
+    // waits up to `wait_ms` for each, then lets go of them all: one that
+    // ended is deleted at once; one still running (the answer is then false)
+    // is never destroyed while it runs but once it has ended. Starts nothing.
     bool stop_workers(int wait_ms);
     void stop_refresh_timer();
     // The quote, search, spark and K-line workers that exist.

@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <utility>
 
+#include "Calendar/core/delete_once_ended.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/marketdata/market_fetch_log.h"
 #include "market/ui/market_chart_window.h"
@@ -78,15 +80,18 @@ bool MarketPage::stop_workers(int wait_ms)
 {
     stop_refresh_timer();
     bool all_ended = !chart_ || chart_->stop_worker(wait_ms);
-    for (auto& [mode, w] : workers_) {
+    // A stopped worker is done with and answers the page no more: a later
+    // request of its mode makes a new one. The quote request it held is
+    // dropped with it.
+    fetching_ = false;
+    for (auto& [mode, held] : std::exchange(workers_, {})) {
+        MarketNetWorker* w = held.data();
         if (!w)
             continue;
+        disconnect(w, nullptr, this, nullptr);
         w->stop();
-        if (!w->wait(wait_ms)) {
-            // A running thread is never destroyed: let it go with its parent's
-            // blessing removed, and say so.
+        if (!delete_after_wait(w, wait_ms)) {
             all_ended = false;
-            w->setParent(nullptr);
             market_log_line(QStringLiteral("market worker %1 still running at shutdown").arg(mode));
         }
     }

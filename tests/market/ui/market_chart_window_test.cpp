@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -90,7 +92,8 @@ struct ChartWindowFixture : ::testing::Test {
     void TearDown() override
     {
         fetch_.set_hold(false);
-        EXPECT_TRUE(win_->stop_worker(5000));
+        if (win_)
+            EXPECT_TRUE(win_->stop_worker(5000));
     }
     bool wait_text(const QString& t)
     {
@@ -213,6 +216,54 @@ TEST_F(ChartWindowFixture, FailuresShowTextAndLogOnlyForTheLatestRequest)
     EXPECT_EQ(logged_[0], "chart kline bad: ");
     win_->show_chart("kline", "empty", "空");
     ASSERT_TRUE(wait_text("K线加载失败"));
+}
+
+TEST_F(ChartWindowFixture, AStopThatEndsTheWorkerInTimeDeletesItThenAndOnlyThen)
+{
+    win_->show_chart("minute", "sz000001", "平安银行");
+    ASSERT_TRUE(wait_picture());
+    const QPointer<MarketChartWorker> stopped = win_->worker();
+    ASSERT_TRUE(stopped);
+    QSignalSpy destroyed(stopped.data(), &QObject::destroyed);
+    EXPECT_TRUE(win_->stop_worker(5000));
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(destroyed.count(), 1);
+    EXPECT_FALSE(win_->worker());
+    // The next fetch makes a worker of its own and lets go of nothing twice.
+    win_->show_chart("minute", "sz000002", "万科A");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sparks_.count("sz000002") == 1; }, 30000));
+    EXPECT_TRUE(win_->worker());
+    EXPECT_TRUE(win_->stop_worker(5000));
+    win_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(destroyed.count(), 1);
+}
+
+TEST_F(ChartWindowFixture, AWorkerThatOutlivesTheStopIsDeletedOnceItEndsAndAnswersNobody)
+{
+    fetch_.set_hold(true);
+    win_->show_chart("minute", "sz000001", "平安银行");
+    fetch_.wait_entered(1);
+    const QPointer<MarketChartWorker> held = win_->worker();
+    ASSERT_TRUE(held);
+    QSignalSpy destroyed(held.data(), &QObject::destroyed);
+    EXPECT_FALSE(win_->stop_worker(20));
+    EXPECT_TRUE(logged_.contains("chart worker still running at shutdown"));
+    EXPECT_FALSE(win_->worker());
+    EXPECT_TRUE(held); // never destroyed while it runs
+    fetch_.set_hold(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return destroyed.count() == 1; }, 30000));
+    EXPECT_FALSE(held);
+    // Its answer went nowhere: neither the page's cache nor the canvas has it.
+    EXPECT_EQ(sparks_.count("sz000001"), 0u);
+    EXPECT_EQ(win_->canvas()->text(), "加载中…");
+    // A later fetch, the window's end and the deferred deletions delete it no more.
+    win_->show_chart("minute", "sz000002", "万科A");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sparks_.count("sz000002") == 1; }, 30000));
+    EXPECT_TRUE(win_->stop_worker(5000));
+    win_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(destroyed.count(), 1);
 }
 
 TEST_F(ChartWindowFixture, CrosshairDragAndWheel)

@@ -12,15 +12,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 
+#include "Calendar/core/live_threads.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "market/ui/market_chart_window.h"
 #include "market/market_columns.h"
@@ -34,16 +39,20 @@ namespace {
 
 struct FakeFetch {
     std::mutex m;
+    std::condition_variable cv;
     std::vector<QStringList> quote_calls;
     std::atomic<bool> fail{false};
     std::map<QString, QuoteRecord> answers;
+    bool hold_quotes = false; // a quote request waits here until let go
 
     MarketFetchFunctions functions()
     {
         MarketFetchFunctions f;
         f.quotes = [this](const QStringList& keys) {
-            std::lock_guard lock(m);
+            std::unique_lock lock(m);
             quote_calls.push_back(keys);
+            cv.notify_all();
+            cv.wait(lock, [this] { return !hold_quotes; });
             if (fail)
                 throw std::runtime_error("所有行情数据源均不可用（腾讯 / 东方财富 / 新浪）");
             QuoteMap out;
@@ -68,6 +77,17 @@ struct FakeFetch {
         f.kline = [](const QString&) -> std::optional<KlineRows> { return std::nullopt; };
         f.wall_now = [] { return 1.0; };
         return f;
+    }
+    void set_hold_quotes(bool hold)
+    {
+        std::lock_guard lock(m);
+        hold_quotes = hold;
+        cv.notify_all();
+    }
+    void wait_quote_calls(int n)
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return static_cast<int>(quote_calls.size()) >= n; });
     }
     int calls()
     {
@@ -131,6 +151,80 @@ TEST_F(MarketPageTest, ConstructionWithoutFileRequestsNothing)
     EXPECT_EQ(page->table()->horizontalHeaderItem(9)->text(), "删除");
     EXPECT_EQ(page->table()->horizontalHeaderItem(4)->text(), "现价");
     EXPECT_EQ(make(evening_)->status_text(), "自动刷新：休市中（保持最新）");
+}
+
+// Counts the threads started while it lives.
+class ThreadStarts {
+public:
+    ThreadStarts()
+    {
+        LiveThreadGateHooks hooks;
+        hooks.started = [this](QThread*) { ++count_; };
+        _set_live_thread_gate_hooks(std::move(hooks));
+    }
+    ~ThreadStarts() { _set_live_thread_gate_hooks({}); }
+    Q_DISABLE_COPY_MOVE(ThreadStarts)
+    int count() const { return count_; }
+
+private:
+    std::atomic<int> count_{0};
+};
+
+TEST_F(MarketPageTest, AStopOfAPageThatNeverFetchedStartsNothing)
+{
+    auto page = make(trading_);
+    ASSERT_TRUE(testmarket::market_page_settled(*page));
+    const ThreadStarts starts;
+    EXPECT_TRUE(page->stop_workers(0));
+    EXPECT_FALSE(page->refresh_timer()->isActive());
+    EXPECT_TRUE(page->workers().empty());
+    EXPECT_FALSE(page->chart_worker());
+    EXPECT_FALSE(page->chart_window()->worker());
+    page.reset();
+    EXPECT_EQ(starts.count(), 0);
+}
+
+TEST_F(MarketPageTest, AStopLetsGoOfEveryWorkerAndDeletesEachOnceWhenItHasEnded)
+{
+    fake_.answers["a"] = quote("A", "10.00", "1.23%");
+    auto page = make(evening_);
+    fake_.set_hold_quotes(true);
+    page->add_watch("a", "a", "a");
+    fake_.wait_quote_calls(1);
+    page->search_edit()->setText("平安");
+    page->do_search();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->search_list()->count() == 2; }, 30000));
+    struct Watched {
+        QPointer<QThread> thread;
+        std::unique_ptr<QSignalSpy> destroyed;
+    };
+    std::vector<Watched> watched;
+    for (const StoppableWorker& w : page->workers())
+        watched.push_back({w.thread, std::make_unique<QSignalSpy>(w.thread, &QObject::destroyed)});
+    ASSERT_GE(watched.size(), 2u); // the quotes held, the search's ended
+    // Long enough for the idle ones to end even on a loaded machine.
+    EXPECT_FALSE(page->stop_workers(2000));
+    EXPECT_TRUE(page->workers().empty());
+    int still_running = 0;
+    for (const Watched& w : watched) {
+        if (w.thread) {
+            ++still_running; // never destroyed while it runs
+            EXPECT_TRUE(w.thread->isRunning());
+            EXPECT_EQ(w.destroyed->count(), 0);
+        } else {
+            EXPECT_EQ(w.destroyed->count(), 1);
+        }
+    }
+    EXPECT_EQ(still_running, 1);
+    fake_.set_hold_quotes(false);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(watched.begin(), watched.end(), [](const Watched& w) { return !w.thread; }); },
+        30000));
+    // Neither the page's end nor the deferred deletions delete any again.
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const Watched& w : watched)
+        EXPECT_EQ(w.destroyed->count(), 1);
 }
 
 TEST_F(MarketPageTest, SearchAddQuotesAndNoWidgetsOnRefresh)

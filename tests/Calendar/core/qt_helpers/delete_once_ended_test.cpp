@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 using namespace brindle;
 
@@ -66,5 +67,33 @@ TEST(DeleteOnceEnded, AThreadLeftRunningGoesOnceItHasEnded)
         EXPECT_TRUE(watched.isNull());
         QCoreApplication::processEvents();
         EXPECT_EQ(freed, 1);
+    }
+}
+
+// An owner's stop lets go of its thread: one that ends within the wait is
+// deleted then, one that outlives it leaves its parent (whose end must not
+// take it along running) and is deleted once it has ended, once only.
+TEST(DeleteAfterWait, AThreadIsDeletedOnceWhetherItEndsWithinTheWaitOrLater)
+{
+    for (const bool ends_in_time : {true, false}) {
+        SCOPED_TRACE(ends_in_time ? "ends within the wait" : "outlives the wait");
+        auto owner = std::make_unique<QObject>();
+        auto* thread = new HeldThread;
+        thread->setParent(owner.get());
+        const QPointer<QThread> watched(thread);
+        int deletions = 0;
+        QObject::connect(thread, &QObject::destroyed, [&deletions] { ++deletions; });
+        thread->start();
+        thread->let_go = ends_in_time;
+        EXPECT_EQ(delete_after_wait(thread, ends_in_time ? 30000 : 20), ends_in_time);
+        EXPECT_EQ(deletions, ends_in_time ? 1 : 0);
+        owner.reset();
+        EXPECT_EQ(deletions, ends_in_time ? 1 : 0) << "taken along by its parent";
+        if (!watched.isNull())
+            thread->let_go = true;
+        EXPECT_TRUE(turn_until([&] { return watched.isNull(); }, 30000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(deletions, 1);
     }
 }
