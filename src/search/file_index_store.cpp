@@ -663,6 +663,10 @@ void FileIndexStore::reap_threads_bounded(int bound_ms)
             _log_note(QStringLiteral("FileIndexStore: %1 still running at the end, left to finish")
                           .arg(t.thread->objectName()));
             QObject::connect(t.thread, &QThread::finished, t.thread, &QObject::deleteLater);
+            // It may have ended since the wait, its finished signal gone
+            // before the connection was made (a second deleteLater is harmless).
+            if (t.thread->isFinished())
+                t.thread->deleteLater();
             continue;
         }
         drop_ended_thread(t.thread);
