@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <condition_variable>
 #include <mutex>
 
 #include "market/market_kline_painter.h"
 #include "market/market_minute_painter.h"
 #include "market/ui/market_chart_window.h"
+#include "held_calls.h"
 
 namespace brindle {
 namespace {
@@ -32,30 +32,17 @@ KlineRows window_rows(int n, double first_close = 10.0)
 
 struct ScriptedChartFetch {
     std::mutex m;
-    std::condition_variable cv;
     QStringList asked;
-    bool hold = false;
-    int entered = 0;
+    testmarket::HeldCalls calls;
     bool stale = false;
 
     void enter(const QString& what)
     {
-        std::unique_lock lock(m);
-        asked << what;
-        ++entered;
-        cv.notify_all();
-        cv.wait(lock, [this] { return !hold; });
-    }
-    void set_hold(bool h)
-    {
-        std::lock_guard lock(m);
-        hold = h;
-        cv.notify_all();
-    }
-    void wait_entered(int n)
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return entered >= n; });
+        {
+            std::lock_guard lock(m);
+            asked << what;
+        }
+        calls.enter();
     }
     QStringList asked_copy()
     {
@@ -91,7 +78,7 @@ struct ChartWindowFixture : ::testing::Test {
     }
     void TearDown() override
     {
-        fetch_.set_hold(false);
+        fetch_.calls.set_held(false);
         if (win_)
             EXPECT_TRUE(win_->stop_worker(5000));
     }
@@ -162,12 +149,12 @@ TEST_F(ChartWindowFixture, DayKlinesFromAFreshCacheOnlyAndHeadInfo)
 
 TEST_F(ChartWindowFixture, LateAnswersForOtherChartsAreDropped)
 {
-    fetch_.set_hold(true);
+    fetch_.calls.set_held(true);
     win_->show_chart("kline", "sh600000", "A");
-    fetch_.wait_entered(1);
+    fetch_.calls.wait_entered(1);
     win_->show_chart("kline", "sz000002", "B");
     win_->show_chart("kline", "sz000003", "C");
-    fetch_.set_hold(false);
+    fetch_.calls.set_held(false);
     ASSERT_TRUE(wait_picture());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !win_->worker()->is_busy(); }, 5000));
     QCoreApplication::processEvents();
@@ -182,12 +169,12 @@ TEST_F(ChartWindowFixture, PeriodSwitchFilesOnlyItsOwnAnswer)
 {
     klines_["sz000001"] = {window_rows(120), now_};
     win_->show_chart("kline", "sz000001", "X");
-    fetch_.set_hold(true);
+    fetch_.calls.set_held(true);
     win_->set_period("week");
     EXPECT_EQ(win_->canvas()->text(), "加载中…");
-    fetch_.wait_entered(1);
+    fetch_.calls.wait_entered(1);
     win_->set_period("month"); // the week answer arrives after the switch
-    fetch_.set_hold(false);
+    fetch_.calls.set_held(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fetch_.asked_copy().size() == 2 && !win_->worker()->is_busy(); }, 5000));
     ASSERT_TRUE(wait_picture());
     EXPECT_EQ(fetch_.asked_copy(), (QStringList{"kline sz000001 week 300", "kline sz000001 month 300"}));
@@ -241,9 +228,9 @@ TEST_F(ChartWindowFixture, AStopThatEndsTheWorkerInTimeDeletesItThenAndOnlyThen)
 
 TEST_F(ChartWindowFixture, AWorkerThatOutlivesTheStopIsDeletedOnceItEndsAndAnswersNobody)
 {
-    fetch_.set_hold(true);
+    fetch_.calls.set_held(true);
     win_->show_chart("minute", "sz000001", "平安银行");
-    fetch_.wait_entered(1);
+    fetch_.calls.wait_entered(1);
     const QPointer<MarketChartWorker> held = win_->worker();
     ASSERT_TRUE(held);
     QSignalSpy destroyed(held.data(), &QObject::destroyed);
@@ -251,7 +238,7 @@ TEST_F(ChartWindowFixture, AWorkerThatOutlivesTheStopIsDeletedOnceItEndsAndAnswe
     EXPECT_TRUE(logged_.contains("chart worker still running at shutdown"));
     EXPECT_FALSE(win_->worker());
     EXPECT_TRUE(held); // never destroyed while it runs
-    fetch_.set_hold(false);
+    fetch_.calls.set_held(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return destroyed.count() == 1; }, 30000));
     EXPECT_FALSE(held);
     // Its answer went nowhere: neither the page's cache nor the canvas has it.

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 
@@ -31,6 +30,7 @@
 #include "market/market_columns.h"
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
+#include "held_calls.h"
 #include "market_page_idle.h"
 #include "support/temp_data_dir.h"
 
@@ -39,20 +39,18 @@ namespace {
 
 struct FakeFetch {
     std::mutex m;
-    std::condition_variable cv;
     std::vector<QStringList> quote_calls;
     std::atomic<bool> fail{false};
     std::map<QString, QuoteRecord> answers;
-    bool hold_quotes = false; // a quote request waits here until let go
+    testmarket::HeldCalls quote_requests;
 
     MarketFetchFunctions functions()
     {
         MarketFetchFunctions f;
         f.quotes = [this](const QStringList& keys) {
-            std::unique_lock lock(m);
+            quote_requests.enter();
+            std::lock_guard lock(m);
             quote_calls.push_back(keys);
-            cv.notify_all();
-            cv.wait(lock, [this] { return !hold_quotes; });
             if (fail)
                 throw std::runtime_error("所有行情数据源均不可用（腾讯 / 东方财富 / 新浪）");
             QuoteMap out;
@@ -77,17 +75,6 @@ struct FakeFetch {
         f.kline = [](const QString&) -> std::optional<KlineRows> { return std::nullopt; };
         f.wall_now = [] { return 1.0; };
         return f;
-    }
-    void set_hold_quotes(bool hold)
-    {
-        std::lock_guard lock(m);
-        hold_quotes = hold;
-        cv.notify_all();
-    }
-    void wait_quote_calls(int n)
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return static_cast<int>(quote_calls.size()) >= n; });
     }
     int calls()
     {
@@ -188,9 +175,9 @@ TEST_F(MarketPageTest, AStopLetsGoOfEveryWorkerAndDeletesEachOnceWhenItHasEnded)
 {
     fake_.answers["a"] = quote("A", "10.00", "1.23%");
     auto page = make(evening_);
-    fake_.set_hold_quotes(true);
+    fake_.quote_requests.set_held(true);
     page->add_watch("a", "a", "a");
-    fake_.wait_quote_calls(1);
+    fake_.quote_requests.wait_entered(1);
     page->search_edit()->setText("平安");
     page->do_search();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->search_list()->count() == 2; }, 30000));
@@ -216,7 +203,7 @@ TEST_F(MarketPageTest, AStopLetsGoOfEveryWorkerAndDeletesEachOnceWhenItHasEnded)
         }
     }
     EXPECT_EQ(still_running, 1);
-    fake_.set_hold_quotes(false);
+    fake_.quote_requests.set_held(false);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return std::all_of(watched.begin(), watched.end(), [](const Watched& w) { return !w.thread; }); },
         30000));
