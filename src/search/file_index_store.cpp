@@ -2,6 +2,7 @@
 
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/delete_once_ended.h"
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/sqlite_write_gate.h"
 #include "Calendar/core/live_threads.h"
@@ -609,11 +610,18 @@ void FileIndexStore::start_store_thread(const QString& name, std::function<void(
     reap_threads(false);
     GuardedThread* thread = GuardedThread::create(std::move(body));
     thread->setObjectName(name);
-    // Started by a build too: it belongs to the store's thread all the same.
-    if (thread->thread() != owner_thread_)
-        thread->moveToThread(owner_thread_);
     {
         std::lock_guard guard(threads_mutex_);
+        // The store is ending (an edit that ends with it asks for a
+        // checkpoint, say): its end has taken the list of threads to wait
+        // for, so nothing new starts.
+        if (threads_closed_) {
+            delete thread;
+            return;
+        }
+        // Started by a build too: it belongs to the store's thread all the same.
+        if (thread->thread() != owner_thread_)
+            thread->moveToThread(owner_thread_);
         threads_.push_back({thread, detachable, ++threads_started_});
     }
     start_thread(thread);
@@ -653,6 +661,7 @@ void FileIndexStore::reap_threads_bounded(int bound_ms)
     {
         std::lock_guard guard(threads_mutex_);
         all.swap(threads_);
+        threads_closed_ = true;
     }
     const QDeadlineTimer deadline(bound_ms);
     for (const StoreThread& t : all) {
@@ -662,11 +671,7 @@ void FileIndexStore::reap_threads_bounded(int bound_ms)
             // It holds only what it shares with the store's background.
             _log_note(QStringLiteral("FileIndexStore: %1 still running at the end, left to finish")
                           .arg(t.thread->objectName()));
-            QObject::connect(t.thread, &QThread::finished, t.thread, &QObject::deleteLater);
-            // It may have ended since the wait, its finished signal gone
-            // before the connection was made (a second deleteLater is harmless).
-            if (t.thread->isFinished())
-                t.thread->deleteLater();
+            delete_once_ended(t.thread);
             continue;
         }
         drop_ended_thread(t.thread);

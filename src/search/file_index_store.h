@@ -378,7 +378,8 @@ private:
     void start_partition_work(const QString& name, const QString& root,
                               void (*work)(const QString& db, StoreBackground* background));
     // At the end: waits for every thread, for the detachable ones together
-    // at most `bound_ms`, and leaves one that overruns to end by itself.
+    // at most `bound_ms`, and leaves one that overruns to end by itself;
+    // none starts afterwards.
     void reap_threads_bounded(int bound_ms);
     // A write connection for an edit, which the edit writer's stop ends.
     IndexConn edit_conn(const QString& partition);
@@ -421,7 +422,8 @@ private:
     std::mutex threads_mutex_;
     std::vector<StoreThread> threads_;
     quint64 threads_started_ = 0;
-    QThread* owner_thread_; // the thread that made the store
+    bool threads_closed_ = false; // the store's end has taken the list: none starts
+    QThread* owner_thread_;       // the thread that made the store
     std::atomic<qint64> changes_begun_{0};
     std::atomic<qint64> changes_ended_{0};
 };

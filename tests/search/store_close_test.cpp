@@ -6,12 +6,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace brindle;
 using brindle::test::build_by_listing;
@@ -255,4 +258,54 @@ TEST_F(IndexFixture, TheWindowClearingAwayABuildsEndedThreadDeletesIt)
     ASSERT_TRUE(store_->persist_ready_async(root));
     EXPECT_TRUE(pump_until([&] { return vacuum.isNull(); }));
     EXPECT_TRUE(pump_until([&] { return !store_->has_running_threads(); }));
+}
+
+// Work that ends with the store and asks it for one more thread (an edit's
+// checkpoint, say) once the store's end has taken the threads it waits for
+// starts none: one started then would never be waited for nor deleted. Every
+// thread the store did start is deleted once it has ended.
+TEST_F(IndexFixture, NoThreadOfTheStoreStartsOnceItsEndHasTakenItsThreads)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    ASSERT_TRUE(pump_until([&] { return !store_->has_running_threads(); }));
+
+    QMutex lock;
+    std::vector<QPointer<QThread>> started;
+    _set_live_thread_gate_hooks({{}, {}, [&](QThread* t) {
+                                     const QMutexLocker guard(&lock);
+                                     started.emplace_back(t);
+                                 }});
+    const auto unhook_gate = qScopeGuard([] { _set_live_thread_gate_hooks({}); });
+    FileIndexStore* store = store_.get();
+    std::atomic<bool> asked{false};
+    std::atomic<bool> end_seen{false};
+    // The compaction below is the thread the end waits for; on it, once the
+    // end has taken the store's list of threads, more work is asked for.
+    FileIndexStore::set_before_compaction_hook([&] {
+        if (asked.exchange(true))
+            return;
+        const QDeadlineTimer bound(60000);
+        while (store->has_running_threads() && !bound.hasExpired())
+            QThread::usleep(200);
+        end_seen = !bound.hasExpired();
+        store->vacuum_partition_async(root);
+    });
+    const auto unhook = qScopeGuard([] { FileIndexStore::set_before_compaction_hook({}); });
+    store_->vacuum_partition_async(root);
+    const QDeadlineTimer bound(60000);
+    while (!asked && !bound.hasExpired())
+        QThread::usleep(200);
+    ASSERT_TRUE(asked);
+    store_.reset();
+    EXPECT_TRUE(end_seen);
+    ASSERT_TRUE(all_threads_ended());
+    const auto all_deleted = [&] {
+        const QMutexLocker guard(&lock);
+        return std::all_of(started.cbegin(), started.cend(), [](const QPointer<QThread>& t) { return t.isNull(); });
+    };
+    EXPECT_TRUE(pump_until(all_deleted));
+    const QMutexLocker guard(&lock);
+    EXPECT_EQ(started.size(), 1U); // the compaction the end waited for, and no other
 }

@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <memory>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,17 +95,24 @@ FileSearchFeature::~FileSearchFeature()
     _fs_stop_usn_monitors();
     _cancel_verify(true);
     _stop_watch_registration(SHUTDOWN_WAIT_MS);
+    // A build or filter worker still running once its wait is over goes on
+    // through the store: the store goes once the last of them has ended.
+    std::shared_ptr<FileIndexStore> outlived_store;
+    const auto share_store = [this, &outlived_store] {
+        if (!outlived_store)
+            outlived_store.reset(file_index_.release());
+        return outlived_store;
+    };
     if (build_thread_) {
         build_thread_->abandon();
-        // The build writes through the store: it must end before the store does.
+        // It deletes itself once it has ended.
         if (!build_thread_->wait(QDeadlineTimer(SHUTDOWN_WAIT_MS)))
-            (void)file_index_.release();
+            connect(build_thread_.data(), &QObject::destroyed, [store = share_store()]() mutable { store.reset(); });
     }
     if (filter_worker_) {
         filter_worker_->stop(SHUTDOWN_WAIT_MS);
-        // A worker still running reads through the store: both go once it has ended.
         if (filter_worker_->isRunning())
-            delete_once_ended(filter_worker_.release(), [store = file_index_.release()] { delete store; });
+            delete_once_ended(filter_worker_.release(), [store = share_store()]() mutable { store.reset(); });
     }
 }
 

@@ -612,5 +612,30 @@ TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
     ASSERT_TRUE(wait_for([&] { return settled(); }));
 }
 
+// A build that outlives the wait at the page's end keeps the store it writes
+// through: the store goes once the build has ended, and with it the store's
+// own threads (its edit writer here). None is left.
+TEST_F(SearchFlow, AStoreABuildOutlivesThePagesEndWithGoesOnceTheBuildHasEnded)
+{
+    make_page();
+    auto hold = std::make_shared<Hold>();
+    search_now(QStringLiteral("odd_1 txt"));
+    const QPointer<FileBuildThread> build = feature_->build_thread();
+    ASSERT_TRUE(build);
+    auto let_go = hold_after_root(build, hold);
+    {
+        std::unique_lock<std::mutex> guard(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(guard, std::chrono::seconds(30), [&] { return hold->entered; }));
+    }
+    // An edit behind the build starts the store's edit writer.
+    feature_->file_index()->post_removal({root_ + QStringLiteral("/dir0/even_0.txt")});
+
+    feature_.reset(); // the held build outlives its wait
+    ASSERT_FALSE(build.isNull());
+    let_go.reset();
+    EXPECT_TRUE(wait_for([&] { return build.isNull(); }, 30000));
+    EXPECT_TRUE(wait_for([] { return _running_live_threads() == 0; }, 30000));
+}
+
 } // namespace
 } // namespace brindle
