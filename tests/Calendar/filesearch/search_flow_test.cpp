@@ -144,6 +144,20 @@ protected:
         });
     }
 
+    // A search whose build is held right after it reports its root: true
+    // once it is held there; `let_go` then lets it go.
+    bool search_with_held_build(QPointer<FileBuildThread>& build, std::shared_ptr<void>& let_go)
+    {
+        auto hold = std::make_shared<Hold>();
+        search_now(QStringLiteral("odd_1 txt"));
+        build = feature_->build_thread();
+        if (!build)
+            return false;
+        let_go = hold_after_root(build, hold);
+        std::unique_lock<std::mutex> guard(hold->mutex);
+        return hold->changed.wait_for(guard, std::chrono::seconds(30), [&] { return hold->entered; });
+    }
+
     QTemporaryDir data_;
     QTemporaryDir tree_;
     QString root_;
@@ -251,15 +265,9 @@ TEST_F(SearchFlow, TheExitCheckpointWaitsForTheStoppedBuild)
                                      const QMutexLocker guard(&lock);
                                      started.append(t->objectName());
                                  }});
-    auto hold = std::make_shared<Hold>();
-    search_now(QStringLiteral("odd_1 txt"));
-    const QPointer<FileBuildThread> build = feature_->build_thread();
-    ASSERT_TRUE(build);
-    auto let_go = hold_after_root(build, hold);
-    {
-        std::unique_lock<std::mutex> guard(hold->mutex);
-        ASSERT_TRUE(hold->changed.wait_for(guard, std::chrono::seconds(30), [&] { return hold->entered; }));
-    }
+    QPointer<FileBuildThread> build;
+    std::shared_ptr<void> let_go;
+    ASSERT_TRUE(search_with_held_build(build, let_go));
     feature_->_cancel_index_work();
     EXPECT_FALSE(feature_->_checkpoint_index_at_exit(100));
     {
@@ -618,15 +626,9 @@ TEST_F(SearchFlow, ATypeChoiceThatCannotBeSavedIsToldOnceAndStillFilters)
 TEST_F(SearchFlow, AStoreABuildOutlivesThePagesEndWithGoesOnceTheBuildHasEnded)
 {
     make_page();
-    auto hold = std::make_shared<Hold>();
-    search_now(QStringLiteral("odd_1 txt"));
-    const QPointer<FileBuildThread> build = feature_->build_thread();
-    ASSERT_TRUE(build);
-    auto let_go = hold_after_root(build, hold);
-    {
-        std::unique_lock<std::mutex> guard(hold->mutex);
-        ASSERT_TRUE(hold->changed.wait_for(guard, std::chrono::seconds(30), [&] { return hold->entered; }));
-    }
+    QPointer<FileBuildThread> build;
+    std::shared_ptr<void> let_go;
+    ASSERT_TRUE(search_with_held_build(build, let_go));
     // An edit behind the build starts the store's edit writer.
     feature_->file_index()->post_removal({root_ + QStringLiteral("/dir0/even_0.txt")});
 
