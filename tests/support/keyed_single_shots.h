@@ -24,7 +24,10 @@ public:
                 waiting();
         });
     }
-    // The callable a host keeps; this object must outlive the host's owner.
+    // Drops every call still waiting: for a host that goes before this object.
+    void clear() { waiting_.clear(); }
+    // The callable a host keeps; this object must outlive the host's owner,
+    // or be cleared when the owner goes.
     std::function<void(double, std::function<void()>, const QString&)> as_defer()
     {
         return [this](double ms, std::function<void()> fn, const QString& key) { defer(ms, std::move(fn), key); };

@@ -632,7 +632,8 @@ TEST_F(SearchFlow, AStoreABuildOutlivesThePagesEndWithGoesOnceTheBuildHasEnded)
     // An edit behind the build starts the store's edit writer.
     feature_->file_index()->post_removal({root_ + QStringLiteral("/dir0/even_0.txt")});
 
-    feature_.reset(); // the held build outlives its wait
+    deferred_.clear(); // nothing the page deferred runs once it is gone
+    feature_.reset();  // the held build outlives its wait
     ASSERT_FALSE(build.isNull());
     let_go.reset();
     EXPECT_TRUE(wait_for([&] { return build.isNull(); }, 30000));
