@@ -11,7 +11,8 @@
 // monitors' CPU, the process's bytes written a minute and the churn's own
 // rate, and fails when the lag passes 2 s, the monitors 30 % of a core or the
 // writes 100 MB a minute. Once the churn ends and the process has gone
-// quiet, it gives the page's idle CPU and wake-ups. Every
+// quiet, it gives the page's idle CPU and wake-ups over BENCH_SOAK_IDLE_SECONDS
+// (default 30; past 60 the spell holds the periodic verification). Every
 // BENCH_SOAK_EDIT_EVERY seconds (default 10) a row of the last search is
 // renamed or deleted from the page, also through a whole 重建索引 started
 // halfway; the longest stretch the GUI thread did not turn its event loop (a
@@ -538,16 +539,18 @@ void Soak::wait_quiet()
 // What the page costs while nothing changes.
 void Soak::report_idle()
 {
-    constexpr int kIdleSeconds = 30;
+    const int idle_seconds = qEnvironmentVariableIsSet("BENCH_SOAK_IDLE_SECONDS")
+        ? qEnvironmentVariableIntValue("BENCH_SOAK_IDLE_SECONDS")
+        : 30;
     const qint64 monitors0 = monitors_cpu_ns(), process0 = process_cpu_ns(), woke0 = threads_sum(task_wake_ups);
     const qint64 verify0 = threads_sum(task_cpu_ns, kVerifyThreads);
     QElapsedTimer idle;
     idle.start();
-    idle_for(kIdleSeconds * 1000);
+    idle_for(idle_seconds * 1000);
     const double ns = double(idle.nsecsElapsed());
     std::printf("idle for %d s: the process %.3f%% of a core (of it a verification pass %.3f%%) and %.2f wake-ups "
                 "a second (every thread), the change monitors %.3f%%\n",
-                kIdleSeconds, double(process_cpu_ns() - process0) / ns * 100.0,
+                idle_seconds, double(process_cpu_ns() - process0) / ns * 100.0,
                 double(threads_sum(task_cpu_ns, kVerifyThreads) - verify0) / ns * 100.0,
                 double(threads_sum(task_wake_ups) - woke0) / (ns / 1e9),
                 double(monitors_cpu_ns() - monitors0) / ns * 100.0);

@@ -6,7 +6,8 @@
 # searches every few seconds (bench_index_soak says what it checks). Needs
 # root (mount). Usage: bench/index_soak.sh [scratch folder] (default
 # /var/tmp/brindle-soak); SOAK_SECONDS (default 1800), SOAK_OUTER and
-# SOAK_INNER (files on each disk), SOAK_LOW/SOAK_HIGH (changes a second).
+# SOAK_INNER (files on each disk), SOAK_LOW/SOAK_HIGH (changes a second),
+# SOAK_IDLE (seconds of the idle spell at the end, default 30).
 # SOAK_KEEP=1 keeps the images and their trees for the next run, which then
 # makes them only when they are not there yet.
 set -euo pipefail
@@ -50,5 +51,6 @@ if [ "${fresh:-0}" = 1 ]; then
 fi
 BENCH_SOAK_ROOTS="$scratch/outer:$scratch/outer/inner" \
 BENCH_SOAK_SECONDS=${SOAK_SECONDS:-1800} \
+BENCH_SOAK_IDLE_SECONDS=${SOAK_IDLE:-30} \
 BENCH_SOAK_CHURN="exec $py $here/tools/index_soak_churn.py ${SOAK_LOW:-500} ${SOAK_HIGH:-1000} 997 $scratch/outer $scratch/outer/inner" \
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_index_soak"
