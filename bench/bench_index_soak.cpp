@@ -11,7 +11,9 @@
 // monitors' CPU, the process's bytes written a minute and the churn's own
 // rate, and fails when the lag passes 2 s, the monitors 30 % of a core or the
 // writes 100 MB a minute. Once the churn ends and the process has gone
-// quiet, it gives the page's idle CPU and wake-ups. Every
+// quiet and one verification has gone through, it gives the page's idle CPU
+// and wake-ups over BENCH_SOAK_IDLE_SECONDS (default 30; past 60 the spell
+// holds the periodic verification). Every
 // BENCH_SOAK_EDIT_EVERY seconds (default 10) a row of the last search is
 // renamed or deleted from the page, also through a whole 重建索引 started
 // halfway; the longest stretch the GUI thread did not turn its event loop (a
@@ -30,6 +32,7 @@
 #include "Calendar/search_support/path_policy.h"
 #include "search/file_index_store.h"
 #include "search/file_index_types.h"
+#include "search/index_verify_thread.h"
 #include "support/keyed_single_shots.h"
 
 #include "event_loop_waits.h"
@@ -234,6 +237,7 @@ private:
     void churn_spells(int seconds, int every_ms, int tags);
     void report_load();
     void wait_quiet();
+    void verify_once();
     void report_idle();
     void note_line();
     void pause_churn(bool pause);
@@ -421,6 +425,7 @@ int Soak::run()
     churn_.waitForFinished(10000);
     report_load();
     wait_quiet();
+    verify_once();
     report_idle();
     return final_check();
 }
@@ -535,19 +540,35 @@ void Soak::wait_quiet()
                 monitors_quiet_s.value_or(-1), process_quiet_s);
 }
 
+// One verification run to its end, as the page's timer starts them: the
+// idle spell after it is the page at rest, not its catch-up after the churn.
+void Soak::verify_once()
+{
+    const auto done = [this] {
+        const IndexVerifyThread* worker = feature_->_get_verify_worker();
+        return !worker->in_flight();
+    };
+    wait_until(done, 900000);
+    if (feature_->_start_index_verify())
+        wait_until(done, 900000);
+    idle_for(1000); // its end, queued to the page
+}
+
 // What the page costs while nothing changes.
 void Soak::report_idle()
 {
-    constexpr int kIdleSeconds = 30;
+    const int idle_seconds = qEnvironmentVariableIsSet("BENCH_SOAK_IDLE_SECONDS")
+        ? qEnvironmentVariableIntValue("BENCH_SOAK_IDLE_SECONDS")
+        : 30;
     const qint64 monitors0 = monitors_cpu_ns(), process0 = process_cpu_ns(), woke0 = threads_sum(task_wake_ups);
     const qint64 verify0 = threads_sum(task_cpu_ns, kVerifyThreads);
     QElapsedTimer idle;
     idle.start();
-    idle_for(kIdleSeconds * 1000);
+    idle_for(idle_seconds * 1000);
     const double ns = double(idle.nsecsElapsed());
     std::printf("idle for %d s: the process %.3f%% of a core (of it a verification pass %.3f%%) and %.2f wake-ups "
                 "a second (every thread), the change monitors %.3f%%\n",
-                kIdleSeconds, double(process_cpu_ns() - process0) / ns * 100.0,
+                idle_seconds, double(process_cpu_ns() - process0) / ns * 100.0,
                 double(threads_sum(task_cpu_ns, kVerifyThreads) - verify0) / ns * 100.0,
                 double(threads_sum(task_wake_ups) - woke0) / (ns / 1e9),
                 double(monitors_cpu_ns() - monitors0) / ns * 100.0);

@@ -6,7 +6,9 @@
 # searches every few seconds (bench_index_soak says what it checks). Needs
 # root (mount). Usage: bench/index_soak.sh [scratch folder] (default
 # /var/tmp/brindle-soak); SOAK_SECONDS (default 1800), SOAK_OUTER and
-# SOAK_INNER (files on each disk), SOAK_LOW/SOAK_HIGH (changes a second).
+# SOAK_INNER (files on each disk), SOAK_LOW/SOAK_HIGH (changes a second),
+# SOAK_IDLE (seconds of the idle spell at the end, default 30), SOAK_FOLDERS
+# (the folders the files of each disk are spread over, default 2000).
 # SOAK_KEEP=1 keeps the images and their trees for the next run, which then
 # makes them only when they are not there yet.
 set -euo pipefail
@@ -15,6 +17,7 @@ build=${BUILD_DIR:-$here/../build}
 scratch=${1:-/var/tmp/brindle-soak}
 outer_files=${SOAK_OUTER:-2200000}
 inner_files=${SOAK_INNER:-1800000}
+folders=${SOAK_FOLDERS:-2000}
 keep=${SOAK_KEEP:-0}
 py=/usr/bin/python3
 
@@ -26,7 +29,7 @@ cleanup() {
     [ "$keep" = 1 ] || rm -f "$scratch/outer.img" "$scratch/inner.img" "$scratch/made"
 }
 trap cleanup EXIT
-if [ "$keep" != 1 ] || [ "$(cat "$scratch/made" 2>/dev/null)" != "$outer_files $inner_files" ]; then
+if [ "$keep" != 1 ] || [ "$(cat "$scratch/made" 2>/dev/null)" != "$outer_files $inner_files $folders" ]; then
     rm -f "$scratch/made"
     for disk in outer inner; do
         files=$outer_files
@@ -43,12 +46,13 @@ mkdir -p "$scratch/outer/inner"
 mount -o loop "$scratch/inner.img" "$scratch/outer/inner"
 if [ "${fresh:-0}" = 1 ]; then
     echo "making $outer_files + $inner_files files"
-    $py "$here/tools/index_soak_tree.py" "$scratch/outer" "$outer_files" 2000
-    $py "$here/tools/index_soak_tree.py" "$scratch/outer/inner" "$inner_files" 2000
+    $py "$here/tools/index_soak_tree.py" "$scratch/outer" "$outer_files" "$folders"
+    $py "$here/tools/index_soak_tree.py" "$scratch/outer/inner" "$inner_files" "$folders"
     sync
-    echo "$outer_files $inner_files" >"$scratch/made"
+    echo "$outer_files $inner_files $folders" >"$scratch/made"
 fi
 BENCH_SOAK_ROOTS="$scratch/outer:$scratch/outer/inner" \
 BENCH_SOAK_SECONDS=${SOAK_SECONDS:-1800} \
+BENCH_SOAK_IDLE_SECONDS=${SOAK_IDLE:-30} \
 BENCH_SOAK_CHURN="exec $py $here/tools/index_soak_churn.py ${SOAK_LOW:-500} ${SOAK_HIGH:-1000} 997 $scratch/outer $scratch/outer/inner" \
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_index_soak"

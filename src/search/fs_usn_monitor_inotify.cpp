@@ -63,7 +63,24 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
     // `catch_up`: a folder watched only now is listed again as well, for
     // what changed in it between the index learning of it and its watch.
     auto cover_roots = [&](bool catch_up) {
-        for (const QString& root : get_roots_()) {
+        const QStringList roots = get_roots_();
+        // A root the query no longer has: its changes are not followed from
+        // now on, and it is covered anew once it is back.
+        QSet<QString> keys, normals;
+        for (const QString& root : roots) {
+            keys.insert(index_root_key(root));
+            normals.insert(index_normal_path(root));
+        }
+        coverage_->keep_only(keys);
+        for (auto it = covered.begin(); it != covered.end();) {
+            if (normals.contains(*it)) {
+                ++it;
+                continue;
+            }
+            root_mounts.remove(*it);
+            it = covered.erase(it);
+        }
+        for (const QString& root : roots) {
             const QString normal = index_normal_path(root);
             if (covered.contains(normal) || policy.drive_of(normal) != drive_
                 || follow_state(index_root_key(root)) != BuildFollow::State::followed)
@@ -72,6 +89,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             const bool late = unlisted.contains(normal);
             const MountEntry mount = mount_under(normal);
             const std::shared_ptr<const RootBounds> bounds = bounds_of(normal);
+            const quint64 misses = coverage_->misses_now();
             try {
                 dirs += store_->all_folders_ro(root, 1 << 30);
                 covered.insert(normal);
@@ -90,6 +108,8 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 if (!is_own(d) && filter_.descend(index_root_key(d)) && !bounds->beyond(d) && watches.add(d)
                     && (catch_up || late))
                     add_record({QStringLiteral("rescan"), d, std::nullopt, true, 0, 0.0});
+            if (!unlisted.contains(normal))
+                coverage_->whole(index_root_key(root), misses);
         }
     };
     // A new or moved-in folder: watch its whole subtree now, before it
@@ -149,9 +169,11 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 if (policy.drive_of(normal) == drive_) {
                     root_mounts.insert(normal, now);
                     watch_subtree(normal, normal);
+                    coverage_->renew(key);
                 } else {
                     root_mounts.remove(normal);
                     covered.remove(normal);
+                    coverage_->lost(key);
                 }
                 _resync_root(root);
                 walked = true;
@@ -164,6 +186,7 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
                 // folders still watched under other paths keep their watch.
                 watches.drop_under(point);
                 watch_subtree(normal, point);
+                coverage_->renew(key);
                 walked = resync_under(root, point) || walked;
             }
         }
@@ -255,7 +278,9 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
         if (unmounted)
             follow_remounts(mounts.reread());
         if (overflow) {
-            // Changes were lost: the roots are walked again, then the page refilters.
+            // Changes were lost: the roots are walked again, then the page
+            // refilters; the next verification walks them too.
+            coverage_->renew_all();
             drop_batch();
             _resync_roots();
             emit usn_bulk();

@@ -90,10 +90,17 @@ FsUsnMonitorThread::FsUsnMonitorThread(const QString& drive, FileIndexStore* sto
     : GuardedThread(parent), drive_(monitor_drive(drive)), store_(store), get_roots_(std::move(get_roots)),
       filter_(with_own_folders(excluded), includes), show_all_(show_all),
       wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), upkeep_(store), watches_(std::make_shared<InotifyWatchTable>()),
-      follow_(std::make_shared<BuildFollow>(watches_))
+      follow_(std::make_shared<BuildFollow>(watches_)), coverage_(std::make_shared<MonitorCoverage>(watches_))
 {
     qRegisterMetaType<brindle::UsnChangeBatch>();
     clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+}
+
+void FsUsnMonitorThread::set_watch_budget(std::shared_ptr<InotifyWatchBudget> budget)
+{
+    watches_ = std::make_shared<InotifyWatchTable>(std::move(budget));
+    follow_ = std::make_shared<BuildFollow>(watches_);
+    coverage_ = std::make_shared<MonitorCoverage>(watches_);
 }
 
 double FsUsnMonitorThread::flush_wait(int waiting)
@@ -379,6 +386,7 @@ void FsUsnMonitorThread::work()
         FsUsnMonitorThread& monitor;
         ~EndFollow()
         {
+            monitor.coverage_->end();
             monitor.follow_->end();
             monitor.watches_->close();
         }
@@ -567,6 +575,7 @@ void FsUsnMonitorThread::note_failure(const QString& root_key, SqliteConnection*
         }
     }
     store_->note_write_failure(root_key, error, conn);
+    coverage_->renew(root_key); // what it refused is not in the index
     refused_.insert(root_key, index_failure_cause(error));
     emit write_failed(root_key, refused_.value(root_key), build);
 }

@@ -25,11 +25,14 @@
 // It keeps feeding the index while the page is parked. usn_failed when
 // neither the journal nor inotify can be read. A write the index refuses is
 // rolled back: its root's changes are not announced, write_failed names the
-// root (its key) and the cause instead.
+// root (its key) and the cause instead. coverage() tells which roots it
+// has followed whole and without a break (MonitorCoverage): a verification
+// leaves those out.
 #include "Calendar/core/guarded_thread.h"
 #include "Calendar/search_support/usn_path_resolver.h"
 #include "search/build_follow.h"
 #include "search/inotify_watch_table.h"
+#include "search/monitor_coverage.h"
 #include "search/nested_roots.h"
 #include "search/path_filter.h"
 #include "search/root_bounds.h"
@@ -101,6 +104,10 @@ public:
     bool watching() const { return watching_.load(); }
     // What a build of a root on this drive tells the monitor.
     std::shared_ptr<BuildFollow> build_follow() const { return follow_; }
+    // The roots it follows whole, each in its unbroken spell.
+    std::shared_ptr<const MonitorCoverage> coverage() const { return coverage_; }
+    // Before the start (tests): its watches count against `budget`.
+    void set_watch_budget(std::shared_ptr<InotifyWatchBudget> budget);
     // Before the start (tests): fewer changes kept than HELD_CAP.
     void set_held_cap(int cap) { held_cap_ = cap; }
     // Seconds of a steady clock, read on this thread: a test sets it before
@@ -238,6 +245,7 @@ private:
     UpkeepConnection upkeep_;
     std::shared_ptr<InotifyWatchTable> watches_;
     std::shared_ptr<BuildFollow> follow_;
+    std::shared_ptr<MonitorCoverage> coverage_;
     QHash<QString, UsnChangeBatch> held_; // by root key
     int held_count_ = 0;
     int held_cap_ = HELD_CAP;

@@ -36,9 +36,15 @@ InotifyWatchTable::~InotifyWatchTable()
 bool InotifyWatchTable::add(const QString& path)
 {
     std::lock_guard guard(mutex_);
-    if (fd_ < 0 || by_path_.contains(path) || !budget_->take())
+    if (fd_ < 0 || by_path_.contains(path))
         return false;
+    if (!budget_->take()) {
+        ++missed_;
+        return false;
+    }
     const int wd = add_watch(fs_encode(path));
+    if (wd < 0)
+        note_refused(errno);
     if (wd >= 0) {
         if (by_wd_.contains(wd))
             also_.insert(wd, path); // the same folder under another path
@@ -55,9 +61,15 @@ bool InotifyWatchTable::add_replacing(const QString& path)
     std::lock_guard guard(mutex_);
     const auto held = by_path_.constFind(path);
     const int taken = held == by_path_.cend() ? 1 : 0;
-    if (fd_ < 0 || (taken && !budget_->take()))
+    if (fd_ < 0)
         return false;
+    if (taken && !budget_->take()) {
+        ++missed_;
+        return false;
+    }
     const int wd = add_watch(fs_encode(path));
+    if (wd < 0)
+        note_refused(errno);
     const bool anew = wd >= 0 && (taken || *held != wd);
     if (anew) {
         if (!taken)
@@ -167,6 +179,14 @@ int InotifyWatchTable::add_watch(const QByteArray& path) const
                                      kMask & ~IN_DONT_FOLLOW);
     ::close(dir);
     return wd;
+}
+
+void InotifyWatchTable::note_refused(int error)
+{
+    // A folder gone, or made a file, since it was listed: its parent's
+    // watch tells of that.
+    if (error != ENOENT && error != ENOTDIR)
+        ++missed_;
 }
 
 void InotifyWatchTable::settle(int taken)

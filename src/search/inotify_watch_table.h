@@ -7,7 +7,9 @@
 // read for a watch just added always finds its folder. One folder may be
 // watched under several paths (a bind mount shows it at more than one):
 // the kernel gives them one watch, whose events hold for every path, and
-// which stays until the last of its paths is dropped.
+// which stays until the last of its paths is dropped. It counts the folders
+// it was asked to watch and could not (the budget spent, the kernel
+// refused): changes in those go unseen.
 #include "search/inotify_watch_budget.h"
 
 #include <QHash>
@@ -15,6 +17,7 @@
 #include <QMultiHash>
 #include <QStringList>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -46,6 +49,10 @@ public:
     // Stops watching `path` and everything below it (moved out or gone).
     void drop_under(const QString& path);
     bool has(const QString& path) const;
+    // How many folders it could not watch so far: refused by the budget or
+    // the kernel. One already watched, closed or gone since (its parent's
+    // watch tells of it) is no miss.
+    quint64 missed() const { return missed_.load(); }
     // The monitor ended: the descriptor closes and nothing is watched again.
     void close();
 
@@ -58,6 +65,8 @@ private:
     // `path` no longer names the watch's folder; the kernel's watch goes
     // with its last path. by_path_ is the caller's to update.
     void release(const QString& path, int wd);
+    // The kernel refused a watch with `error`.
+    void note_refused(int error);
 
     mutable std::mutex mutex_;
     int fd_ = -1;
@@ -69,6 +78,7 @@ private:
     QMultiHash<int, QString> also_;
     // Ordered, so that a folder's subtree is one run of it.
     QMap<QString, int> by_path_;
+    std::atomic<quint64> missed_{0};
 };
 
 } // namespace brindle

@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -682,6 +683,71 @@ TEST_F(IndexFixture, EveryDrivesWatchesShareOneBudget)
     EXPECT_FALSE(second.add(tree_path(QStringLiteral("a"))));
     first.close();
     EXPECT_TRUE(second.add_replacing(tree_path(QStringLiteral("a"))));
+}
+
+// A folder the table could not watch counts as missed, whether the budget
+// or the kernel refused it: changes in it go unseen. One already watched,
+// or gone before its watch (its parent's watch tells of that), is none.
+TEST_F(IndexFixture, AFolderTheTableCouldNotWatchCountsAsMissed)
+{
+    make_dir(QStringLiteral("a"));
+    make_dir(QStringLiteral("b"));
+    make_dir(QStringLiteral("c"));
+    InotifyWatchTable table(std::make_shared<InotifyWatchBudget>(2));
+    const struct {
+        const char* what;
+        std::function<bool()> add;
+        bool watched;
+        quint64 missed; // so far
+    } steps[] = {
+        {"a folder", [&] { return table.add(tree_path(QStringLiteral("a"))); }, true, 0},
+        {"the same again", [&] { return table.add(tree_path(QStringLiteral("a"))); }, false, 0},
+        {"a folder gone", [&] { return table.add(tree_path(QStringLiteral("gone"))); }, false, 0},
+        {"a second folder", [&] { return table.add(tree_path(QStringLiteral("b"))); }, true, 0},
+        {"one past the budget", [&] { return table.add(tree_path(QStringLiteral("c"))); }, false, 1},
+        {"the same made anew", [&] { return table.add_replacing(tree_path(QStringLiteral("c"))); }, false, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.add(), step.watched);
+        EXPECT_EQ(table.missed(), step.missed);
+    }
+}
+
+// A monitor follows a root whole only while it watches every folder of it:
+// with room for too few it never does; one that had room keeps its spell
+// through the changes it sees, and loses it once a new folder finds no
+// room, or once it ends.
+TEST_F(IndexFixture, ARootIsFollowedWholeOnlyWhileEveryFolderOfItIsWatched)
+{
+    make_dir(QStringLiteral("a"));
+    make_dir(QStringLiteral("b"));
+    const QString root = tree_path(); // three folders with a and b
+    build_root(*store_, root);
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "room for four folders" : "room for two folders");
+        FsUsnMonitorThread mon(
+            root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
+        mon.set_watch_budget(std::make_shared<InotifyWatchBudget>(room ? 4 : 2));
+        const auto spell = [&] { return mon.coverage()->spell_of(index_root_key(root)); };
+        Collected c;
+        ASSERT_TRUE(start_watching(mon, c, tree_path(QStringLiteral("probe.txt"))));
+        if (room) {
+            const std::optional<MonitorCoverage::Spell> first = spell();
+            ASSERT_TRUE(first.has_value());
+            write_file(QStringLiteral("a/seen.txt"));
+            make_dir(QStringLiteral("c")); // the fourth
+            ASSERT_TRUE(until([&] { return store_->iter_filter(root, {QStringLiteral("seen")}).next().has_value(); }));
+            EXPECT_EQ(spell(), first);
+            make_dir(QStringLiteral("d"));
+            EXPECT_TRUE(until([&] { return !spell().has_value(); })) << "a folder without a watch went unnoticed";
+        } else {
+            EXPECT_FALSE(spell().has_value());
+        }
+        mon.cancel();
+        mon.wait();
+        EXPECT_FALSE(spell().has_value()) << "an ended monitor follows nothing";
+    }
 }
 
 // A change tells what its write did to the row: a new name goes in, a new

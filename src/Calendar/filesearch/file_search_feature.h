@@ -15,6 +15,7 @@
 #include "Calendar/filesearch/live_row_plan.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/search_settings.h"
+#include "Calendar/filesearch/verified_spells.h"
 #include "search/file_filter_thread.h"
 #include "search/file_index_types.h"
 #include "search/filter_flag.h"
@@ -254,7 +255,12 @@ public:
     void _on_fs_dir_changed(const QString& path);
     void _process_fs_changes();
 
+    // Walks the ready roots that no monitor has followed whole since their
+    // last verification went through (VerifiedSpells).
     IndexVerifyThread* _start_index_verify();
+    // The spell the monitor of the root's drive follows it in, when it
+    // watches every folder of it.
+    std::optional<MonitorCoverage::Spell> _fs_monitor_spell(const QString& root) const;
     IndexVerifyThread* _get_verify_worker();
     void _cancel_verify(bool wait);
     void _fs_park();
@@ -501,6 +507,7 @@ private:
     QSet<QString> fs_dirty_dirs_;
     QSet<QString> fs_dirty_files_;
     double fs_last_verify_ts_ = 0.0;
+    VerifiedSpells fs_verified_spells_;
     bool fs_settings_open_ = false;
     bool fs_reset_pending_ = false;
     bool fs_inotify_allowed_ = true;

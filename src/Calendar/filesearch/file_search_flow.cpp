@@ -14,6 +14,7 @@
 #include "Calendar/filesearch/search_status_texts.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
+#include "search/index_paths.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -166,6 +167,11 @@ void FileSearchFeature::_start_background_prepare(bool force_reindex, qint64 seq
         return;
     }
     const QStringList roots = pending_roots_;
+    // The build lists them anew: their next verification walks them all.
+    QStringList keys;
+    for (const QString& root : roots)
+        keys.append(index_root_key(root));
+    fs_verified_spells_.forget(keys);
     auto* thread = new FileBuildThread(file_index_.get(), roots, _fs_excluded_all(settings_.excluded_dirs),
                                        settings_.include_dirs, settings_.show_all_files, force_reindex);
     build_thread_ = thread;

@@ -12,6 +12,7 @@
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
 #include "search/fs_usn_monitor_thread.h"
+#include "search/index_paths.h"
 #include "search/index_verify_thread.h"
 
 #include <QFileInfo>
@@ -45,11 +46,14 @@ IndexVerifyThread* FileSearchFeature::_get_verify_worker()
     auto* worker = new IndexVerifyThread(file_index_.get());
     worker->setParent(this);
     connect(worker, &IndexVerifyThread::verify_finished, this,
-            safe_slot(QStringLiteral("FileSearchFeature._on_index_verified"),
-                      [this](int a, int r, int c, int s) { _on_index_verified(a, r, c, s); }));
+            safe_slot(QStringLiteral("FileSearchFeature._on_index_verified"), [this](int a, int r, int c, int s) {
+                fs_verified_spells_.went_through();
+                _on_index_verified(a, r, c, s);
+            }));
     connect(worker, &IndexVerifyThread::write_failed, this,
             safe_slot(QStringLiteral("FileSearchFeature._on_index_write_failed"),
                       [this](const QString& root, const QString& cause, quint64 build) {
+                          fs_verified_spells_.refused(root);
                           _on_index_write_failed(root, cause, build);
                       }));
     verify_thread_ = worker;
@@ -68,19 +72,39 @@ IndexVerifyThread* FileSearchFeature::_start_index_verify()
         return nullptr;
     if (build_thread_)
         return nullptr;
+    // A root its monitor has followed whole since it was last verified
+    // holds every change already; the rest are walked.
     QStringList roots;
-    for (const QString& r : query_roots_)
-        if (file_index_->is_ready(r) && QFileInfo(r).isDir())
-            roots.append(r);
+    QList<std::optional<MonitorCoverage::Spell>> spells;
+    for (const QString& r : query_roots_) {
+        if (!file_index_->is_ready(r) || !QFileInfo(r).isDir())
+            continue;
+        const std::optional<MonitorCoverage::Spell> spell = _fs_monitor_spell(r);
+        if (fs_verified_spells_.covered(index_root_key(r), spell))
+            continue;
+        roots.append(r);
+        spells.append(spell);
+    }
     if (roots.isEmpty())
         return nullptr;
     IndexVerifyThread* worker = _get_verify_worker();
     if (worker->in_flight())
         return nullptr;
+    fs_verified_spells_.dropped();
+    for (qsizetype i = 0; i < roots.size(); ++i)
+        fs_verified_spells_.walking(index_root_key(roots[i]), spells[i]);
     worker->submit(file_index_.get(), roots, _fs_excluded_all(settings_.excluded_dirs), settings_.include_dirs,
                    settings_.show_all_files);
     fs_last_verify_ts_ = wall_clock_();
     return worker;
+}
+
+std::optional<MonitorCoverage::Spell> FileSearchFeature::_fs_monitor_spell(const QString& root) const
+{
+    const QPointer<FsUsnMonitorThread> monitor = fs_usn_monitors_.value(_fs_drive_of(root));
+    if (!_qt_alive(monitor))
+        return std::nullopt;
+    return monitor->coverage()->spell_of(index_root_key(root));
 }
 
 void FileSearchFeature::_on_index_verified(int added, int removed, int changed, int)
@@ -101,6 +125,7 @@ void FileSearchFeature::_on_index_verified(int added, int removed, int changed, 
 
 void FileSearchFeature::_cancel_verify(bool wait)
 {
+    fs_verified_spells_.dropped();
     if (!_qt_alive(verify_thread_))
         return;
     if (!wait) {
@@ -133,6 +158,8 @@ void FileSearchFeature::_fs_park()
     if (fs_parked_)
         return;
     fs_parked_ = true;
+    // Back from parking, every root is walked once more.
+    fs_verified_spells_.forget_all();
     upkeep_step("fs_park_verify", [this] {
         if (ui_.fs_verify_timer)
             ui_.fs_verify_timer->stop();

@@ -2,13 +2,17 @@
 // checkpoint chain, activation, the settings dialog and the index resets.
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/sqlite_connection.h"
+#include "Calendar/core/sqlite_write_gate.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "live_upkeep_fixture.h"
 #include "search/file_build_thread.h"
 #include "search/index_verify_thread.h"
 #include "search/upkeep_row_writer.h"
+#include "support/index_gate_holder.h"
+#include "support/signal_counter.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDialog>
@@ -250,6 +254,130 @@ TEST_F(LiveUpkeep, ActivationVerifiesAfter15SecondsAndNeverDuringABuild)
     f.set_wall_clock([] { return 115.0; });
     f._fs_verify_on_activate();
     EXPECT_EQ(f.snapshot().last_verify_ts, 115.0);
+}
+
+// A page whose verifications the test starts by hand, each run to its end.
+class CoveredRoots : public LivePage {
+protected:
+    // Once the verification after the first search is over and told, and
+    // the periodic one stopped: none runs but the test's.
+    bool only_the_tests_verifications()
+    {
+        FileSearchFeature& f = *feature_;
+        const bool over = wait_for([&] {
+            return !live_.contains(QStringLiteral("fs_startup_verify")) && !f._get_verify_worker()->in_flight();
+        });
+        QCoreApplication::processEvents(); // its end, sent before it was over
+        f.stop_verify_timer();
+        return over;
+    }
+    // The folders the periodic verification walked, run to its end; none
+    // when it submitted nothing.
+    std::optional<int> periodic()
+    {
+        IndexVerifyThread* worker = feature_->_get_verify_worker();
+        test::SignalCounter ends(worker, &IndexVerifyThread::verify_finished);
+        if (!feature_->_start_index_verify())
+            return std::nullopt;
+        if (!ends.wait_for(1, 30000))
+            return -1;
+        return ends.at(0).value(3).toInt();
+    }
+    // More changes than the kernel queues for the monitor, made while it
+    // waits for another writer: its queue overflows, and it hears of that
+    // once the writer lets go.
+    void overflow_the_monitor()
+    {
+        QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+        const int queued = limit.readAll().trimmed().toInt();
+        ASSERT_GT(queued, 0);
+        const std::shared_ptr<SqliteWriteGate> gate =
+            SqliteWriteGate::for_file(FileIndexStore::_db_path(FileIndexStore::_partition(root_)));
+        test::IndexGateHolder other(*feature_->file_index(), root_);
+        touch(QStringLiteral("dir0/overflow_first.txt"));
+        ASSERT_TRUE(wait_for([&] { return gate->others_waiting(); }));
+        for (int i = 0; i < queued / 2 + 1000; ++i) // each makes more than two events
+            touch(QStringLiteral("dir0/overflow_%1.txt").arg(i));
+    }
+    // Parks the page and shows it again, the periodic verification stopped after.
+    void park_and_show()
+    {
+        FileSearchFeature& f = *feature_;
+        page_shown_ = false;
+        f._fs_park();
+        page_shown_ = true;
+        f._fs_resume();
+        ASSERT_TRUE(wait_for([&] { return settled() && f.widgets().fs_verify_timer->isActive(); }));
+        f.stop_verify_timer();
+    }
+};
+
+// A root its monitor has followed whole since its last verification holds
+// every change: the periodic verification leaves it out. After a gap in the
+// following it is walked once, then left out again.
+TEST_F(CoveredRoots, APeriodicVerificationWalksARootOnlyAfterAGapInItsMonitorsFollowing)
+{
+    make_page();
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    ASSERT_TRUE(only_the_tests_verifications());
+    ASSERT_TRUE(monitor_follows());
+    periodic(); // the first since the monitor follows the root whole, if the start-up one was not
+    EXPECT_EQ(periodic(), std::nullopt) << "a root its monitor followed whole was walked";
+    touch(QStringLiteral("dir1/seen_by_the_monitor.txt"));
+    ASSERT_TRUE(wait_for([&] { return !indexed_names(QStringLiteral("seen_by_the_monitor")).isEmpty(); }));
+    EXPECT_EQ(periodic(), std::nullopt) << "a change the monitor saw counts as a gap";
+
+    const struct {
+        const char* what;
+        std::function<void()> gap;
+    } gaps[] = {
+        {"the page parked and shown again", [&] { park_and_show(); }},
+        {"the monitor's queue overflowed",
+         [&] {
+             const std::optional<MonitorCoverage::Spell> before = f._fs_monitor_spell(root_);
+             overflow_the_monitor();
+             ASSERT_TRUE(wait_for(
+                 [&] {
+                     const std::optional<MonitorCoverage::Spell> now = f._fs_monitor_spell(root_);
+                     return now && now != before;
+                 },
+                 30000))
+                 << "the monitor never heard of the overflow";
+         }},
+        {"the monitor started anew",
+         [&] {
+             f._fs_stop_usn_monitors();
+             ASSERT_TRUE(f._fs_start_usn_monitor_for(root_));
+             ASSERT_TRUE(wait_for([&] { return f._fs_monitor_spell(root_).has_value(); }))
+                 << "the new monitor never followed the root whole";
+         }},
+    };
+    for (const auto& g : gaps) {
+        SCOPED_TRACE(g.what);
+        g.gap();
+        EXPECT_GT(periodic().value_or(0), 0) << "not walked after the gap";
+        EXPECT_EQ(periodic(), std::nullopt) << "walked again with no gap since";
+    }
+
+    // No monitor, no spell: walked each time.
+    f._fs_stop_usn_monitors();
+    EXPECT_GT(periodic().value_or(0), 0);
+    EXPECT_GT(periodic().value_or(0), 0);
+}
+
+// A drive whose monitor cannot follow it falls back to the folder watcher
+// and the periodic verification, which walks its roots every time.
+TEST_F(CoveredRoots, ARootThatFellBackToTheWatcherIsWalkedByEveryVerification)
+{
+    make_page(false);
+    search_settled(QStringLiteral("nomatch"));
+    FileSearchFeature& f = *feature_;
+    ASSERT_TRUE(only_the_tests_verifications());
+    ASSERT_TRUE(wait_for([&] { return f.snapshot().usn_monitors == 0; })) << "the monitor did not fall back";
+    EXPECT_GT(periodic().value_or(0), 0);
+    EXPECT_GT(periodic().value_or(0), 0);
 }
 
 TEST_F(LiveUpkeep, ParkResumeAndParkInOneTurnKeepTheMonitorsAndSkipTheResume)
