@@ -8,7 +8,7 @@ namespace brindle {
 
 namespace index_edit_writer_detail {
 
-// How often an idle writer looks whether the program asks it to stop.
+// How often a wait for edits to end looks whether it is to stop.
 constexpr int kStopLookMs = 100;
 
 } // namespace index_edit_writer_detail
@@ -26,22 +26,31 @@ IndexEditWriter::~IndexEditWriter()
 
 bool IndexEditWriter::post(Edit edit)
 {
-    bool start = false;
+    GuardedThread* fresh = nullptr;
+    GuardedThread* ended = nullptr;
     {
         std::lock_guard guard(mutex_);
         if (stopped_)
             return false;
         queue_.push_back(std::move(edit));
         ++posted_;
-        start = !thread_;
-        if (start)
-            thread_ = GuardedThread::create([this] { serve(); });
+        if (!serving_) {
+            serving_ = true;
+            ended = thread_;
+            fresh = GuardedThread::create([this] { serve(); });
+            thread_ = fresh;
+        }
     }
-
     changed_.notify_all();
-    if (start) {
-        thread_->setObjectName(QStringLiteral("fs_index_edits"));
-        start_thread(thread_, QThread::LowPriority);
+    if (fresh) {
+        // The thread of the last run of edits has left its loop: it is at
+        // its end, if not past it.
+        if (ended) {
+            ended->wait();
+            delete ended;
+        }
+        fresh->setObjectName(QStringLiteral("fs_index_edits"));
+        start_thread(fresh, QThread::LowPriority);
     }
     return true;
 }
@@ -51,15 +60,12 @@ void IndexEditWriter::serve()
     std::unique_lock lock(mutex_);
     while (true) {
         // The end of the program asks every thread to stop: this one too.
-        changed_.wait_for(lock, std::chrono::milliseconds(kStopLookMs), [this] { return stopped_ || !queue_.empty(); });
         if (QThread::currentThread()->isInterruptionRequested()) {
             stopped_ = true;
             interrupted_.store(true);
         }
-        if (stopped_)
+        if (stopped_ || queue_.empty())
             break;
-        if (queue_.empty())
-            continue;
         Edit edit = std::move(queue_.front());
         queue_.pop_front();
         running_ = true;
@@ -76,9 +82,11 @@ void IndexEditWriter::serve()
         running_ = false;
         changed_.notify_all();
     }
+    // Once nothing waits the thread ends: an idle writer neither holds a
+    // thread nor wakes.
     ended_ += queue_.size();
     queue_.clear();
-    running_ = false;
+    serving_ = false;
     changed_.notify_all();
 }
 

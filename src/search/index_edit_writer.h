@@ -31,7 +31,8 @@ public:
     IndexEditWriter& operator=(const IndexEditWriter&) = delete;
 
     // Queues `edit` and returns at once; false once stopped (it is not run).
-    // The thread starts with the first edit.
+    // A thread runs the edits while any wait and ends when none is left;
+    // the next edit starts another.
     bool post(Edit edit);
     // Every edit posted so far has ended, within `deadline`.
     bool wait_idle(const QDeadlineTimer& deadline);
@@ -64,7 +65,8 @@ private:
     bool running_ = false;                 // an edit is under way
     bool stopped_ = false;                 // no edit is taken any more
     bool cut_ = false;                     // the running edit is to end
-    GuardedThread* thread_ = nullptr;      // set once, under mutex_
+    bool serving_ = false;                 // a thread runs the queue
+    GuardedThread* thread_ = nullptr;      // the last one started, under mutex_
     std::atomic<bool> interrupted_{false}; // the program asked the thread to stop
 };
 

@@ -1,12 +1,15 @@
 // The page's edits of the index (renames, removals, the folder watcher's
 // updates) while other writers hold the file, the rebuild's removal of old
 // rows and the compaction after a build.
+#include "Calendar/core/live_threads.h"
 #include "Calendar/core/sqlite_write_gate.h"
 #include "search/index_test_support.h"
 #include "search/store_background.h"
 #include "support/index_gate_holder.h"
 
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -139,6 +142,36 @@ TEST_F(IndexEdits, EachEditReturnsAtOnceBehindAnotherWriterAndLandsAfter)
             expected << n;
         EXPECT_EQ(indexed_names(), expected);
     }
+}
+
+// An edit writer with nothing to do holds no thread, so nothing of it wakes:
+// the thread that ran a run of edits ends after it, and the next edit starts
+// another, which runs it.
+TEST_F(IndexEdits, AnIdleEditWriterHoldsNoThreadAndTheNextEditStartsOne)
+{
+    write_file(QStringLiteral("a.txt"));
+    write_file(QStringLiteral("b.txt"));
+    write_file(QStringLiteral("c.txt"));
+    build_root();
+    ASSERT_TRUE(soon([&] { return !store_->has_running_threads() && _running_live_threads() == 0; }));
+    QMutex lock;
+    QStringList started;
+    _set_live_thread_gate_hooks({{}, {}, [&](QThread* t) {
+                                     const QMutexLocker guard(&lock);
+                                     started.append(t->objectName());
+                                 }});
+    const auto unhook = qScopeGuard([] { _set_live_thread_gate_hooks({}); });
+    for (const char* name : {"a.txt", "b.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = tree_path(QString::fromLatin1(name));
+        QFile::remove(path);
+        store_->post_removal({path});
+        ASSERT_TRUE(store_->wait_edits(30000));
+        EXPECT_TRUE(soon([] { return _running_live_threads() == 0; })) << "a thread stays after the edit";
+    }
+    const QMutexLocker guard(&lock);
+    EXPECT_EQ(started.filter(QStringLiteral("fs_index_edits")).size(), 2) << started.join(u',').toStdString();
+    EXPECT_EQ(indexed_names(), QStringList{QStringLiteral("c.txt")});
 }
 
 // Clearing the index while a thread of the store's waits for another
