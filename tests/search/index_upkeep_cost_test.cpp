@@ -222,6 +222,19 @@ qint64 wake_ups_of(const QString& thread_name)
     return -1;
 }
 
+// Waits until a second goes by in which the thread wakes at most `most`
+// times: what it was still doing has ended. False when that never comes.
+bool settles(const QString& thread_name, qint64 most)
+{
+    return until(
+        [&] {
+            const qint64 start = wake_ups_of(thread_name);
+            QThread::sleep(1);
+            return wake_ups_of(thread_name) - start <= most;
+        },
+        30000);
+}
+
 // With nothing changing the monitor sleeps: no poll on a short timer, only
 // its check of a kept connection, once a second. A change still comes in.
 TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
@@ -239,9 +252,12 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
         QThread::msleep(20);
         return monitor.watching() && listed(QStringLiteral("probe.txt"));
     }));
+    // The probes written last may still be on their way through the monitor
+    // (on a busy machine for a while); its one look a second at the connection stays.
+    ASSERT_GE(wake_ups_of(QStringLiteral("idle_monitor")), 0) << "the monitor's thread was not found";
+    ASSERT_TRUE(settles(QStringLiteral("idle_monitor"), 2)) << "the monitor never went quiet";
     constexpr int kSeconds = 3;
     const qint64 before = wake_ups_of(QStringLiteral("idle_monitor"));
-    ASSERT_GE(before, 0) << "the monitor's thread was not found";
     QThread::sleep(kSeconds);
     const qint64 woke = wake_ups_of(QStringLiteral("idle_monitor")) - before;
     // A 50 ms poll wakes 60 times in this spell.
@@ -279,9 +295,11 @@ TEST_F(IndexFixture, TheIndexWorkersSleepBetweenJobs)
         SCOPED_TRACE(c.name);
         c.job();
         ASSERT_TRUE(until([&] { return !c.in_flight(); }));
+        ASSERT_GE(wake_ups_of(name), 0) << "the worker's thread was not found";
+        // The end of its job may still be on its way out.
+        ASSERT_TRUE(settles(name, 1)) << "the worker never went quiet";
         constexpr int kSeconds = 2;
         const qint64 before = wake_ups_of(name);
-        ASSERT_GE(before, 0) << "the worker's thread was not found";
         QThread::sleep(kSeconds);
         const qint64 woke = wake_ups_of(name) - before;
         // A 200 ms poll wakes 10 times in this spell.
