@@ -139,11 +139,24 @@ void collect(FsUsnMonitorThread& mon, Collected& c)
 // A probe change, repeated until the monitor reports one, tells its watches are in place.
 template <typename F> bool until_watching(Collected& c, F probe)
 {
-    return until([&] {
-        probe();
-        QThread::msleep(20);
+    const auto reports = [&c] {
         std::lock_guard l(c.m);
-        return !c.results.empty();
+        return c.results.size();
+    };
+    if (!until([&] {
+            probe();
+            QThread::msleep(20);
+            return reports() > 0;
+        }))
+        return false;
+    // The probes written meanwhile may still be on their way through the
+    // monitor (on a busy machine for a while): once half a second brings no
+    // report, it is done with them, and what the test changes next is all
+    // that it writes.
+    return until([&] {
+        const std::size_t seen = reports();
+        QThread::msleep(500);
+        return reports() == seen;
     });
 }
 
