@@ -207,7 +207,8 @@ struct SoakFigures {
     int lag_probes = 0;
     int lags_over = 0; // probes the index took more than 2 s to hold
     double worst_lag_s = 0;
-    bool load_held = false; // lag, CPU and bytes within their bounds
+    double worst_probe_query_ms = 0; // the bench's own query of the store, on the GUI thread
+    bool load_held = false;          // lag, CPU and bytes within their bounds
 };
 
 // CPU and bytes over the spells the churn runs.
@@ -313,8 +314,18 @@ void Soak::probe_lag()
         return;
     f.close();
     FileIndexStore& store = *feature_->file_index();
+    // The probe queries the store on the GUI thread, which the page never
+    // does: its queries are left out of the loop's stretches and told apart.
+    const auto finds_it = [&] {
+        bool found = false;
+        QElapsedTimer q;
+        q.start();
+        stretch_->left_out([&] { found = store.iter_filter(root, {name}).next().has_value(); });
+        figures_.worst_probe_query_ms = std::max(figures_.worst_probe_query_ms, q.nsecsElapsed() / 1e6);
+        return found;
+    };
     bool found = false;
-    while (!(found = store.iter_filter(root, {name}).next().has_value()) && t.elapsed() < 30000)
+    while (!(found = finds_it()) && t.elapsed() < 30000)
         idle_for(10);
     const double lag_s = found ? t.nsecsElapsed() / 1e9 : 1e9;
     figures_.worst_lag_s = std::max(figures_.worst_lag_s, lag_s);
@@ -577,9 +588,9 @@ void Soak::report_idle()
 int Soak::final_check()
 {
     std::printf("page edits: %d, longest on the GUI thread %.1f ms; longest event-loop stretch %.0f ms, %d over "
-                "50 ms\n",
+                "50 ms; the lag probe's own longest query %.1f ms\n",
                 figures_.edits, figures_.worst_edit_ms, stretch_ ? stretch_->longest() : 0.0,
-                stretch_ ? stretch_->over_50() : 0);
+                stretch_ ? stretch_->over_50() : 0, figures_.worst_probe_query_ms);
     const int locked = int(crash_log_text(data_).count(QStringLiteral("database is locked")));
     std::printf("soak: %d searches, %d unequal to find, %d busy lines, %d later builds, %d 'database is locked' in "
                 "crash.log, slowest search %.1f s\n",
