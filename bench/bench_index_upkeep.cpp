@@ -571,7 +571,7 @@ qint64 rows_under(FileIndexStore& store, const QString& root, const QString& fol
 {
     IndexConn conn = store.read_conn(root);
     return conn
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM files f JOIN dirs d ON f.dir=d.id "
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM dirs d CROSS JOIN files f ON f.root_id=d.root_id AND f.dir=d.id "
                                 "WHERE d.path=?1 OR substr(d.path,1,length(?1)+1)=?1||'/'"),
                  {folder})
         .value_or(0)
