@@ -91,9 +91,8 @@ TEST_F(IndexFixture, WriteConnectionSetsUpTheFileAsDecided)
 
 TEST_F(IndexFixture, AFolderIndexFromBeforeGoesAtTheFirstWriteAndTheRowsStay)
 {
-    write_file(QStringLiteral("a/b.txt"));
-    write_file(QStringLiteral("a/c/d.txt"));
-    write_file(QStringLiteral("e.txt"));
+    for (const char* file : {"a/b.txt", "a/c/d.txt", "e.txt"})
+        write_file(QString::fromLatin1(file));
     const QString root = tree_path();
     build_by_listing(*store_, root);
     const QStringList before = indexed_paths(*store_, root);
