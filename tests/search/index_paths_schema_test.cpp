@@ -4,6 +4,7 @@
 
 using namespace brindle;
 using brindle::test::build_by_listing;
+using brindle::test::indexed_paths;
 using brindle::test::IndexFixture;
 
 TEST(IndexPaths, WindowsFormKeysPartitionsAndFiles)
