@@ -13,10 +13,11 @@
 // Then the same rates of lasting changes spread over a tree of 2,000
 // folders (a new file that stays, an original renamed, one removed, each in
 // a folder far from the last), as a package upgrade or a branch switch
-// makes; the removal of a tree of 20,000 empty folders (how soon after it
-// the index caught up); the monitor idle (CPU and wake-ups a second); and an
-// unpack of 100,000 new files into new folders: the bytes it wrote until
-// the index holds them all, and whether the index equals the tree.
+// makes, and at 10 a second the pages its log took, by table or index; the
+// removal of a tree of 20,000 empty folders (how soon after it the index
+// caught up); the monitor idle (CPU and wake-ups a second); and an unpack
+// of 100,000 new files into new folders: the bytes it wrote until the index
+// holds them all, and whether the index equals the tree.
 // Usage: bench_index_upkeep [files, default 100000] [folder for the trees]
 //        [files of the spread tree, default 200000]
 #include "Calendar/core/data_paths.h"
@@ -37,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -518,11 +520,58 @@ qint64 fold_back(FileIndexStore& store)
     return task_write_bytes(self) - before;
 }
 
+// The pages the log holds, by the table or index each belongs to: what
+// the commits since the last fold-back wrote, page by page. Read before
+// the log is folded back; a page no table holds (the file's header, a
+// pointer map, a freed page) counts as "other".
+struct LogPages {
+    qint64 frames = 0;
+    qint64 commits = 0;
+    qint64 distinct = 0;
+    std::vector<std::pair<QString, qint64>> by_tree; // most frames first
+};
+LogPages log_pages(FileIndexStore& store, const QString& root, const QString& db)
+{
+    LogPages out;
+    QFile wal(db + QStringLiteral("-wal"));
+    if (!wal.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray log = wal.readAll();
+    const auto be32 = [&log](qint64 at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(log.constData() + at);
+        return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    };
+    if (log.size() < 32)
+        return out;
+    const qint64 page = be32(8);
+    QHash<qint64, QString> owner;
+    {
+        IndexConn conn = store.read_conn(root);
+        SqliteQuery q = conn->query(QStringLiteral("SELECT name, pageno FROM dbstat"));
+        while (q.next())
+            owner.insert(q.integer(1), q.text(0));
+    }
+    QHash<QString, qint64> frames;
+    QSet<qint64> seen;
+    for (qint64 at = 32; at + 24 + page <= log.size(); at += 24 + page) {
+        const qint64 pageno = be32(at);
+        ++out.frames;
+        out.commits += be32(at + 4) != 0 ? 1 : 0;
+        seen.insert(pageno);
+        ++frames[owner.value(pageno, QStringLiteral("other"))];
+    }
+    out.distinct = seen.size();
+    for (auto it = frames.cbegin(); it != frames.cend(); ++it)
+        out.by_tree.emplace_back(it.key(), it.value());
+    std::sort(out.by_tree.begin(), out.by_tree.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return out;
+}
+
 qint64 rows_under(FileIndexStore& store, const QString& root, const QString& folder)
 {
     IndexConn conn = store.read_conn(root);
     return conn
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM files f JOIN dirs d ON f.dir=d.id "
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM dirs d CROSS JOIN files f ON f.root_id=d.root_id AND f.dir=d.id "
                                 "WHERE d.path=?1 OR substr(d.path,1,length(?1)+1)=?1||'/'"),
                  {folder})
         .value_or(0)
@@ -565,10 +614,21 @@ void run_spread(const QString& tree, int files, const QString& scratch)
         const double mon = double(task_cpu_ns(mon_task) - mon0) / wall_ns * 100.0;
         const double watch = double(task_cpu_ns(following.watcher_task()) - watch0) / wall_ns * 100.0;
         const qint64 monitor_bytes = task_write_bytes(mon_task) - bytes0;
+        // At the lowest rate the log holds every commit of the run.
+        const LogPages pages = run.rate == kRates[0].rate ? log_pages(*store, tree, db) : LogPages{};
         const qint64 folded = fold_back(*store);
         std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B %9.0f ms\n", run.rate, count,
                     count / took, mon, watch, watch > 0 ? mon / watch : 0.0, double(monitor_bytes + folded) / made,
                     double(folded) / made, probes.longest_ms);
+        if (pages.frames > 0) {
+            std::printf("  its log: %lld commits, %lld pages (%.1f a commit, %.2f a change), %lld of them distinct "
+                        "(%.2f a change); pages a change, by table or index:",
+                        pages.commits, pages.frames, double(pages.frames) / double(std::max<qint64>(1, pages.commits)),
+                        double(pages.frames) / made, pages.distinct, double(pages.distinct) / made);
+            for (const auto& [tree_name, n] : pages.by_tree)
+                std::printf(" %s %.2f", qPrintable(tree_name), double(n) / made);
+            std::printf("\n");
+        }
         std::fflush(stdout);
     }
 

@@ -177,9 +177,10 @@ public:
                                DirIdCache* cache = nullptr, BuildDirTotals* totals = nullptr);
     // `keys_in_order`: the rows will come in the order of the unique index
     // (each folder's rows together, folders first seen in id order, names in
-    // byte order), as the walk gives them. The unique and folder indexes then
-    // stay during the build, as every row only appends to them; otherwise
-    // the unique index is dropped and made again by one sort at the end. The
+    // byte order), as the walk gives them. The unique index then stays
+    // during the build, as every row only appends to it; otherwise
+    // the unique index is dropped and made again by one sort at the end, and
+    // an index of the folder alone stands in for it meanwhile. The
     // name and kind indexes are always made at the end.
     // The root's old rows go in spans of REMOVAL_SPAN row ids, each its own
     // commit, so another writer's turn comes between two and the

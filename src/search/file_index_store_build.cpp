@@ -168,9 +168,11 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
             if (!e.constraint_failed())
                 throw;
         }
-        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)"));
     } else {
         conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
+        // Until the unique index is back, a folder's rows (another root's
+        // changes, a query) are found by this one.
+        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)"));
     }
     // Names arrive in no order, and the kinds interleave: each row would cost
     // a search from the top of both indexes. They are made once at the end.
@@ -312,8 +314,10 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
             conn.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)"));
         });
     }
-    step("finalize_root_build.ix_files_dir",
-         [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
+    step("finalize_root_build.ix_files_dir", [&] {
+        if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'")))
+            conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_dir"));
+    });
     step("finalize_root_build.ix_files_kind",
          [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)")); });
     step("finalize_root_build.ix_files_name",
@@ -330,9 +334,11 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                 conn.rollback();
             }
         }
+        // Each folder's rows by the unique index (root, folder, name).
         conn.execute(
             QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
-                           "COALESCE(SUM(size),0)) FROM files WHERE files.dir = dirs.id) WHERE root_id=?"),
+                           "COALESCE(SUM(size),0)) FROM files WHERE files.root_id = dirs.root_id AND files.dir = "
+                           "dirs.id) WHERE root_id=?"),
             {rid});
     });
     step("finalize_root_build.commit1", [&] { conn.commit(); });

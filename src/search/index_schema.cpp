@@ -35,6 +35,12 @@ void ensure_files_indexes(SqliteConnection& conn)
     };
     const bool kind = has("ix_files_kind");
     const bool unique = has("ux_files");
+    // Every statement that reads a folder's rows names its root, and takes
+    // the unique index (root, folder, name): beside it an index of the
+    // folder alone (a file from before has one) serves none and costs each
+    // change a page of its own. Dropping it changes no row.
+    if (unique && has("ix_files_dir"))
+        conn.execute(QStringLiteral("DROP INDEX ix_files_dir"));
     if ((kind && unique && has("ix_files_name"))
         || conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
         return;

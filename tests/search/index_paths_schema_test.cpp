@@ -4,6 +4,7 @@
 
 using namespace brindle;
 using brindle::test::build_by_listing;
+using brindle::test::indexed_paths;
 using brindle::test::IndexFixture;
 
 TEST(IndexPaths, WindowsFormKeysPartitionsAndFiles)
@@ -85,8 +86,31 @@ TEST_F(IndexFixture, WriteConnectionSetsUpTheFileAsDecided)
     EXPECT_EQ(sqlite_cli(db,
                          QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                                         "WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name)")),
-              QStringLiteral("ix_files_dir,ix_files_kind,ix_files_name,ux_dirs,ux_files"));
+              QStringLiteral("ix_files_kind,ix_files_name,ux_dirs,ux_files"));
     EXPECT_EQ(_sqlite_user_version_fast(db).value_or(99), 2u);
+}
+
+TEST_F(IndexFixture, AFolderIndexFromBeforeGoesAtTheFirstWriteAndTheRowsStay)
+{
+    for (const char* file : {"a/b.txt", "a/c/d.txt", "e.txt"})
+        write_file(QString::fromLatin1(file));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    const QStringList before = indexed_paths(*store_, root);
+    ASSERT_EQ(before.size(), 5);
+    store_.reset();
+    // A file as an older version left it: a folder index beside the unique one.
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    sqlite_cli(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)"));
+    const QString index_of_folders = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='ix_files_dir'");
+    ASSERT_EQ(sqlite_cli(db, index_of_folders), QStringLiteral("1"));
+
+    store_ = std::make_unique<FileIndexStore>();
+    IndexConn conn = store_->write_conn(root);
+    EXPECT_EQ(conn->scalar(index_of_folders)->toLongLong(), 0);
+    EXPECT_EQ(conn->scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
+    conn.reset();
+    EXPECT_EQ(indexed_paths(*store_, root), before);
 }
 
 TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
