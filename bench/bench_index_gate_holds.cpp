@@ -47,11 +47,15 @@ struct HoldFigures {
     qint64 holds = 0;
 };
 
+// The build's finishing step under way, or none while its rows go in.
+std::atomic<const char*> finishing_step{nullptr};
+
 // The holds of the phase running now, by kind of holder.
 class HoldRecord {
 public:
     HoldRecord()
     {
+        FileIndexStore::set_finishing_step_hook([](const char* step) { finishing_step = step; });
         SqliteWriteGate::set_waited_hold_observer([this](SqliteWriteGate::Clock::duration held) {
             const double ms = std::chrono::duration<double, std::milli>(held).count();
             const std::string kind = holder_kind();
@@ -61,7 +65,11 @@ public:
             ++f.holds;
         });
     }
-    ~HoldRecord() { SqliteWriteGate::set_waited_hold_observer({}); }
+    ~HoldRecord()
+    {
+        SqliteWriteGate::set_waited_hold_observer({});
+        FileIndexStore::set_finishing_step_hook({});
+    }
     HoldRecord(const HoldRecord&) = delete;
     HoldRecord& operator=(const HoldRecord&) = delete;
 
@@ -81,6 +89,12 @@ private:
             name = QString::fromLatin1(t->metaObject()->className()).remove(QStringLiteral("brindle::"));
         if (name.startsWith(QLatin1String("fs_")) && name != QLatin1String("fs_index_edits"))
             name = name.left(name.lastIndexOf(QLatin1Char('_')));
+        if (name == QLatin1String("FileBuildThread")) {
+            const char* step = finishing_step.load();
+            name += step
+                ? QStringLiteral(" ") + QString::fromLatin1(step).remove(QStringLiteral("finalize_root_build."))
+                : QStringLiteral(" rows");
+        }
         return name.toStdString();
     }
 
@@ -117,7 +131,7 @@ void report(const char* phase, double seconds, double edit_ms, const std::map<st
 {
     std::printf("%s (%.1f s): the edits' longest wait %.0f ms\n", phase, seconds, edit_ms);
     for (const auto& [kind, f] : figures)
-        std::printf("  %-22s longest hold while another waited %8.1f ms (%lld such holds)\n", kind.c_str(),
+        std::printf("  %-32s longest hold while another waited %8.1f ms (%lld such holds)\n", kind.c_str(),
                     f.longest_ms, static_cast<long long>(f.holds));
     std::fflush(stdout);
 }
@@ -135,6 +149,7 @@ void build_phase(const char* phase, FileIndexStore& store, HoldRecord& holds, co
     holds.take();
     QElapsedTimer clock;
     clock.start();
+    finishing_step = nullptr;
     FileBuildThread build(&store, roots, excluded, {}, true, rebuild);
     start_thread(&build);
     const double edit_ms = edits_until(store, side, [&] { return build.isFinished() && store_settled(store); });
@@ -169,8 +184,14 @@ void verify_phase(FileIndexStore& store, HoldRecord& holds, const QString& side,
     clock.start();
     IndexVerifyThread verify(&store);
     std::atomic<bool> finished{false};
+    std::atomic<int> added{0}, scanned{0};
     QObject::connect(
-        &verify, &IndexVerifyThread::verify_finished, &verify, [&](int, int, int, int) { finished = true; },
+        &verify, &IndexVerifyThread::verify_finished, &verify,
+        [&](int a, int, int, int s) {
+            added = a;
+            scanned = s;
+            finished = true;
+        },
         Qt::DirectConnection);
     // Queries read all along, each for a second: their snapshots hold the log.
     std::atomic<bool> reading{true};
@@ -192,6 +213,7 @@ void verify_phase(FileIndexStore& store, HoldRecord& holds, const QString& side,
     reading = false;
     reader.join();
     verify.stop();
+    std::printf("verification: %d folders looked at, %d rows added\n", scanned.load(), added.load());
     report("verification pass over 1,000 changed folders, queries reading", clock.nsecsElapsed() / 1e9, edit_ms,
            holds.take());
 }
