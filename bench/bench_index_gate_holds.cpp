@@ -19,6 +19,7 @@
 #include "search_bench_support.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -158,27 +159,28 @@ void build_phase(const char* phase, FileIndexStore& store, HoldRecord& holds, co
     report(phase, clock.nsecsElapsed() / 1e9, edit_ms, holds.take());
 }
 
-// A file more in each of `folders` folders of the large tree.
-void change_folders(const QString& big, int folders, const QString& tag)
+// A file more in every folder of the large tree, so that each folder's
+// signature differs from the one its parent holds.
+void change_folders(const QString& big, const QString& tag)
 {
-    int made = 0;
-    for (int a = 0; a < 10 && made < folders; ++a)
-        for (int b = 0; b < 10 && made < folders; ++b)
-            for (int c = 0; c < 10 && made < folders; ++c, ++made) {
-                QFile f(QStringLiteral("%1/Projects %2/Client-%3/%4/%5_%6.txt")
-                            .arg(big)
-                            .arg(a)
-                            .arg(b)
-                            .arg(2010 + c)
-                            .arg(tag)
-                            .arg(made));
-                f.open(QIODevice::WriteOnly);
-            }
+    const auto add = [&tag](const QString& dir) {
+        QFile f(QStringLiteral("%1/%2.txt").arg(dir, tag));
+        f.open(QIODevice::WriteOnly);
+    };
+    add(big);
+    for (int a = 0; a < 10; ++a) {
+        add(QStringLiteral("%1/Projects %2").arg(big).arg(a));
+        for (int b = 0; b < 10; ++b) {
+            add(QStringLiteral("%1/Projects %2/Client-%3").arg(big).arg(a).arg(b));
+            for (int c = 0; c < 10; ++c)
+                add(QStringLiteral("%1/Projects %2/Client-%3/%4").arg(big).arg(a).arg(b).arg(2010 + c));
+        }
+    }
 }
 
 void verify_phase(FileIndexStore& store, HoldRecord& holds, const QString& side, const QString& big)
 {
-    change_folders(big, 1000, QStringLiteral("verify"));
+    change_folders(big, QStringLiteral("verify_%1").arg(QDateTime::currentMSecsSinceEpoch()));
     holds.take();
     QElapsedTimer clock;
     clock.start();
@@ -214,7 +216,7 @@ void verify_phase(FileIndexStore& store, HoldRecord& holds, const QString& side,
     reader.join();
     verify.stop();
     std::printf("verification: %d folders looked at, %d rows added\n", scanned.load(), added.load());
-    report("verification pass over 1,000 changed folders, queries reading", clock.nsecsElapsed() / 1e9, edit_ms,
+    report("verification pass over 1,111 changed folders, queries reading", clock.nsecsElapsed() / 1e9, edit_ms,
            holds.take());
 }
 

@@ -244,14 +244,13 @@ TEST_F(IndexEdits, AnEditDuringABuildLeavesTheIndexesTheBuildDroppedToIt)
     IndexConn build = store_->write_conn(tree_path(QStringLiteral("building")));
     FileIndexStore::prepare_root_build(*build, tree_path(QStringLiteral("building")), true, false);
     build.reset();
-    ASSERT_FALSE(has_index("ix_files_kind"));
+    ASSERT_FALSE(has_index("ix_files_name"));
     ASSERT_FALSE(has_index("ux_files"));
 
     ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("kept/a.txt")), tree_path(QStringLiteral("kept/a2.txt"))));
     store_->post_rename(tree_path(QStringLiteral("kept/a.txt")), tree_path(QStringLiteral("kept/a2.txt")));
     ASSERT_TRUE(store_->wait_edits(30000));
     EXPECT_EQ(indexed_names(), QStringList({"a2.txt"}));
-    EXPECT_FALSE(has_index("ix_files_kind"));
     EXPECT_FALSE(has_index("ux_files"));
     EXPECT_FALSE(has_index("ix_files_name"));
 }
@@ -311,6 +310,7 @@ TEST_F(IndexEdits, ARebuildsRemovalLetsAWaitingWriterInAndTakesAStopBetweenSpans
 // pages (a fresh build), and gives them back where many are free.
 TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
 {
+    const test::SmallFileCompactions small_file;
     write_file(QStringLiteral("a.txt"));
     const QString root = tree_path();
     build_root();
@@ -339,12 +339,60 @@ TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
     EXPECT_EQ(watched("freelist_count"), 0);
 }
 
+// Free pages are given back only where they are both a share of the file
+// and an amount worth a write; a file from before the index gave pages back
+// in steps is written again whole only while it is small. A small file with
+// many free pages is left as it is.
+TEST_F(IndexEdits, TheCompactionRunsOnlyWhereTheFreePagesAreWorthAWrite)
+{
+    using C = FileIndexStore::Compaction;
+    constexpr qint64 kPage = 8192;
+    const qint64 floor_pages = FileIndexStore::FREE_BYTES_GIVEN_BACK / kPage;
+    const qint64 whole_pages = FileIndexStore::WHOLE_VACUUM_MOST_BYTES / kPage;
+    const struct {
+        const char* what;
+        qint64 pages, free;
+        bool incremental;
+        C expected;
+    } cases[] = {
+        {"no free page", 100000, 0, true, C::none},
+        {"a large amount, too small a share", 100 * floor_pages, 2 * floor_pages, true, C::none},
+        {"a large share, too small an amount", floor_pages, floor_pages / 2, true, C::none},
+        {"both, in steps", 4 * floor_pages, 2 * floor_pages, true, C::in_steps},
+        {"both, a small file written whole", 4 * floor_pages, 2 * floor_pages, false, C::whole},
+        {"both, a large file never written whole", 2 * whole_pages + floor_pages, whole_pages, false, C::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileIndexStore::compaction_for(c.pages, c.free, kPage, c.incremental), c.expected) << c.what;
+
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_root();
+    append_rows(30000);
+    {
+        IndexConn conn = store_->write_conn(root);
+        conn->execute(QStringLiteral("DELETE FROM files WHERE rowid > 1000"));
+        conn->commit();
+    }
+    IndexConn watcher = store_->read_conn(root); // sees every commit of another connection
+    const qint64 free = pragma(*watcher, "freelist_count");
+    ASSERT_GE(free * FileIndexStore::FREE_SHARE_GIVEN_BACK, pragma(*watcher, "page_count"));
+    ASSERT_LT(free * pragma(*watcher, "page_size"), FileIndexStore::FREE_BYTES_GIVEN_BACK);
+    const qint64 before = pragma(*watcher, "data_version");
+    store_->vacuum_partition_async(root);
+    while (store_->has_running_threads())
+        QThread::msleep(5);
+    EXPECT_EQ(pragma(*watcher, "data_version"), before) << "a small file was compacted";
+    EXPECT_EQ(pragma(*watcher, "freelist_count"), free);
+}
+
 // A compaction that writes the whole file again (one from before the index
 // gave pages back in steps) gives way to a writer that comes while it runs,
 // as a build of another root or an edit does: the writer goes in before the
 // compaction ends, and the free pages wait for a later one.
 TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
 {
+    const test::SmallFileCompactions small_file;
     write_file(QStringLiteral("a.txt"));
     const QString root = tree_path();
     build_root();

@@ -94,6 +94,16 @@ template <typename F> bool until(F done, int ms = 10000)
 }
 
 // Every path the root's rows hold, sorted.
+// While it lives, the free pages of a test's small file are worth giving
+// back, as those of a large file are in use.
+class SmallFileCompactions {
+public:
+    SmallFileCompactions() { FileIndexStore::set_free_bytes_worth_giving_back(0); }
+    ~SmallFileCompactions() { FileIndexStore::set_free_bytes_worth_giving_back(-1); }
+    SmallFileCompactions(const SmallFileCompactions&) = delete;
+    SmallFileCompactions& operator=(const SmallFileCompactions&) = delete;
+};
+
 inline QStringList indexed_paths(FileIndexStore& store, const QString& root)
 {
     QStringList out;
