@@ -152,10 +152,15 @@ void build_phase(const char* phase, FileIndexStore& store, HoldRecord& holds, co
     clock.start();
     finishing_step = nullptr;
     FileBuildThread build(&store, roots, excluded, {}, true, rebuild);
+    std::atomic<double> finished_s{-1};
+    QObject::connect(
+        &build, &FileBuildThread::root_finished, &build,
+        [&](const QString&, qint64, double) { finished_s = clock.nsecsElapsed() / 1e9; }, Qt::DirectConnection);
     start_thread(&build);
     const double edit_ms = edits_until(store, side, [&] { return build.isFinished() && store_settled(store); });
     for (const QString& root : roots)
         store.mark_ready_mem(root, true);
+    std::printf("the build announced its root after %.1f s\n", finished_s.load());
     report(phase, clock.nsecsElapsed() / 1e9, edit_ms, holds.take());
 }
 

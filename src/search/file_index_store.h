@@ -184,9 +184,8 @@ public:
     // byte order), as the walk gives them. The unique and folder indexes then
     // stay during the build, as every row only appends to them; otherwise
     // the unique index is dropped and made again by one sort at the end. The
-    // kind index stays too (a root's rows of one kind append to it); the
-    // name index, into which every row would go at its own place, is made
-    // at the end, one statement over the file's rows.
+    // name and kind indexes are always made at the end, each by one
+    // statement over the file's rows.
     // The root's old rows go in spans of REMOVAL_SPAN row ids, each its own
     // commit, so another writer's turn comes between two and the
     // connection's stop (its progress handler) is taken there.

@@ -134,6 +134,13 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     conn.commit();
     const qint64 rid = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
+    // Names arrive in no order, and the kinds interleave: each row would cost
+    // a search from the top of both indexes. They are made once at the end
+    // (kept through a rebuild, the kind index made it twice as long), and
+    // go before the old rows, whose removal from them cost several times
+    // the removal from the table.
+    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
+    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_kind"));
     // The old rows, no longer any root's, go in spans of row ids, each its
     // own short write: a waiting writer (another root's build, an edit, the
     // monitor) goes in between two, and a stop of the build is taken there.
@@ -149,9 +156,11 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
                                    .value_or(0)
                                    .toLongLong();
             for (qint64 lo = 0; lo <= top; lo += REMOVAL_SPAN) {
-                conn.execute(
-                    QStringLiteral("DELETE FROM %1 WHERE rowid>=? AND rowid<? AND root_id=?").arg(QLatin1String(table)),
-                    {lo, lo + REMOVAL_SPAN, *old});
+                // By the row ids alone ("+root_id"): through an index of
+                // the root's rows, each span would read all of them.
+                conn.execute(QStringLiteral("DELETE FROM %1 WHERE rowid>=? AND rowid<? AND +root_id=?")
+                                 .arg(QLatin1String(table)),
+                             {lo, lo + REMOVAL_SPAN, *old});
                 if (conn.changes() > 0)
                     dropped();
             }
@@ -172,13 +181,6 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     } else {
         conn.execute(QStringLiteral("DROP INDEX IF EXISTS ux_files"));
     }
-    // Names arrive in no order: each row would cost a search from the top of
-    // the name index, which is made once at the end. The kind index stays:
-    // the root's rows of one kind go to one place of it, in row order, and
-    // making it at the end would be one long write over every root's rows
-    // while the others' writes wait.
-    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
-    conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)"));
     return rid;
 }
 
@@ -317,6 +319,8 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     }
     step("finalize_root_build.ix_files_dir",
          [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)")); });
+    step("finalize_root_build.ix_files_kind",
+         [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)")); });
     step("finalize_root_build.ix_files_name",
          [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
     bool summed = false; // the signatures (and the count) came from the build's own sums
@@ -331,15 +335,15 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                 conn.rollback();
             }
         }
-        // Summed from the rows, a span of folders per write: another
-        // writer's turn comes between two.
+        // Summed from the rows, a span of folders per write (found by their
+        // ids alone, "+root_id"): another writer's turn comes between two.
         const qint64 top =
             conn.scalar(QStringLiteral("SELECT MAX(id) FROM dirs WHERE root_id=?"), {rid}).value_or(0).toLongLong();
         for (qint64 lo = 0; lo <= top && !stopped(); lo += SIGNATURE_SPAN)
             conn.execute(
                 QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
                                "COALESCE(SUM(size),0)) FROM files WHERE files.dir = dirs.id) "
-                               "WHERE root_id=? AND id>=? AND id<?"),
+                               "WHERE +root_id=? AND id>=? AND id<?"),
                 {rid, lo, lo + SIGNATURE_SPAN});
     });
     step("finalize_root_build.commit1", [&] { conn.commit(); });

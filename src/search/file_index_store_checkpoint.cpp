@@ -47,8 +47,9 @@ void run_before_long_work_hook()
 
 // The free pages go back in short steps, each its own write: the others'
 // turns come in between, and the rows keep their ids. A step that a writer
-// comes for meanwhile is cut short (it changed nothing) and the next ones
-// are smaller, down to a step that fits between the others' turns.
+// comes for meanwhile is cut short (it changed nothing) and the next one is
+// half as large, down to a step that fits between the others' turns; one
+// that ends undisturbed makes the next twice as large again.
 void give_back_in_steps(SqliteConnection& conn, StoreBackgroundEntry& entry)
 {
     qint64 step = FileIndexStore::GIVE_BACK_PAGES;
@@ -57,6 +58,7 @@ void give_back_in_steps(SqliteConnection& conn, StoreBackgroundEntry& entry)
         try {
             entry.run_yielding([&conn, &gave_way] { return gave_way = conn.others_waiting(); },
                                [&] { conn.execute(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(step)); });
+            step = std::min<qint64>(FileIndexStore::GIVE_BACK_PAGES, step * 2);
         } catch (const SqliteError&) {
             if (!gave_way)
                 throw;

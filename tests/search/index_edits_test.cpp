@@ -53,6 +53,15 @@ protected:
         return out;
     }
 
+    // The root built with one file, then `count` rows more; its path.
+    QString built_with_rows(int count)
+    {
+        write_file(QStringLiteral("a.txt"));
+        build_root();
+        append_rows(count);
+        return tree_path();
+    }
+
     // Appends `count` rows to the root, as a large build's batches do.
     void append_rows(int count)
     {
@@ -244,13 +253,14 @@ TEST_F(IndexEdits, AnEditDuringABuildLeavesTheIndexesTheBuildDroppedToIt)
     IndexConn build = store_->write_conn(tree_path(QStringLiteral("building")));
     FileIndexStore::prepare_root_build(*build, tree_path(QStringLiteral("building")), true, false);
     build.reset();
-    ASSERT_FALSE(has_index("ix_files_name"));
+    ASSERT_FALSE(has_index("ix_files_kind"));
     ASSERT_FALSE(has_index("ux_files"));
 
     ASSERT_TRUE(QFile::rename(tree_path(QStringLiteral("kept/a.txt")), tree_path(QStringLiteral("kept/a2.txt"))));
     store_->post_rename(tree_path(QStringLiteral("kept/a.txt")), tree_path(QStringLiteral("kept/a2.txt")));
     ASSERT_TRUE(store_->wait_edits(30000));
     EXPECT_EQ(indexed_names(), QStringList({"a2.txt"}));
+    EXPECT_FALSE(has_index("ix_files_kind"));
     EXPECT_FALSE(has_index("ux_files"));
     EXPECT_FALSE(has_index("ix_files_name"));
 }
@@ -311,10 +321,7 @@ TEST_F(IndexEdits, ARebuildsRemovalLetsAWaitingWriterInAndTakesAStopBetweenSpans
 TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
 {
     const test::SmallFileCompactions small_file;
-    write_file(QStringLiteral("a.txt"));
-    const QString root = tree_path();
-    build_root();
-    append_rows(30000);
+    const QString root = built_with_rows(30000);
     IndexConn watcher = store_->read_conn(root); // sees every commit of another connection
     const auto watched = [&](const char* name) { return pragma(*watcher, name); };
     const auto compact = [&] {
@@ -365,10 +372,7 @@ TEST_F(IndexEdits, TheCompactionRunsOnlyWhereTheFreePagesAreWorthAWrite)
     for (const auto& c : cases)
         EXPECT_EQ(FileIndexStore::compaction_for(c.pages, c.free, kPage, c.incremental), c.expected) << c.what;
 
-    write_file(QStringLiteral("a.txt"));
-    const QString root = tree_path();
-    build_root();
-    append_rows(30000);
+    const QString root = built_with_rows(30000);
     {
         IndexConn conn = store_->write_conn(root);
         conn->execute(QStringLiteral("DELETE FROM files WHERE rowid > 1000"));
@@ -393,10 +397,7 @@ TEST_F(IndexEdits, TheCompactionRunsOnlyWhereTheFreePagesAreWorthAWrite)
 TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
 {
     const test::SmallFileCompactions small_file;
-    write_file(QStringLiteral("a.txt"));
-    const QString root = tree_path();
-    build_root();
-    append_rows(160000);
+    const QString root = built_with_rows(160000);
     {
         IndexConn conn = store_->write_conn(root);
         conn->execute(QStringLiteral("PRAGMA auto_vacuum=NONE"));
@@ -410,23 +411,12 @@ TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
     ASSERT_GE(watched("freelist_count") * FileIndexStore::FREE_SHARE_GIVEN_BACK, watched("page_count"));
     const qint64 rows = watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong();
 
-    // The compaction holds the file once the gate stays taken for a while
-    // (a look with no wait is never seen as a waiting writer).
+    // The compaction holds the file once the gate stays taken for a while.
     const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
-    const auto held_a_while = [&] {
-        for (int look = 0; look < 20; ++look) {
-            if (gate->take(SqliteWriteGate::Clock::now()) == SqliteWriteGate::Taken::yes) {
-                gate->release();
-                return false;
-            }
-            QThread::msleep(1);
-        }
-        return true;
-    };
     store_->vacuum_partition_async(root);
     bool compacting = false;
     while (!compacting && store_->has_running_threads())
-        compacting = held_a_while();
+        compacting = test::gate_held_a_while(*gate);
     ASSERT_TRUE(compacting) << "the compaction ended before a writer came";
 
     qint64 free_seen = -1;

@@ -184,24 +184,13 @@ TEST_F(IndexWriteGate, TheVerificationsCheckpointLetsAWriterInWhileItWaitsForARe
     reader->scalar(QStringLiteral("SELECT COUNT(*) FROM files"));
     IndexConn other = impatient_writer(); // open till the end: its close folds nothing back
     const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
-    // The turn is held once a look that does not wait keeps missing it.
-    const auto held_a_while = [&] {
-        for (int look = 0; look < 20; ++look) {
-            if (gate->take(SqliteWriteGate::Clock::now()) == SqliteWriteGate::Taken::yes) {
-                gate->release();
-                return false;
-            }
-            QThread::msleep(1);
-        }
-        return true;
-    };
     IndexVerifyThread verify(store_.get());
     std::atomic<bool> finished{false};
     QObject::connect(
         &verify, &IndexVerifyThread::verify_finished, &verify, [&](int, int, int, int) { finished = true; },
         Qt::DirectConnection);
     verify.submit(store_.get(), {tree_path()}, {}, {}, true);
-    while (!finished.load() && !held_a_while())
+    while (!finished.load() && !test::gate_held_a_while(*gate))
         QThread::msleep(1);
     EXPECT_EQ(write_outcome(*other, QStringLiteral("UPDATE roots SET updated=5")), QString());
     reader->execute(QStringLiteral("COMMIT"));
