@@ -49,8 +49,8 @@ public:
     static constexpr int SCHEMA_VERSION = 2;
     static constexpr int BUILD_BATCH = 5000;
     static constexpr int DIR_CACHE_CAP = 20000;
-    // Row ids per write of a rebuilt root's old rows: each takes a few tens
-    // of milliseconds with the file's indexes to keep.
+    // Row ids per write of a rebuilt root's old rows: a few tens of
+    // milliseconds each, with the unique and folder indexes to keep.
     static constexpr qint64 REMOVAL_SPAN = 10000;
     // Folder ids per write of the signatures a build sums from its rows.
     static constexpr qint64 SIGNATURE_SPAN = 64;
