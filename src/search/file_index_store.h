@@ -49,7 +49,11 @@ public:
     static constexpr int SCHEMA_VERSION = 2;
     static constexpr int BUILD_BATCH = 5000;
     static constexpr int DIR_CACHE_CAP = 20000;
-    static constexpr qint64 REMOVAL_SPAN = 50000;
+    // Row ids per write of a rebuilt root's old rows: a few tens of
+    // milliseconds each, with the unique and folder indexes to keep.
+    static constexpr qint64 REMOVAL_SPAN = 10000;
+    // Folder ids per write of the signatures a build sums from its rows.
+    static constexpr qint64 SIGNATURE_SPAN = 64;
 
     // Removes stale databases, then creates the index folder; opens nothing.
     FileIndexStore();
@@ -181,7 +185,8 @@ public:
     // during the build, as every row only appends to it; otherwise
     // the unique index is dropped and made again by one sort at the end, and
     // an index of the folder alone stands in for it meanwhile. The
-    // name and kind indexes are always made at the end.
+    // name and kind indexes are always made at the end, each by one
+    // statement over the file's rows.
     // The root's old rows go in spans of REMOVAL_SPAN row ids, each its own
     // commit, so another writer's turn comes between two and the
     // connection's stop (its progress handler) is taken there.
@@ -204,9 +209,10 @@ public:
     // Vacuum and checkpoints.
     bool vacuum_partition(const QString& root);
     // The compaction after a root's build, on a thread of the store's own:
-    // only where an eighth of the file is free pages, which then go back in
-    // short steps (a file from before incremental vacuum is VACUUMed). It
-    // gives way to any other writer that comes for the file.
+    // only where the free pages are worth it (compaction_for), which then go
+    // back in short steps, each cut short and made smaller when another
+    // writer comes for the file meanwhile (a small file from before
+    // incremental vacuum is VACUUMed, which gives way in the same manner).
     void vacuum_partition_async(const QString& root);
     // Test seam: runs on the vacuum's thread right before the compaction,
     // and on the name-index rebuild's thread before it gathers.
@@ -217,12 +223,26 @@ public:
     // when its rows have none.
     void restore_name_index_async(const QString& root);
     // At a quiet moment on a writer's connection (no transaction open): once
-    // an eighth of the file is free pages, up to GIVE_BACK_PAGES of them go
-    // back to the disk; a file from before incremental vacuum is compacted
-    // on a thread of the store's instead (once a run), which also makes it
+    // the free pages are worth it, up to GIVE_BACK_PAGES of them go back to
+    // the disk; a file from before incremental vacuum is compacted on a
+    // thread of the store's instead (once a run), which also makes it
     // incremental.
+    // Free pages are worth giving back once they are an eighth of the file
+    // and at least FREE_BYTES_GIVEN_BACK: a freshly built file has almost
+    // none, and a small one gains nothing worth a write.
     static constexpr int FREE_SHARE_GIVEN_BACK = 8;
-    static constexpr int GIVE_BACK_PAGES = 4096;
+    static constexpr qint64 FREE_BYTES_GIVEN_BACK = qint64(32) << 20;
+    static constexpr int GIVE_BACK_PAGES = 1024;
+    // A file from before incremental vacuum is written again whole (VACUUM)
+    // only while it holds at most this much: a larger one would hold the
+    // file for longer than any writer may wait, and is left as it is.
+    static constexpr qint64 WHOLE_VACUUM_MOST_BYTES = qint64(128) << 20;
+    enum class Compaction { none, in_steps, whole };
+    static Compaction compaction_for(qint64 pages, qint64 free_pages, qint64 page_size, bool incremental);
+    // FREE_BYTES_GIVEN_BACK, unless a test set another amount (a negative
+    // one puts it back).
+    static qint64 free_bytes_worth_giving_back();
+    static void set_free_bytes_worth_giving_back(qint64 bytes);
     void give_back_free_pages(SqliteConnection& conn, const QString& root);
     bool checkpoint_partition_bg(const QString& root, bool truncate = true);
     // The connection neither folds its log back after a commit nor when it

@@ -134,6 +134,13 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     conn.commit();
     const qint64 rid = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
+    // Names arrive in no order, and the kinds interleave: each row would cost
+    // a search from the top of both indexes. They are made once at the end
+    // (kept through a rebuild, the kind index made it twice as long), and
+    // go before the old rows, whose removal from them cost several times
+    // the removal from the table.
+    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
+    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_kind"));
     // The old rows, no longer any root's, go in spans of row ids, each its
     // own short write: a waiting writer (another root's build, an edit, the
     // monitor) goes in between two, and a stop of the build is taken there.
@@ -149,9 +156,11 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
                                    .value_or(0)
                                    .toLongLong();
             for (qint64 lo = 0; lo <= top; lo += REMOVAL_SPAN) {
-                conn.execute(
-                    QStringLiteral("DELETE FROM %1 WHERE rowid>=? AND rowid<? AND root_id=?").arg(QLatin1String(table)),
-                    {lo, lo + REMOVAL_SPAN, *old});
+                // By the row ids alone ("+root_id"): through an index of
+                // the root's rows, each span would read all of them.
+                conn.execute(QStringLiteral("DELETE FROM %1 WHERE rowid>=? AND rowid<? AND +root_id=?")
+                                 .arg(QLatin1String(table)),
+                             {lo, lo + REMOVAL_SPAN, *old});
                 if (conn.changes() > 0)
                     dropped();
             }
@@ -174,10 +183,6 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
         // changes, a query) are found by this one.
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)"));
     }
-    // Names arrive in no order, and the kinds interleave: each row would cost
-    // a search from the top of both indexes. They are made once at the end.
-    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
-    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_kind"));
     return rid;
 }
 
@@ -334,12 +339,17 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
                 conn.rollback();
             }
         }
+        // Summed from the rows, a span of folders per write (found by their
+        // ids alone, "+root_id"): another writer's turn comes between two.
         // Each folder's rows by the unique index (root, folder, name).
-        conn.execute(
-            QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
-                           "COALESCE(SUM(size),0)) FROM files WHERE files.root_id = dirs.root_id AND files.dir = "
-                           "dirs.id) WHERE root_id=?"),
-            {rid});
+        const qint64 top =
+            conn.scalar(QStringLiteral("SELECT MAX(id) FROM dirs WHERE root_id=?"), {rid}).value_or(0).toLongLong();
+        for (qint64 lo = 0; lo <= top && !stopped(); lo += SIGNATURE_SPAN)
+            conn.execute(
+                QStringLiteral("UPDATE dirs SET sig = (SELECT printf('%d:%d:%d', COUNT(*), COALESCE(SUM(mtime),0), "
+                               "COALESCE(SUM(size),0)) FROM files WHERE files.root_id = dirs.root_id AND files.dir = "
+                               "dirs.id) WHERE +root_id=? AND id>=? AND id<?"),
+                {rid, lo, lo + SIGNATURE_SPAN});
     });
     step("finalize_root_build.commit1", [&] { conn.commit(); });
     // A failure leaves the new rows to the scan that covers rows past the index.

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace brindle {
@@ -23,6 +24,14 @@ namespace file_index_store_checkpoint_detail {
 
 // How long a compaction waits for its turn at the file before it gives up.
 constexpr int kCompactionWaitMs = 3000;
+// The smallest step of free pages given back at once.
+constexpr qint64 kSmallestGiveBackPages = 16;
+
+std::atomic<qint64>& free_bytes_floor()
+{
+    static std::atomic<qint64> bytes{FileIndexStore::FREE_BYTES_GIVEN_BACK};
+    return bytes;
+}
 
 std::function<void()>& before_compaction_hook()
 {
@@ -34,6 +43,28 @@ void run_before_long_work_hook()
 {
     if (before_compaction_hook())
         before_compaction_hook()();
+}
+
+// The free pages go back in short steps, each its own write: the others'
+// turns come in between, and the rows keep their ids. A step that a writer
+// comes for meanwhile is cut short (it changed nothing) and the next one is
+// half as large, down to a step that fits between the others' turns; one
+// that ends undisturbed makes the next twice as large again.
+void give_back_in_steps(SqliteConnection& conn, StoreBackgroundEntry& entry)
+{
+    qint64 step = FileIndexStore::GIVE_BACK_PAGES;
+    while (!entry.stopped() && conn.scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong() > 0) {
+        bool gave_way = false;
+        try {
+            entry.run_yielding([&conn, &gave_way] { return gave_way = conn.others_waiting(); },
+                               [&] { conn.execute(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(step)); });
+            step = std::min<qint64>(FileIndexStore::GIVE_BACK_PAGES, step * 2);
+        } catch (const SqliteError&) {
+            if (!gave_way)
+                throw;
+            step = std::max<qint64>(kSmallestGiveBackPages, step / 2);
+        }
+    }
 }
 
 // `background`, when given, may stop the work when the store closes.
@@ -71,18 +102,16 @@ bool vacuum_database(const QString& db, StoreBackground* background, bool compac
         if (entry.stopped())
             return false;
         if (compaction) {
-            // A file with few free pages gains nothing: VACUUM would only
-            // write all of it again into the log (a freshly built one has
-            // almost none).
-            if (free == 0 || free * FileIndexStore::FREE_SHARE_GIVEN_BACK < pages)
+            const qint64 page_size = conn->scalar(QStringLiteral("PRAGMA page_size")).value_or(0).toLongLong();
+            const bool incremental = conn->scalar(QStringLiteral("PRAGMA auto_vacuum")).value_or(0).toInt() == 2;
+            switch (FileIndexStore::compaction_for(pages, free, page_size, incremental)) {
+            case FileIndexStore::Compaction::none:
                 return false;
-            if (conn->scalar(QStringLiteral("PRAGMA auto_vacuum")).value_or(0).toInt() == 2) {
-                // The free pages go back in short steps, each its own write:
-                // the others' turns come in between, and the rows keep their ids.
-                while (!entry.stopped()
-                       && conn->scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong() > 0)
-                    conn->execute(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(FileIndexStore::GIVE_BACK_PAGES));
+            case FileIndexStore::Compaction::in_steps:
+                give_back_in_steps(*conn, entry);
                 return !entry.stopped();
+            case FileIndexStore::Compaction::whole:
+                break;
             }
             take_digest();
         }
@@ -104,12 +133,11 @@ bool vacuum_database(const QString& db, StoreBackground* background, bool compac
             entry.run_yielding([&conn] { return conn->others_waiting(); },
                                [&conn] { conn->execute(QStringLiteral("VACUUM")); });
         } catch (const SqliteError&) {
-            // What it wrote of the log goes back to the disk.
-            try {
-                conn->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            } catch (const SqliteError&) {
-                _log_exc_once(QStringLiteral("FileIndexStore.vacuum.truncate"));
-            }
+            // What it wrote of the log goes back to the disk, by a checkpoint
+            // that gives way to the writers too.
+            if (!_sqlite_checkpoint_truncate(db, true))
+                _log_note(
+                    QStringLiteral("FileIndexStore: the log of a compaction cut short left to the next checkpoint"));
             return false;
         }
         bool same = !indexed;
@@ -167,7 +195,7 @@ bool FileIndexStore::vacuum_partition(const QString& root)
 
 void FileIndexStore::leave_log_to_checkpointer(SqliteConnection& conn) noexcept
 {
-    sqlite3_wal_autocheckpoint(conn.handle(), 0);
+    conn.set_log_checkpoint_pages(0);
     sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
@@ -200,13 +228,37 @@ void FileIndexStore::vacuum_partition_async(const QString& root)
                          [](const QString& db, StoreBackground* background) { vacuum_database(db, background, true); });
 }
 
+qint64 FileIndexStore::free_bytes_worth_giving_back()
+{
+    return free_bytes_floor().load();
+}
+
+void FileIndexStore::set_free_bytes_worth_giving_back(qint64 bytes)
+{
+    free_bytes_floor().store(bytes < 0 ? FREE_BYTES_GIVEN_BACK : bytes);
+}
+
+FileIndexStore::Compaction FileIndexStore::compaction_for(qint64 pages, qint64 free_pages, qint64 page_size,
+                                                          bool incremental)
+{
+    if (free_pages <= 0 || free_pages * FREE_SHARE_GIVEN_BACK < pages
+        || free_pages * page_size < free_bytes_worth_giving_back())
+        return Compaction::none;
+    if (incremental)
+        return Compaction::in_steps;
+    return (pages - free_pages) * page_size <= WHOLE_VACUUM_MOST_BYTES ? Compaction::whole : Compaction::none;
+}
+
 void FileIndexStore::give_back_free_pages(SqliteConnection& conn, const QString& root)
 {
     const qint64 pages = conn.scalar(QStringLiteral("PRAGMA page_count")).value_or(0).toLongLong();
     const qint64 free = conn.scalar(QStringLiteral("PRAGMA freelist_count")).value_or(0).toLongLong();
-    if (free * FREE_SHARE_GIVEN_BACK < pages || free == 0)
+    const qint64 page_size = conn.scalar(QStringLiteral("PRAGMA page_size")).value_or(0).toLongLong();
+    const bool incremental = conn.scalar(QStringLiteral("PRAGMA auto_vacuum")).value_or(0).toInt() == 2;
+    const Compaction compaction = compaction_for(pages, free, page_size, incremental);
+    if (compaction == Compaction::none)
         return;
-    if (conn.scalar(QStringLiteral("PRAGMA auto_vacuum")).value_or(0).toInt() == 2) {
+    if (compaction == Compaction::in_steps) {
         conn.execute(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(std::min<qint64>(free, GIVE_BACK_PAGES)));
         return;
     }

@@ -138,15 +138,16 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
             if (std::shared_ptr<const WalkChain> top = bounds.chain_to(root))
                 stack.push_back({index_normal_path(root), std::move(top)});
             while (!stack.empty() && !cancelled_.load()) {
-                // The fixes go in many turns: another writer waiting goes
-                // between two folders.
-                if (conn->writing() && conn->write().others_waiting())
-                    conn->write().commit();
+                // The fixes go in many short turns: another writer waiting
+                // goes between two folders, and the folder's listing is read
+                // holding none of the writer's changes for long.
+                conn->let_writers_in();
                 conn->let_readers_in();
                 const ChainedFolder folder = std::move(stack.back());
                 stack.pop_back();
                 const QString& d = folder.path;
                 auto [accepted, subdirs] = _children_of(folder, bounds);
+                conn->let_writers_in();
                 if (accepted.empty() && !is_folder(d)) {
                     if (!FileIndexStore::delete_subtree(conn->write(), conn->root_id(), d).isEmpty())
                         ++removed;
@@ -173,6 +174,8 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
                              std::make_move_iterator(subdirs.end()));
             }
             if (conn->writing()) {
+                // Counted outside the turn: only the count's record is a write.
+                conn->write().commit();
                 FileIndexStore::refresh_root_count(conn->write(), conn->root_id());
                 conn->write().commit();
             }

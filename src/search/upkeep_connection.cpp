@@ -43,7 +43,7 @@ SqliteConnection& UpkeepConnection::get(const QString& root, double now)
         // them twice for each batch. A longer log holds many batches of the
         // same pages, each written back once; the store's checkpoints fold
         // it back sooner.
-        conn_->execute(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(LOG_PAGES));
+        conn_->set_log_checkpoint_pages(LOG_PAGES);
         db_ = db;
         partition_ = partition;
     }

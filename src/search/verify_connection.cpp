@@ -40,6 +40,20 @@ void VerifyConnection::let_readers_in()
     }
 }
 
+void VerifyConnection::let_writers_in()
+{
+    if (!writer_ || !writer_->in_transaction()) {
+        writer_held_.invalidate();
+        return;
+    }
+    if (!writer_held_.isValid())
+        writer_held_.start();
+    if (writer_->others_waiting() || writer_held_.hasExpired(WRITER_HOLD_MS)) {
+        writer_->commit();
+        writer_held_.invalidate();
+    }
+}
+
 SqliteConnection& VerifyConnection::write()
 {
     if (!writer_) {

@@ -17,6 +17,9 @@ class VerifyConnection {
 public:
     static constexpr int READER_HOLD_MS = 100;
     static constexpr int LET_IN_MS = 2 * INDEX_READER_RETRY_MS;
+    // The longest the writer keeps its changes (and the file's write gate)
+    // before it commits them at the next folder.
+    static constexpr int WRITER_HOLD_MS = 100;
 
     // Reads the root's row: a root with no row, or one stored with another
     // flag, is written at once (its row made or its flag set). Once `stop`
@@ -31,6 +34,11 @@ public:
     // Between two folders: a reader that has held the file alone long
     // enough lets go of it, so that a reader waiting for it gets in.
     void let_readers_in();
+    // Between two folders and before a folder's first write: the writer
+    // commits what it holds once another writer waits for the file or it
+    // has held it for WRITER_HOLD_MS, so that the pass keeps no writer
+    // waiting for longer than that and one folder.
+    void let_writers_in();
     SqliteConnection& write();
     bool writing() const { return writer_ != nullptr; }
     // What the writer holds uncommitted goes; no writer, nothing to undo.
@@ -45,6 +53,7 @@ private:
     IndexConn writer_;
     bool reader_alone_ = false;
     QElapsedTimer reader_held_;
+    QElapsedTimer writer_held_; // since the first look at an open transaction
     qint64 root_id_ = 0;
 };
 

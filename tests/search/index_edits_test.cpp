@@ -53,6 +53,15 @@ protected:
         return out;
     }
 
+    // The root built with one file, then `count` rows more; its path.
+    QString built_with_rows(int count)
+    {
+        write_file(QStringLiteral("a.txt"));
+        build_root();
+        append_rows(count);
+        return tree_path();
+    }
+
     // Appends `count` rows to the root, as a large build's batches do.
     void append_rows(int count)
     {
@@ -311,10 +320,8 @@ TEST_F(IndexEdits, ARebuildsRemovalLetsAWaitingWriterInAndTakesAStopBetweenSpans
 // pages (a fresh build), and gives them back where many are free.
 TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
 {
-    write_file(QStringLiteral("a.txt"));
-    const QString root = tree_path();
-    build_root();
-    append_rows(30000);
+    const test::SmallFileCompactions small_file;
+    const QString root = built_with_rows(30000);
     IndexConn watcher = store_->read_conn(root); // sees every commit of another connection
     const auto watched = [&](const char* name) { return pragma(*watcher, name); };
     const auto compact = [&] {
@@ -339,16 +346,58 @@ TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
     EXPECT_EQ(watched("freelist_count"), 0);
 }
 
+// Free pages are given back only where they are both a share of the file
+// and an amount worth a write; a file from before the index gave pages back
+// in steps is written again whole only while it is small. A small file with
+// many free pages is left as it is.
+TEST_F(IndexEdits, TheCompactionRunsOnlyWhereTheFreePagesAreWorthAWrite)
+{
+    using C = FileIndexStore::Compaction;
+    constexpr qint64 kPage = 8192;
+    const qint64 floor_pages = FileIndexStore::FREE_BYTES_GIVEN_BACK / kPage;
+    const qint64 whole_pages = FileIndexStore::WHOLE_VACUUM_MOST_BYTES / kPage;
+    const struct {
+        const char* what;
+        qint64 pages, free;
+        bool incremental;
+        C expected;
+    } cases[] = {
+        {"no free page", 100000, 0, true, C::none},
+        {"a large amount, too small a share", 100 * floor_pages, 2 * floor_pages, true, C::none},
+        {"a large share, too small an amount", floor_pages, floor_pages / 2, true, C::none},
+        {"both, in steps", 4 * floor_pages, 2 * floor_pages, true, C::in_steps},
+        {"both, a small file written whole", 4 * floor_pages, 2 * floor_pages, false, C::whole},
+        {"both, a large file never written whole", 2 * whole_pages + floor_pages, whole_pages, false, C::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileIndexStore::compaction_for(c.pages, c.free, kPage, c.incremental), c.expected) << c.what;
+
+    const QString root = built_with_rows(30000);
+    {
+        IndexConn conn = store_->write_conn(root);
+        conn->execute(QStringLiteral("DELETE FROM files WHERE rowid > 1000"));
+        conn->commit();
+    }
+    IndexConn watcher = store_->read_conn(root); // sees every commit of another connection
+    const qint64 free = pragma(*watcher, "freelist_count");
+    ASSERT_GE(free * FileIndexStore::FREE_SHARE_GIVEN_BACK, pragma(*watcher, "page_count"));
+    ASSERT_LT(free * pragma(*watcher, "page_size"), FileIndexStore::FREE_BYTES_GIVEN_BACK);
+    const qint64 before = pragma(*watcher, "data_version");
+    store_->vacuum_partition_async(root);
+    while (store_->has_running_threads())
+        QThread::msleep(5);
+    EXPECT_EQ(pragma(*watcher, "data_version"), before) << "a small file was compacted";
+    EXPECT_EQ(pragma(*watcher, "freelist_count"), free);
+}
+
 // A compaction that writes the whole file again (one from before the index
 // gave pages back in steps) gives way to a writer that comes while it runs,
 // as a build of another root or an edit does: the writer goes in before the
 // compaction ends, and the free pages wait for a later one.
 TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
 {
-    write_file(QStringLiteral("a.txt"));
-    const QString root = tree_path();
-    build_root();
-    append_rows(160000);
+    const test::SmallFileCompactions small_file;
+    const QString root = built_with_rows(160000);
     {
         IndexConn conn = store_->write_conn(root);
         conn->execute(QStringLiteral("PRAGMA auto_vacuum=NONE"));
@@ -362,23 +411,12 @@ TEST_F(IndexEdits, AWholeFileCompactionGivesWayToAWriterThatComes)
     ASSERT_GE(watched("freelist_count") * FileIndexStore::FREE_SHARE_GIVEN_BACK, watched("page_count"));
     const qint64 rows = watcher->scalar(QStringLiteral("SELECT COUNT(*) FROM files"))->toLongLong();
 
-    // The compaction holds the file once the gate stays taken for a while
-    // (a look with no wait is never seen as a waiting writer).
+    // The compaction holds the file once the gate stays taken for a while.
     const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
-    const auto held_a_while = [&] {
-        for (int look = 0; look < 20; ++look) {
-            if (gate->take(SqliteWriteGate::Clock::now()) == SqliteWriteGate::Taken::yes) {
-                gate->release();
-                return false;
-            }
-            QThread::msleep(1);
-        }
-        return true;
-    };
     store_->vacuum_partition_async(root);
     bool compacting = false;
     while (!compacting && store_->has_running_threads())
-        compacting = held_a_while();
+        compacting = test::gate_held_a_while(*gate);
     ASSERT_TRUE(compacting) << "the compaction ended before a writer came";
 
     qint64 free_seen = -1;

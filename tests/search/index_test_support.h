@@ -2,6 +2,7 @@
 // A temporary data folder with a fresh index store, and small helpers to
 // write trees on disk and read databases back.
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/sqlite_write_gate.h"
 #include "Calendar/search_support/path_policy.h"
 #include "search/file_filter_query.h"
 #include "search/file_index_store.h"
@@ -94,6 +95,30 @@ template <typename F> bool until(F done, int ms = 10000)
 }
 
 // Every path the root's rows hold, sorted.
+// Another writer holds the gate once a look that does not wait keeps
+// missing it for a while (such a look is never seen as a waiting writer).
+inline bool gate_held_a_while(SqliteWriteGate& gate)
+{
+    for (int look = 0; look < 20; ++look) {
+        if (gate.take(SqliteWriteGate::Clock::now()) == SqliteWriteGate::Taken::yes) {
+            gate.release();
+            return false;
+        }
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// While it lives, the free pages of a test's small file are worth giving
+// back, as those of a large file are in use.
+class SmallFileCompactions {
+public:
+    SmallFileCompactions() { FileIndexStore::set_free_bytes_worth_giving_back(0); }
+    ~SmallFileCompactions() { FileIndexStore::set_free_bytes_worth_giving_back(-1); }
+    SmallFileCompactions(const SmallFileCompactions&) = delete;
+    SmallFileCompactions& operator=(const SmallFileCompactions&) = delete;
+};
+
 inline QStringList indexed_paths(FileIndexStore& store, const QString& root)
 {
     QStringList out;

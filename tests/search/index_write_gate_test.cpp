@@ -9,6 +9,7 @@
 #include "support/signal_counter.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -166,6 +167,38 @@ TEST_F(IndexWriteGate, AVerificationStoppedWhileWaitingForItsTurnEndsAtOnce)
     holder.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(refused.count(), 0);
+}
+
+// A verification pass ends with a truncating checkpoint, which waits for
+// the readers holding the log (a search under way) while it holds the
+// writers' turn. A writer that comes meanwhile goes first, and the
+// checkpoint, taking its turn again after it, empties the log once the
+// reader is done.
+TEST_F(IndexWriteGate, TheVerificationsCheckpointLetsAWriterInWhileItWaitsForAReader)
+{
+    write_file(QStringLiteral("a.txt"));
+    build_root();
+    write_file(QStringLiteral("b.txt")); // the pass writes a row
+    IndexConn reader = store_->read_conn(tree_path());
+    reader->execute(QStringLiteral("BEGIN"));
+    reader->scalar(QStringLiteral("SELECT COUNT(*) FROM files"));
+    IndexConn other = impatient_writer(); // open till the end: its close folds nothing back
+    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_path());
+    IndexVerifyThread verify(store_.get());
+    std::atomic<bool> finished{false};
+    QObject::connect(
+        &verify, &IndexVerifyThread::verify_finished, &verify, [&](int, int, int, int) { finished = true; },
+        Qt::DirectConnection);
+    verify.submit(store_.get(), {tree_path()}, {}, {}, true);
+    while (!finished.load() && !test::gate_held_a_while(*gate))
+        QThread::msleep(1);
+    EXPECT_EQ(write_outcome(*other, QStringLiteral("UPDATE roots SET updated=5")), QString());
+    reader->execute(QStringLiteral("COMMIT"));
+    ASSERT_TRUE(test::until([&] { return finished.load(); }, 30000));
+    EXPECT_EQ(QFileInfo(db_path() + QStringLiteral("-wal")).size(), 0)
+        << "the checkpoint gave up while the writer waited for it";
+    IndexConn read = store_->read_conn(tree_path());
+    EXPECT_EQ(read->scalar(QStringLiteral("SELECT COUNT(*) FROM files WHERE name='b.txt'"))->toLongLong(), 1);
 }
 
 } // namespace

@@ -880,6 +880,7 @@ TEST_F(IndexFixture, AFileWrittenInPiecesIsOneUpdateThatKeepsItsRow)
 // of the same rows would make it, give or take half.
 TEST_F(IndexFixture, SpaceTheChangesFreedIsGivenBackOnceTheyStop)
 {
+    const test::SmallFileCompactions small_file;
     const QString name_tail(60, QLatin1Char('n'));
     const auto fill = [&](int from, int to) {
         for (int d = from; d < to; ++d)

@@ -216,6 +216,20 @@ void SqliteConnection::set_write_gate(std::shared_ptr<SqliteWriteGate> gate)
         gate_->release();
     gate_held_ = false;
     gate_ = std::move(gate);
+    if (gate_)
+        sqlite3_wal_hook(db_, &SqliteConnection::after_commit, this);
+}
+
+int SqliteConnection::after_commit(void* self, sqlite3* db, const char* name, int pages)
+{
+    auto* conn = static_cast<SqliteConnection*>(self);
+    if (conn->gate_held_ && sqlite3_get_autocommit(db) != 0) {
+        conn->gate_held_ = false;
+        conn->gate_->release();
+    }
+    if (conn->log_pages_ > 0 && pages >= conn->log_pages_)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 void SqliteConnection::set_write_wait_bound(std::optional<int> wait_ms)

@@ -114,6 +114,10 @@ public:
     // This connection holds the gate and another writer waits for it: a long
     // write commits what it has so that the other goes first.
     bool others_waiting() const;
+    // With a gate, a commit that leaves the log at `pages` or more folds it
+    // back (passively, as SQLite's own automatic checkpoint does) after the
+    // gate is let go, so that no writer waits for the copy; 0: never.
+    void set_log_checkpoint_pages(int pages) { log_pages_ = pages; }
 
     sqlite3* handle() const { return db_; }
     qint64 changes() const;
@@ -137,6 +141,8 @@ private:
     // Lets go of the gate once no transaction is open.
     void settle_gate() noexcept;
     class GateSettle;
+    // SQLite's call once a commit is in and its lock let go.
+    static int after_commit(void* self, sqlite3* db, const char* name, int pages);
     [[noreturn]] void fail(int code) const;
 
     sqlite3* db_;
@@ -146,6 +152,7 @@ private:
     std::shared_ptr<SqliteWriteGate> gate_;
     bool gate_held_ = false;
     std::optional<int> wait_bound_ms_;
+    int log_pages_ = 1000; // SQLite's own default
 };
 
 } // namespace brindle

@@ -4,8 +4,33 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <utility>
 
 namespace brindle {
+
+namespace sqlite_write_gate_detail {
+
+std::mutex& observer_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+SqliteWriteGate::WaitedHoldObserver& waited_hold_observer()
+{
+    static SqliteWriteGate::WaitedHoldObserver observer;
+    return observer;
+}
+
+} // namespace sqlite_write_gate_detail
+
+using namespace sqlite_write_gate_detail;
+
+void SqliteWriteGate::set_waited_hold_observer(WaitedHoldObserver observer)
+{
+    std::lock_guard guard(observer_mutex());
+    waited_hold_observer() = std::move(observer);
+}
 
 std::shared_ptr<SqliteWriteGate> SqliteWriteGate::for_file(const QString& path)
 {
@@ -33,8 +58,12 @@ SqliteWriteGate::Taken SqliteWriteGate::take(std::optional<Clock::time_point> de
     }
     const quint64 ticket = next_ticket_++;
     waiting_.push_back(ticket);
+    if (depth_ > 0 && !waited_since_)
+        waited_since_ = Clock::now();
     const auto leave = [&](Taken why) {
         waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
+        if (waiting_.empty())
+            waited_since_.reset();
         // The one behind may now be first.
         turn_.notify_all();
         return why;
@@ -56,18 +85,30 @@ SqliteWriteGate::Taken SqliteWriteGate::take(std::optional<Clock::time_point> de
     waiting_.pop_front();
     owner_ = me;
     depth_ = 1;
+    if (waiting_.empty())
+        waited_since_.reset();
+    else
+        waited_since_ = Clock::now();
     return Taken::yes;
 }
 
 void SqliteWriteGate::release()
 {
+    std::optional<Clock::time_point> waited_since;
     {
         std::lock_guard guard(mutex_);
         if (depth_ == 0 || --depth_ > 0)
             return;
         owner_ = std::thread::id();
+        waited_since = std::exchange(waited_since_, std::nullopt);
     }
     turn_.notify_all();
+    if (!waited_since)
+        return;
+    const Clock::duration held = Clock::now() - *waited_since;
+    std::lock_guard guard(observer_mutex());
+    if (waited_hold_observer())
+        waited_hold_observer()(held);
 }
 
 bool SqliteWriteGate::others_waiting() const

@@ -40,6 +40,12 @@ public:
     // Another writer waits for the gate now: a long write lets it in.
     bool others_waiting() const;
 
+    // Told on the holder's thread as it lets go of a gate another writer
+    // waited for: how long it held the gate since the first of them came.
+    // One for the process (a bench's or a test's); empty removes it.
+    using WaitedHoldObserver = std::function<void(Clock::duration held_while_waited)>;
+    static void set_waited_hold_observer(WaitedHoldObserver observer);
+
     // Holds the gate for a scope (a write made without a connection of
     // ours), when it was taken by `deadline`.
     class Hold {
@@ -69,6 +75,8 @@ private:
     int depth_ = 0;
     std::deque<quint64> waiting_;
     quint64 next_ticket_ = 0;
+    // When the first writer still waiting came during the present hold.
+    std::optional<Clock::time_point> waited_since_;
 };
 
 } // namespace brindle

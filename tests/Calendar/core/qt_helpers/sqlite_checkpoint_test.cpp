@@ -1,4 +1,5 @@
 #include "Calendar/core/sqlite_checkpoint.h"
+#include "Calendar/core/sqlite_write_gate.h"
 #include "support/temp_data_dir.h"
 
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -135,6 +137,46 @@ TEST_F(SqliteCheckpoint, AnotherCheckpointUnderWayIsWaitedForAndTheLogEmptied)
 
     EXPECT_TRUE(_sqlite_checkpoint_truncate(db_));
     ender.join();
+    EXPECT_EQ(QFileInfo(wal_).size(), 0);
+}
+
+// A truncating checkpoint that waits for a reader holds the writers' turn
+// at the file; a writer of the program that comes for it meanwhile goes
+// first, and the checkpoint takes its turn again after it, and empties the
+// log once the reader is gone.
+TEST_F(SqliteCheckpoint, ATruncationWaitingForAReaderLetsAWriterOfTheProgramGoFirst)
+{
+    auto writer = make_wal_db();
+    Connection reader(db_);
+    reader.exec("BEGIN");
+    reader.exec("SELECT count(*) FROM t");
+    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_);
+
+    std::atomic<bool> ended{false};
+    std::atomic<bool> emptied{false};
+    std::thread checkpoint([&] {
+        emptied = _sqlite_checkpoint_truncate(db_, true, 20.0);
+        ended = true;
+    });
+    // The checkpoint holds the turn once a look that does not wait keeps missing it.
+    const auto held_by_other = [&] {
+        for (int look = 0; look < 20; ++look) {
+            if (gate->take(SqliteWriteGate::Clock::now()) == SqliteWriteGate::Taken::yes) {
+                gate->release();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    while (!held_by_other() && !ended.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate->take(), SqliteWriteGate::Taken::yes);
+    EXPECT_FALSE(ended.load()) << "the writer waited for the checkpoint to give up";
+    gate->release();
+    reader.exec("COMMIT");
+    checkpoint.join();
+    EXPECT_TRUE(emptied.load());
     EXPECT_EQ(QFileInfo(wal_).size(), 0);
 }
 
