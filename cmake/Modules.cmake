@@ -139,7 +139,8 @@ endif()
 # first copy of each it meets: the test objects come first on the link line,
 # so the JSON layer's optimised instances, which read and write every data
 # file a character at a time, would call the test's copies and run several
-# times slower (the 64 MB notebook's bound test took 9 s instead of 2).
+# times slower (the core module's tests took twice the CPU, its data file
+# bound tests 19 s instead of 8).
 # Linked ahead of the test objects, the instances' own copies are the ones
 # kept; the library's member of the same object is then never pulled in.
 function(brindle_link_json_instances_first target)
