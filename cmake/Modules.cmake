@@ -134,6 +134,20 @@ else()
   set(BRINDLE_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
 endif()
 
+# Test code at -O0 emits its own unoptimised copy of every library inline
+# function it calls (std::string::push_back, say), and the linker keeps the
+# first copy of each it meets: the test objects come first on the link line,
+# so the JSON layer's optimised instances, which read and write every data
+# file a character at a time, would call the test's copies and run several
+# times slower (the core module's tests took twice the CPU, its data file
+# bound tests 19 s instead of 8).
+# Linked ahead of the test objects, the instances' own copies are the ones
+# kept; the library's member of the same object is then never pulled in.
+function(brindle_link_json_instances_first target)
+  target_link_options(${target} PRIVATE
+    $<FILTER:$<TARGET_OBJECTS:calendar_core>,INCLUDE,/json_instances[.]cpp[.]o$>)
+endfunction()
+
 # ENGINE marks a module of engine code: stores, parsers, clients and
 # calculations that no widget is part of. The module rules (ModuleRules.cmake)
 # keep such a module off Qt Widgets and off modules that are not engines.
@@ -210,6 +224,7 @@ function(brindle_tests dir)
   target_compile_options(${target} PRIVATE ${BRINDLE_TEST_COMPILE_OPTIONS})
   brindle_reuse_pch(${target} brindle_test_pch)
   brindle_unity(${target})
+  brindle_link_json_instances_first(${target})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   if(BRINDLE_TEST_PROCESS_PER_SUITE)
     brindle_add_test_suites(${target} PREFIX ${name}/ PROPERTIES ${properties})

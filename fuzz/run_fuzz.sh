@@ -5,10 +5,12 @@
 # Without a group every group runs. A group is a set of targets that read the
 # same sources: the sources and the targets' bodies compile as one unit (half
 # the CPU of one unit each), each body under a name of its own, and each
-# target's program is a one-line entry point that calls its body. A new group
-# is one block below (`group_<name>`, calling fuzz_group and fuzz_run), its
-# name in `groups` at the end and in the list of fuzz tests in
-# tests/CMakeLists.txt (one test per group).
+# target's program is a one-line entry point that calls its body. Groups that
+# read mostly the same sources share one unit (the data files' readers: the
+# JSON layer is most of each), which the first of them to start compiles and
+# the others wait for. A new group is one block below (`group_<name>`, calling
+# fuzz_group and fuzz_run), its name in `groups` at the end and in the list of
+# fuzz tests in tests/CMakeLists.txt (one test per group).
 set -euo pipefail
 src="$1"; work="$2"; secs="${3:-12}"; only="${4:-}"
 mkdir -p "$work"
@@ -42,10 +44,19 @@ common_object() {
   echo "$obj"
 }
 
-# fuzz_group <group> <pkg-config modules> <shared sources...> -- <targets...>
-# Compiles the group's unit when a source is newer than its object and links
+# fuzz_group <unit> <pkg-config modules> <shared sources...> -- <targets...>
+# Compiles the unit when a source is newer than its object and links
 # fuzz_<target> for each target (fuzz/fuzz_<target>.cpp) into the work folder.
+# Groups that share a unit run this one at a time: the first compiles and
+# links, the others find both done.
 fuzz_group() {
+  (
+    flock 8
+    fuzz_unit "$@"
+  ) 8>"$work/$1.lock"
+}
+
+fuzz_unit() {
   local group="$1" modules="$2"; shift 2
   local shared=() targets=()
   while [ "$1" != -- ]; do shared+=("$1"); shift; done; shift
@@ -88,13 +99,17 @@ fuzz_group() {
   if [ "$stale" = 1 ]; then
     clang++ $flags -fsanitize=fuzzer-no-link -c "$unit" -o "$obj"
   fi
+  # A program newer than its unit and the shared objects is left alone: a
+  # group sharing the unit may be running it.
   for t in "${targets[@]}"; do
-    local entry="$work/entry_$t.cpp"
+    local entry="$work/entry_$t.cpp" program="$work/fuzz_$t" o newer=0
+    for o in "$obj" ${common[@]+"${common[@]}"}; do [ "$program" -nt "$o" ] || newer=1; done
+    [ "$newer" = 1 ] || continue
     printf '%s\n' '#include <cstddef>' \
       "extern \"C\" int brindle_fuzz_$t(const unsigned char* data, std::size_t size);" \
       'extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)' \
       "{ return brindle_fuzz_$t(data, size); }" >"$entry"
-    clang++ $flags $link_flags "$entry" "$obj" ${common[@]+"${common[@]}"} $libs -o "$work/fuzz_$t"
+    clang++ $flags $link_flags "$entry" "$obj" ${common[@]+"${common[@]}"} $libs -o "$program"
   done
 }
 
@@ -152,18 +167,52 @@ group_market() {
   fuzz_seeded market_replies
 }
 
-# ---- holiday and cloud replies ----
-group_replies() {
-  fuzz_group service_replies "Qt6Core libdw" \
+# ---- the data files' readers: holiday and cloud replies, workbook imports
+# (notepad, timetable, file management), the JSON files each page reads from
+# the data folder; one unit for the three groups ----
+data_files_unit() {
+  fuzz_group data_files "Qt6Core Qt6Gui Qt6Widgets minizip xlsxwriter libdw" \
     src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
-    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp \
+    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp src/Calendar/core/exit_save_hold.cpp \
     src/Calendar/core/crash_log.cpp src/Calendar/core/data_paths.cpp src/platform/native_stack.cpp \
     src/holiday_sources/holiday_reply_parsers.cpp \
     src/cloud_api/cloud_action_reply.cpp src/cloud_api/cloud_error.cpp \
     src/brindle_cloud/message_board_view.cpp \
-    -- holiday_replies cloud_replies
+    src/xlsx/xlsx_zip_archive.cpp src/xlsx/xlsx_package_parts.cpp \
+    src/xlsx/xlsx_number_format.cpp src/xlsx/xlsx_sheet_parser.cpp src/xlsx/xlsx_value_text.cpp \
+    src/xlsx/xlsx_reader.cpp src/xlsx/xlsx_writer.cpp \
+    src/notepad/note_record.cpp src/notepad/notes_workbook.cpp \
+    src/schedule_mode/decimal_text.cpp src/schedule_mode/schedule_constants.cpp src/schedule_mode/schedule_file.cpp \
+    src/schedule_mode/schedule_workbook.cpp src/schedule_mode/schedule_store.cpp \
+    src/file_extract/fm_table_model.cpp src/file_extract/fm_grid_workbook.cpp \
+    src/Calendar/core/set_aside_listener.cpp src/Calendar/core/unreadable_file_guard.cpp \
+    src/Calendar/core/record_list_file.cpp src/Calendar/core/data_saves.cpp src/Calendar/core/record_ids.cpp \
+    src/Calendar/core/settings_file_read.cpp src/Calendar/core/config.cpp src/Calendar/core/skins.cpp src/Calendar/core/style_values.cpp \
+    src/Calendar/core/window_config.cpp src/Calendar/core/task_manager.cpp src/Calendar/core/reminder_manager.cpp \
+    src/Calendar/core/custom_festival_manager.cpp src/Calendar/core/repeat_rule.cpp src/Calendar/core/repeat_dates.cpp \
+    src/Calendar/core/festival_record_fields.cpp src/Calendar/core/date_text.cpp src/Calendar/core/console_diagnostic.cpp \
+    src/Calendar/core/lunar_calendar.cpp src/Calendar/core/lunar_day_texts.cpp \
+    src/Calendar/search_support/path_policy.cpp src/platform/mount_table.cpp \
+    src/Calendar/filesearch/search_settings.cpp src/Calendar/filesearch/search_folder_lists.cpp \
+    src/holiday_sources/holiday_settings_file.cpp src/holiday_sources/holiday_choices.cpp \
+    src/market/market_page_files.cpp \
+    -- holiday_replies cloud_replies xlsx_import settings_files
+}
+
+group_replies() {
+  data_files_unit
   fuzz_seeded holiday_replies
   fuzz_seeded cloud_replies
+}
+
+group_xlsx() {
+  data_files_unit
+  fuzz_seeded xlsx_import
+}
+
+group_settings() {
+  data_files_unit
+  fuzz_seeded settings_files
 }
 
 # ---- the calculator: expressions and key presses ----
@@ -174,45 +223,6 @@ group_calculator() {
     src/caculator/calculator_session.cpp \
     -- calculator
   fuzz_seeded calculator
-}
-
-# ---- workbook imports: notepad, timetable, file management ----
-group_xlsx() {
-  fuzz_group xlsx_import "Qt6Core Qt6Gui Qt6Widgets minizip xlsxwriter libdw" \
-    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
-    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp \
-    src/Calendar/core/crash_log.cpp src/platform/native_stack.cpp \
-    src/xlsx/xlsx_zip_archive.cpp src/xlsx/xlsx_package_parts.cpp \
-    src/xlsx/xlsx_number_format.cpp src/xlsx/xlsx_sheet_parser.cpp src/xlsx/xlsx_value_text.cpp \
-    src/xlsx/xlsx_reader.cpp src/xlsx/xlsx_writer.cpp \
-    src/Calendar/core/data_paths.cpp src/notepad/note_record.cpp src/notepad/notes_workbook.cpp \
-    src/schedule_mode/decimal_text.cpp src/schedule_mode/schedule_constants.cpp src/schedule_mode/schedule_file.cpp \
-    src/schedule_mode/schedule_workbook.cpp src/file_extract/fm_table_model.cpp src/file_extract/fm_grid_workbook.cpp \
-    -- xlsx_import
-  fuzz_seeded xlsx_import
-}
-
-# ---- the JSON files each page reads from the data folder ----
-group_settings() {
-  fuzz_group settings_files "Qt6Core Qt6Gui libdw" \
-    src/Calendar/core/json_instances.cpp src/Calendar/core/json_depth.cpp src/Calendar/core/json_values.cpp \
-    src/Calendar/core/json_io.cpp src/Calendar/core/atomic_file.cpp src/Calendar/core/deferred_writes.cpp src/Calendar/core/exit_save_hold.cpp \
-    src/Calendar/core/data_paths.cpp \
-    src/Calendar/core/crash_log.cpp src/Calendar/core/set_aside_listener.cpp src/Calendar/core/unreadable_file_guard.cpp \
-    src/Calendar/core/record_list_file.cpp src/Calendar/core/data_saves.cpp src/Calendar/core/record_ids.cpp \
-    src/Calendar/core/settings_file_read.cpp src/Calendar/core/config.cpp src/Calendar/core/skins.cpp src/Calendar/core/style_values.cpp \
-    src/Calendar/core/window_config.cpp src/Calendar/core/task_manager.cpp src/Calendar/core/reminder_manager.cpp \
-    src/Calendar/core/custom_festival_manager.cpp src/Calendar/core/repeat_rule.cpp src/Calendar/core/repeat_dates.cpp \
-    src/Calendar/core/festival_record_fields.cpp src/Calendar/core/date_text.cpp src/Calendar/core/console_diagnostic.cpp \
-    src/Calendar/core/lunar_calendar.cpp src/Calendar/core/lunar_day_texts.cpp \
-    src/Calendar/search_support/path_policy.cpp src/platform/mount_table.cpp src/platform/native_stack.cpp \
-    src/Calendar/filesearch/search_settings.cpp src/Calendar/filesearch/search_folder_lists.cpp \
-    src/holiday_sources/holiday_settings_file.cpp src/holiday_sources/holiday_choices.cpp \
-    src/market/market_page_files.cpp \
-    src/schedule_mode/decimal_text.cpp src/schedule_mode/schedule_constants.cpp src/schedule_mode/schedule_file.cpp \
-    src/schedule_mode/schedule_store.cpp \
-    -- settings_files
-  fuzz_seeded settings_files
 }
 
 # ---- the spreadsheet grid's formula language: parser and evaluator ----
