@@ -198,6 +198,7 @@ private:
 
 struct SoakFigures {
     int edits = 0;
+    int edits_refused = 0;    // a box other than the delete's question: the churn moved the file first, say
     double worst_edit_ms = 0; // the longest rename or delete call on the GUI thread
     int searches = 0;
     int mismatches = 0;
@@ -348,20 +349,30 @@ void Soak::edit_from_page()
     QElapsedTimer t;
     t.start();
     stretch_->set_phase(figures_.edits % 2 == 0 ? "in a rename" : "in a delete");
+    // The churn may have moved or removed the file, or taken the new name,
+    // a moment before: the page then says so in a box, which is closed and
+    // counted. The delete's question is answered yes.
+    set_dialog_answer_hook([this](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr) {
+            yes->click();
+            return;
+        }
+        ++figures_.edits_refused;
+        dialog.reject();
+    });
     if (figures_.edits % 2 == 0) {
         // The name keeps its tag: the next search of it lists the new name.
-        table->item(row, 0)->setText(table->item(row, 0)->text() + QStringLiteral("_r"));
+        table->item(row, 0)->setText(table->item(row, 0)->text() + QStringLiteral("_r%1").arg(figures_.edits));
     } else {
         actions->set_prepare_trash([] { return QString(); });
         actions->set_trash_one([](const QString& path) { return QFile::remove(path) ? 0 : EACCES; });
-        set_dialog_answer_hook(
-            [](QDialog& dialog) { static_cast<QMessageBox&>(dialog).button(QMessageBox::Yes)->click(); });
         table->clearSelection();
         table->setCurrentCell(row, 1);
         table->selectRow(row);
         actions->_delete_selected();
-        set_dialog_answer_hook({});
     }
+    set_dialog_answer_hook({});
     stretch_->set_phase("after an edit");
     ++figures_.edits;
     figures_.worst_edit_ms = std::max(figures_.worst_edit_ms, t.nsecsElapsed() / 1e6);
@@ -587,9 +598,9 @@ void Soak::report_idle()
 
 int Soak::final_check()
 {
-    std::printf("page edits: %d, longest on the GUI thread %.1f ms; longest event-loop stretch %.0f ms, %d over "
-                "50 ms; the lag probe's own longest query %.1f ms\n",
-                figures_.edits, figures_.worst_edit_ms, stretch_ ? stretch_->longest() : 0.0,
+    std::printf("page edits: %d (%d refused by the page), longest on the GUI thread %.1f ms; longest event-loop "
+                "stretch %.0f ms, %d over 50 ms; the lag probe's own longest query %.1f ms\n",
+                figures_.edits, figures_.edits_refused, figures_.worst_edit_ms, stretch_ ? stretch_->longest() : 0.0,
                 stretch_ ? stretch_->over_50() : 0, figures_.worst_probe_query_ms);
     const int locked = int(crash_log_text(data_).count(QStringLiteral("database is locked")));
     std::printf("soak: %d searches, %d unequal to find, %d busy lines, %d later builds, %d 'database is locked' in "
