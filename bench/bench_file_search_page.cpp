@@ -36,16 +36,10 @@ using namespace brindle;
 using brindle::bench::idle_for;
 using brindle::bench::make_search_tree;
 using brindle::bench::SearchBenchPage;
+using brindle::bench::thread_cpu_ms;
 using brindle::bench::wait_until;
 
 namespace {
-
-double thread_cpu_ms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 // Time the calling thread waited runnable for a CPU (Linux schedstat), ms.
 double thread_run_wait_ms()

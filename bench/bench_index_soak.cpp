@@ -66,6 +66,7 @@ using brindle::bench::stat_cpu_ns;
 using brindle::bench::task_cpu_ns;
 using brindle::bench::task_wake_ups;
 using brindle::bench::task_write_bytes;
+using brindle::bench::thread_cpu_ms;
 using brindle::bench::threads_sum;
 using brindle::bench::wait_until;
 
@@ -159,6 +160,7 @@ public:
     {
         work();
         since_.restart();
+        cpu_since_ = thread_cpu_ms();
     }
     double longest() const { return longest_; }
     // What the soak does now, named in the report of a long stretch. A
@@ -181,16 +183,20 @@ private:
     void turned()
     {
         const double gap = since_.nsecsElapsed() / 1e6;
+        const double cpu = thread_cpu_ms();
         since_.restart();
         longest_ = std::max(longest_, gap);
         if (gap > 50) {
             ++over_50_;
-            std::printf("event-loop stretch of %.0f ms, %s\n", gap, phase_);
+            // The rest of the stretch the thread waited: for a CPU, or on a lock.
+            std::printf("event-loop stretch of %.0f ms (%.0f ms of it on a CPU), %s\n", gap, cpu - cpu_since_, phase_);
         }
+        cpu_since_ = cpu;
     }
 
     QTimer timer_;
     QElapsedTimer since_;
+    double cpu_since_ = thread_cpu_ms();
     double longest_ = 0;
     int over_50_ = 0;
     const char* phase_ = "idle";

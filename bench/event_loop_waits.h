@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <ctime>
 #include <functional>
 
 namespace brindle::bench {
@@ -29,6 +30,15 @@ inline bool wait_until(const std::function<bool()>& done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// The calling thread's own CPU time, ms: a stretch of the loop longer than
+// it waited for a CPU on a loaded machine.
+inline double thread_cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 } // namespace brindle::bench
