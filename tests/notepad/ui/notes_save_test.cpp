@@ -6,6 +6,7 @@
 #include "notepad/ui/notepad_ui_fixture.h"
 
 #include "Calendar/core/data_paths.h"
+#include "Calendar/core/deferred_writes.h"
 #include "Calendar/core/exit_deadline.h"
 #include "Calendar/core/live_threads.h"
 #include "notepad/note_record.h"
@@ -126,11 +127,14 @@ protected:
         return feature_->notepad_window()->widgets().table->model()->index(row, 2).data().toString();
     }
     // Lets the held write land: the process then ends, once, and the end's
-    // and the gate's seams are taken away.
+    // and the gate's seams are taken away. The end also waits for the
+    // editor's size, handed to a writer of the line's own, which no live
+    // thread counts.
     void release_then_end_once(const int& ends)
     {
         writes_.release();
         EXPECT_TRUE(QTest::qWaitFor([] { return _running_live_threads() == 0; }, 5000));
+        EXPECT_TRUE(wait_for_all_queued_writes(10000));
         EXPECT_TRUE(_poll_exit_deadline());
         EXPECT_EQ(ends, 1);
         _disarm_exit_deadline();
