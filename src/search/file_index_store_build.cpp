@@ -134,12 +134,10 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
                  {k, store_clock_seconds(), show_all ? 1 : 0});
     conn.commit();
     const qint64 rid = conn.scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {k}).value().toLongLong();
-    // Names arrive in no order, and the kinds interleave: each row would cost
-    // a search from the top of both indexes. They are made once at the end
-    // (kept through a rebuild, the kind index made it twice as long), and
-    // go before the old rows, whose removal from them cost several times
-    // the removal from the table.
-    conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_name"));
+    // The kinds interleave: each row would cost a search from the top of
+    // the kind index. It is made once at the end (kept through a rebuild, it
+    // made it twice as long), and goes before the old rows, whose removal
+    // from it cost several times the removal from the table.
     conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_kind"));
     // The old rows, no longer any root's, go in spans of row ids, each its
     // own short write: a waiting writer (another root's build, an edit, the
@@ -325,8 +323,6 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
     });
     step("finalize_root_build.ix_files_kind",
          [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)")); });
-    step("finalize_root_build.ix_files_name",
-         [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)")); });
     bool summed = false; // the signatures (and the count) came from the build's own sums
     step("finalize_root_build.dir_sig", [&] {
         // The build's own sums know of no removed duplicate.

@@ -41,8 +41,13 @@ void ensure_files_indexes(SqliteConnection& conn)
     // change a page of its own. Dropping it changes no row.
     if (unique && has("ix_files_dir"))
         conn.execute(QStringLiteral("DROP INDEX ix_files_dir"));
-    if ((kind && unique && has("ix_files_name"))
-        || conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
+    // Nor does an index of the names (a file from before has one too): a
+    // keyword matches anywhere in a name, which no index of names can seek,
+    // and the name grams narrow it instead. It cost each change a page, the
+    // most of any index, and a build's end a pass over every row.
+    if (has("ix_files_name"))
+        conn.execute(QStringLiteral("DROP INDEX ix_files_name"));
+    if ((kind && unique) || conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
         return;
     if (!kind)
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)"));
@@ -57,7 +62,6 @@ void ensure_files_indexes(SqliteConnection& conn)
             return;
         }
     }
-    conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_name ON files(name)"));
 }
 
 namespace index_schema_detail {

@@ -262,7 +262,6 @@ TEST_F(IndexEdits, AnEditDuringABuildLeavesTheIndexesTheBuildDroppedToIt)
     EXPECT_EQ(indexed_names(), QStringList({"a2.txt"}));
     EXPECT_FALSE(has_index("ix_files_kind"));
     EXPECT_FALSE(has_index("ux_files"));
-    EXPECT_FALSE(has_index("ix_files_name"));
 }
 
 // A rebuild removes the root's old rows in spans: a writer that comes for

@@ -86,11 +86,14 @@ TEST_F(IndexFixture, WriteConnectionSetsUpTheFileAsDecided)
     EXPECT_EQ(sqlite_cli(db,
                          QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
                                         "WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name)")),
-              QStringLiteral("ix_files_kind,ix_files_name,ux_dirs,ux_files"));
+              QStringLiteral("ix_files_kind,ux_dirs,ux_files"));
     EXPECT_EQ(_sqlite_user_version_fast(db).value_or(99), 2u);
 }
 
-TEST_F(IndexFixture, AFolderIndexFromBeforeGoesAtTheFirstWriteAndTheRowsStay)
+// A file as an older version left it, with an index of the folders or of
+// the names beside the unique one: the first writer drops it, and every row
+// and search stays as it was.
+TEST_F(IndexFixture, AnIndexFromBeforeThatServesNoQueryGoesAtTheFirstWriteAndTheRowsStay)
 {
     for (const char* file : {"a/b.txt", "a/c/d.txt", "e.txt"})
         write_file(QString::fromLatin1(file));
@@ -98,19 +101,30 @@ TEST_F(IndexFixture, AFolderIndexFromBeforeGoesAtTheFirstWriteAndTheRowsStay)
     build_by_listing(*store_, root);
     const QStringList before = indexed_paths(*store_, root);
     ASSERT_EQ(before.size(), 5);
-    store_.reset();
-    // A file as an older version left it: a folder index beside the unique one.
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
-    sqlite_cli(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_dir ON files(dir)"));
-    const QString index_of_folders = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='ix_files_dir'");
-    ASSERT_EQ(sqlite_cli(db, index_of_folders), QStringLiteral("1"));
+    const struct {
+        const char* name;
+        const char* make;
+    } old_indexes[] = {
+        {"ix_files_dir", "CREATE INDEX ix_files_dir ON files(dir)"},
+        {"ix_files_name", "CREATE INDEX ix_files_name ON files(name)"},
+    };
+    for (const auto& old : old_indexes) {
+        SCOPED_TRACE(old.name);
+        store_.reset();
+        sqlite_cli(db, QString::fromLatin1(old.make));
+        const QString is_there =
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='%1'").arg(QLatin1String(old.name));
+        ASSERT_EQ(sqlite_cli(db, is_there), QStringLiteral("1"));
 
-    store_ = std::make_unique<FileIndexStore>();
-    IndexConn conn = store_->write_conn(root);
-    EXPECT_EQ(conn->scalar(index_of_folders)->toLongLong(), 0);
-    EXPECT_EQ(conn->scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
-    conn.reset();
-    EXPECT_EQ(indexed_paths(*store_, root), before);
+        store_ = std::make_unique<FileIndexStore>();
+        IndexConn conn = store_->write_conn(root);
+        EXPECT_EQ(conn->scalar(is_there)->toLongLong(), 0);
+        EXPECT_EQ(conn->scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
+        conn.reset();
+        EXPECT_EQ(indexed_paths(*store_, root), before);
+        EXPECT_EQ(store_->count_files(root), 5);
+    }
 }
 
 TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)

@@ -143,8 +143,8 @@ TEST_F(IndexWriteFailures, AFinishingStepOnAFullDiskFailsTheRootsBuild)
 {
     const QString root = tree_path();
     for (const char* step : {"finalize_root_build.name_grams_start", "finalize_root_build.ix_files_kind",
-                             "finalize_root_build.ix_files_name", "finalize_root_build.commit1",
-                             "finalize_root_build.name_grams", "finalize_root_build.ready"}) {
+                             "finalize_root_build.commit1", "finalize_root_build.name_grams",
+                             "finalize_root_build.ready"}) {
         SCOPED_TRACE(step);
         fill_during(step);
         store_->create_pending(root);
@@ -237,22 +237,22 @@ TEST_F(IndexWriteFailures, AFailedFinishingStepIsReportedAndLeavesTheRootNotRead
     conn->execute(QStringLiteral("BEGIN"));
     FileIndexStore::insert_batch(*conn, root, true, test::list_tree_rows(root, true));
     std::exception_ptr failure;
-    fill_during("finalize_root_build.ix_files_name");
+    fill_during("finalize_root_build.ix_files_kind");
     FileIndexStore::finalize_root_build(*conn, rid, true, nullptr, nullptr, &failure);
     ASSERT_TRUE(failure);
     EXPECT_EQ(index_failure_cause(failure), QStringLiteral("磁盘空间不足"));
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT ready FROM roots WHERE id=?"), {rid})->toInt(), 0);
 }
 
-// A writer's connection stamps the index and makes its name index when
+// A writer's connection stamps the index and makes its kind index when
 // either is missing: a disk that refuses those fails the writer with the
 // cause, and no writer goes on as if they had been made.
-TEST_F(IndexWriteFailures, AWriterWhoseStampOrNameIndexTheDiskRefusesFails)
+TEST_F(IndexWriteFailures, AWriterWhoseStampOrKindIndexTheDiskRefusesFails)
 {
     const QString root = tree_path();
     ASSERT_NO_FATAL_FAILURE(build_settled(root));
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
-    for (const char* undo : {"PRAGMA user_version=0", "DROP INDEX ix_files_name"}) {
+    for (const char* undo : {"PRAGMA user_version=0", "DROP INDEX ix_files_kind"}) {
         SCOPED_TRACE(undo);
         {
             auto raw = SqliteConnection::open(db);
@@ -269,7 +269,7 @@ TEST_F(IndexWriteFailures, AWriterWhoseStampOrNameIndexTheDiskRefusesFails)
     }
 }
 
-// Reads write nothing: on a full disk an index whose name index or stored
+// Reads write nothing: on a full disk an index whose kind index or stored
 // count is missing is still searched, counted and taken as valid, and the
 // next writer with room makes what was missing.
 TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
@@ -291,7 +291,7 @@ TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     {
         auto raw = SqliteConnection::open(db);
-        raw->execute(QStringLiteral("DROP INDEX ix_files_name"));
+        raw->execute(QStringLiteral("DROP INDEX ix_files_kind"));
         raw->execute(QStringLiteral("UPDATE roots SET count=0"));
         raw->commit();
         raw->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -307,10 +307,10 @@ TEST_F(IndexWriteFailures, AReadOnAFullDiskWritesNothingAndGivesItsRows)
         while (store_->has_running_threads())
             QThread::msleep(5);
     }
-    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='ix_files_name'")),
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='ix_files_kind'")),
               QStringLiteral("0"));
     store_->write_conn(root);
-    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='ix_files_name'")),
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='ix_files_kind'")),
               QStringLiteral("1"));
 }
 

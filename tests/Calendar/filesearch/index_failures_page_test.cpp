@@ -102,7 +102,7 @@ protected:
     {
         make_page();
         FileIndexStore::set_finishing_step_hook([](const char* step) {
-            if (qstrcmp(step, "finalize_root_build.ix_files_name") == 0)
+            if (qstrcmp(step, "finalize_root_build.ix_files_kind") == 0)
                 FullDisk::fill(file_index_dir());
         });
         search_now(QStringLiteral("file_"));
