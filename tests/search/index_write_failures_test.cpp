@@ -142,9 +142,9 @@ protected:
 TEST_F(IndexWriteFailures, AFinishingStepOnAFullDiskFailsTheRootsBuild)
 {
     const QString root = tree_path();
-    for (const char* step : {"finalize_root_build.name_grams_start", "finalize_root_build.ix_files_kind",
-                             "finalize_root_build.commit1", "finalize_root_build.name_grams",
-                             "finalize_root_build.ready"}) {
+    for (const char* step :
+         {"finalize_root_build.name_grams_start", "finalize_root_build.ix_files_kind", "finalize_root_build.commit1",
+          "finalize_root_build.name_grams", "finalize_root_build.ready"}) {
         SCOPED_TRACE(step);
         fill_during(step);
         store_->create_pending(root);
