@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
@@ -18,6 +19,8 @@ std::string full_prefix;    // "" while the disk has room
 std::string bounded_prefix; // the folder of a disk of a given size, "" for none
 long long bound_bytes = -1; // that size; below 0 only measured
 long long peak_bytes = 0;   // the largest the folder was together
+// Set while a test looks at the writes.
+std::function<void(const std::string&)> write_watch;
 
 // The folder's files together; `path` counts as `path_size` long.
 long long folder_bytes(const std::string& folder, const std::string& path, long long path_size)
@@ -81,6 +84,13 @@ int shim_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off)
 {
     sqlite3_file* real = real_of(f);
     const std::string& path = reinterpret_cast<ShimFile*>(f)->path;
+    std::function<void(const std::string&)> watch;
+    {
+        std::lock_guard guard(full_mutex);
+        watch = write_watch;
+    }
+    if (watch)
+        watch(path);
     sqlite3_int64 size = 0;
     const bool sized = real->pMethods->xFileSize(real, &size) == SQLITE_OK;
     const bool grows = !sized || off + amt > size;
@@ -311,6 +321,13 @@ long long FullDisk::peak()
 {
     std::lock_guard guard(full_mutex);
     return peak_bytes;
+}
+
+void FullDisk::watch_writes(std::function<void(const std::string& path)> watch)
+{
+    register_shim();
+    std::lock_guard guard(full_mutex);
+    write_watch = std::move(watch);
 }
 
 } // namespace brindle::test

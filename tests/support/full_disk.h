@@ -6,8 +6,12 @@
 // go through. A disk of a given size refuses a write that would make the
 // folder's files together longer than that size. It works as SQLite's default file layer (forwarding everything
 // to the one it replaces), so a connection opened after install() sees the
-// disk fill whenever that happens.
+// disk fill whenever that happens. It can also tell a test of each write
+// as it is about to be made, to see what else runs meanwhile.
 #include <QString>
+
+#include <functional>
+#include <string>
 
 namespace brindle::test {
 
@@ -25,6 +29,9 @@ public:
     static void bound(const QString& folder, long long bytes);
     // The largest the folder's files were together since bound().
     static long long peak();
+    // Calls `watch` with the file's path on the writing thread before each
+    // write is made; empty stops it. The write waits for `watch` to return.
+    static void watch_writes(std::function<void(const std::string& path)> watch);
 };
 
 // Frees the disk when the scope ends.

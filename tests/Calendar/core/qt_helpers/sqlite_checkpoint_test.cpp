@@ -1,5 +1,7 @@
 #include "Calendar/core/sqlite_checkpoint.h"
+#include "Calendar/core/sqlite_connection.h"
 #include "Calendar/core/sqlite_write_gate.h"
+#include "support/full_disk.h"
 #include "support/temp_data_dir.h"
 
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -178,6 +181,41 @@ TEST_F(SqliteCheckpoint, ATruncationWaitingForAReaderLetsAWriterOfTheProgramGoFi
     checkpoint.join();
     EXPECT_TRUE(emptied.load());
     EXPECT_EQ(QFileInfo(wal_).size(), 0);
+}
+
+// A commit lets go of the writers' turn before it folds the log back into
+// the file: another writer of the program gets the turn while the copy
+// runs, and never waits for it.
+TEST_F(SqliteCheckpoint, ACommitLetsTheWritersTurnGoBeforeItsCheckpointCopiesTheLog)
+{
+    test::FullDisk::install();
+    const std::shared_ptr<SqliteWriteGate> gate = SqliteWriteGate::for_file(db_);
+    const std::unique_ptr<SqliteConnection> conn = SqliteConnection::open(db_);
+    conn->execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    conn->set_write_gate(gate);
+    conn->set_log_checkpoint_pages(1);
+    conn->execute(QStringLiteral("CREATE TABLE t(x TEXT)"));
+    conn->commit();
+
+    // Only a checkpoint writes the file itself in WAL mode: while it does,
+    // another thread looks for the turn without waiting.
+    std::vector<SqliteWriteGate::Taken> looks;
+    test::FullDisk::watch_writes([&](const std::string& path) {
+        if (!QString::fromStdString(path).endsWith(QStringLiteral("/index.db")))
+            return;
+        std::thread look([&] {
+            looks.push_back(gate->take(SqliteWriteGate::Clock::now()));
+            if (looks.back() == SqliteWriteGate::Taken::yes)
+                gate->release();
+        });
+        look.join();
+    });
+    conn->execute(QStringLiteral("INSERT INTO t VALUES(hex(randomblob(2000)))"));
+    conn->commit();
+    test::FullDisk::watch_writes({});
+    ASSERT_FALSE(looks.empty()) << "the commit did not fold the log back";
+    for (const SqliteWriteGate::Taken taken : looks)
+        EXPECT_EQ(taken, SqliteWriteGate::Taken::yes);
 }
 
 TEST_F(SqliteCheckpoint, RollbackJournalDatabaseIsTrueAndNonDatabaseIsFalse)
