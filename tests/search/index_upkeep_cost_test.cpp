@@ -10,8 +10,10 @@
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 #include "search/inotify_watch_table.h"
+#include "search/upkeep_connection.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <functional>
 #include <map>
@@ -247,14 +249,21 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
     monitor.setObjectName(QStringLiteral("idle_monitor"));
     start_thread(&monitor);
     const auto listed = [&](const QString& name) { return store_->iter_filter(root, {name}).next().has_value(); };
+    QElapsedTimer since_change;
     ASSERT_TRUE(until([&] {
         write_file(QStringLiteral("probe.txt"));
+        since_change.start();
         QThread::msleep(20);
         return monitor.watching() && listed(QStringLiteral("probe.txt"));
     }));
     // The probes written last may still be on their way through the monitor
-    // (on a busy machine for a while); its one look a second at the connection stays.
+    // (on a busy machine for a while), and a few seconds after the last change
+    // it writes the folders' signatures once, which on a disk busy with other
+    // work may block it many times: the spell counted begins after both. Its
+    // one look a second at the connection stays.
     ASSERT_GE(wake_ups_of(QStringLiteral("idle_monitor")), 0) << "the monitor's thread was not found";
+    const qint64 quiet_step_ms = qint64((UpkeepConnection::QUIET_SECONDS + UpkeepConnection::CHECK_SECONDS) * 1000);
+    ASSERT_TRUE(until([&] { return since_change.elapsed() > quiet_step_ms; }, int(quiet_step_ms) + 10000));
     ASSERT_TRUE(settles(QStringLiteral("idle_monitor"), 2)) << "the monitor never went quiet";
     constexpr int kSeconds = 3;
     const qint64 before = wake_ups_of(QStringLiteral("idle_monitor"));
