@@ -10,14 +10,14 @@
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 #include "search/inotify_watch_table.h"
-#include "search/upkeep_connection.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -249,28 +249,35 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
     monitor.setObjectName(QStringLiteral("idle_monitor"));
     start_thread(&monitor);
     const auto listed = [&](const QString& name) { return store_->iter_filter(root, {name}).next().has_value(); };
-    QElapsedTimer since_change;
     ASSERT_TRUE(until([&] {
         write_file(QStringLiteral("probe.txt"));
-        since_change.start();
         QThread::msleep(20);
         return monitor.watching() && listed(QStringLiteral("probe.txt"));
     }));
     // The probes written last may still be on their way through the monitor
-    // (on a busy machine for a while), and a few seconds after the last change
-    // it writes the folders' signatures once, which on a disk busy with other
-    // work may block it many times: the spell counted begins after both. Its
-    // one look a second at the connection stays.
+    // (on a busy machine for a while); its one look a second at the connection stays.
     ASSERT_GE(wake_ups_of(QStringLiteral("idle_monitor")), 0) << "the monitor's thread was not found";
-    const qint64 quiet_step_ms = qint64((UpkeepConnection::QUIET_SECONDS + UpkeepConnection::CHECK_SECONDS) * 1000);
-    ASSERT_TRUE(until([&] { return since_change.elapsed() > quiet_step_ms; }, int(quiet_step_ms) + 10000));
     ASSERT_TRUE(settles(QStringLiteral("idle_monitor"), 2)) << "the monitor never went quiet";
+    // The monitor wakes, as it must, for each change of the mount table, which
+    // other processes (other tests among them) make as they please: the spell
+    // counted is one in which the table stayed as it was.
     constexpr int kSeconds = 3;
-    const qint64 before = wake_ups_of(QStringLiteral("idle_monitor"));
-    QThread::sleep(kSeconds);
-    const qint64 woke = wake_ups_of(QStringLiteral("idle_monitor")) - before;
+    const auto mount_table = [] {
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    };
+    std::optional<qint64> woke;
+    for (int spell = 0; spell < 20 && !woke; ++spell) {
+        const QByteArray mounts = mount_table();
+        const qint64 before = wake_ups_of(QStringLiteral("idle_monitor"));
+        QThread::sleep(kSeconds);
+        const qint64 after = wake_ups_of(QStringLiteral("idle_monitor"));
+        if (mount_table() == mounts)
+            woke = after - before;
+    }
+    ASSERT_TRUE(woke) << "the mount table never stayed the same for " << kSeconds << " s";
     // A 50 ms poll wakes 60 times in this spell.
-    EXPECT_LE(woke, 5 * kSeconds) << woke << " wake-ups in " << kSeconds << " s";
+    EXPECT_LE(*woke, 5 * kSeconds) << *woke << " wake-ups in " << kSeconds << " s";
     write_file(QStringLiteral("after.txt"));
     EXPECT_TRUE(until([&] { return listed(QStringLiteral("after.txt")); }));
     monitor.cancel();
