@@ -15,10 +15,12 @@ inline constexpr int INDEX_SCHEMA_VERSION = 2;
 const char* index_schema_tables_sql();
 const char* index_unique_files_sql();
 
-// Creates the indexes over files (kind, unique) that are missing,
-// unless a build of the file is running (a root not ready yet): the build
-// makes them once, at its end, and a writer opening meanwhile never makes
-// them in its stead over all the rows. Looks before it writes.
+// Drops the indexes of a file from before that no query uses (of the
+// folders, of the names), and creates the indexes over files (kind, unique)
+// that are missing, unless a build of the file is running (a root not
+// ready yet): the build makes them once, at its end, and a writer opening
+// meanwhile never makes them in its stead over all the rows. Looks before
+// it writes.
 void ensure_files_indexes(SqliteConnection& conn);
 
 // The file is stamped with this version, in WAL mode, and holds every table
