@@ -12,7 +12,9 @@
 // shown result current: one change monitor per drive edits rows in place,
 // a directory watcher serves drives whose monitor failed, and a periodic
 // verification catches what both miss.
+#include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/live_row_plan.h"
+#include "Calendar/filesearch/paced_calls.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/search_settings.h"
 #include "Calendar/filesearch/verified_spells.h"
@@ -457,6 +459,10 @@ private:
     // The cause a job reported before its end, by job number: its end then
     // shows the error instead of a completed result.
     std::optional<std::pair<qint64, QString>> filter_failure_;
+    // The worker's rows, failures and ends, in the order it sent them: a
+    // query of thousands of rows fills the list over several turns of the
+    // event loop instead of holding it in one.
+    PacedCalls filter_replies_{FILTER_REPLY_BUDGET_MS};
     // The job whose rows came while a name was being edited: none of them
     // are shown, and the pass waiting in pass_after_edit_ runs it again.
     qint64 edit_dropped_filter_seq_ = 0;

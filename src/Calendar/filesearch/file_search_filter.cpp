@@ -33,14 +33,18 @@ FileFilterThread* FileSearchFeature::_get_filter_worker()
         return filter_worker_.get();
     filter_worker_ = std::make_unique<FileFilterThread>(file_index_.get(), filter_cancel_);
     connect(filter_worker_.get(), &FileFilterThread::batch_ready, this,
-            safe_slot(QStringLiteral("FileSearchFeature._on_filter_batch"),
-                      [this](const FileResultBatch& rows, qint64 seq) { _on_filter_batch(rows, seq); }));
-    connect(filter_worker_.get(), &FileFilterThread::job_failed, this,
-            [this](qint64 seq, const QString& why) { filter_failure_ = std::make_pair(seq, why); });
-    connect(
-        filter_worker_.get(), &FileFilterThread::job_done, this,
-        safe_slot(QStringLiteral("FileSearchFeature._on_filter_job_done"),
-                  [this](qint64 total, qint64 seq, const QString& mode) { _on_filter_job_done(total, seq, mode); }));
+            [this](const FileResultBatch& rows, qint64 seq) {
+                filter_replies_.run(safe_slot(QStringLiteral("FileSearchFeature._on_filter_batch"),
+                                              [this, rows, seq] { _on_filter_batch(rows, seq); }));
+            });
+    connect(filter_worker_.get(), &FileFilterThread::job_failed, this, [this](qint64 seq, const QString& why) {
+        filter_replies_.run([this, seq, why] { filter_failure_ = std::make_pair(seq, why); });
+    });
+    connect(filter_worker_.get(), &FileFilterThread::job_done, this,
+            [this](qint64 total, qint64 seq, const QString& mode) {
+                filter_replies_.run(safe_slot(QStringLiteral("FileSearchFeature._on_filter_job_done"),
+                                              [this, total, seq, mode] { _on_filter_job_done(total, seq, mode); }));
+            });
     return filter_worker_.get();
 }
 
