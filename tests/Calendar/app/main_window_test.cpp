@@ -428,6 +428,9 @@ public:
 TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
 {
     test::TempDataDir data;
+    // The close's budget stands still: on a loaded machine its saves could
+    // spend it before the workers' waits, which then wait for nothing.
+    const StillClock clock;
     auto log = std::make_shared<CallLog>();
     StopFlagThread spark, kline, idle;
     spark.start();

@@ -9,6 +9,7 @@
 #include "Calendar/marketdata/market_endpoints.h"
 #include "market/ui/market_chart_window.h"
 #include "market/ui/market_page.h"
+#include "support/hand_clock_deadline.h"
 #include "support/temp_data_dir.h"
 #include "window_clicks.h"
 
@@ -76,6 +77,9 @@ TEST_F(MarketPageWiringTest, ClosingTheWindowStopsTheChartWorkerAndClosesTheChar
     ASSERT_TRUE(chart->isVisible());
     ASSERT_TRUE(chart->worker());
     QPointer<MarketChartWorker> worker = chart->worker();
+    // The close's budget stands still: on a loaded machine its saves could
+    // spend it before the worker's wait, which then waits for nothing.
+    const test::HandClockDeadline clock;
     window_->close();
     EXPECT_FALSE(chart->isVisible());
     ASSERT_TRUE(worker);
