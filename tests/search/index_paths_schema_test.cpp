@@ -138,7 +138,8 @@ TEST_F(IndexFixture, AnIndexWithTheOldPageSizeKeepsItAndItsRows)
     const QStringList before = indexed_paths(*store_, root);
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     store_.reset();
-    sqlite_cli(db, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; PRAGMA journal_mode=WAL"));
+    sqlite_cli(db,
+               QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; PRAGMA journal_mode=WAL"));
     ASSERT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA page_size")), QStringLiteral("8192"));
 
     store_ = std::make_unique<FileIndexStore>();
