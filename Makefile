@@ -39,12 +39,14 @@ lint: lint-format configure
 
 # Each test runs once: a test that fails fails the suite.
 # The sanitizer build's tests run after the normal ones, so that a plain fault
-# is reported by the quicker build first. Its compiles, and the lint's parse
+# is reported by the quicker build first. The normal build runs alone: it
+# keeps every core busy to its end, and compiles beside it only took their
+# share of its cores and their caches (on 2 cores it took 625 s beside them,
+# 455 s alone). Then the sanitizer build's compiles, and the lint's parse
 # checks (which need nothing of the normal build but its moc step: they make
-# their own precompiled headers), start at once at a low priority, beside the
-# normal build and then its tests: they fill the cores the build's last
-# links and long batches leave idle, and the tests' waits on timers, servers
-# and child processes. Nice 10, not 19: against the build and the tests it
+# their own precompiled headers), start at a low priority beside the normal
+# tests: they fill the cores the tests' waits on timers, servers and child
+# processes leave idle. Nice 10, not 19: against the tests it
 # takes a tenth of a core at most, while against a job of the lowest priority
 # elsewhere on the machine it keeps nine tenths of the idle cores, where nice
 # 19 would share them half and half. Once the normal tests end, what is left
@@ -58,10 +60,10 @@ lint: lint-format configure
 # or test, or make stopped, stops both.
 test: lint-format configure configure-sanitize
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target brindle_lint_prepare
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@nice -n 10 ninja -C $(SANITIZE_DIR) -j $(JOBS) >$(SANITIZE_DIR)/build.log 2>&1 & compiles=$$!; \
 	nice -n 10 bash scripts/lint.sh parse $(BUILD_DIR) $(JOBS) >$(BUILD_DIR)/lint.log 2>&1 & checks=$$!; \
 	trap 'kill $$compiles $$checks 2>/dev/null' EXIT INT TERM; \
-	cmake --build $(BUILD_DIR) -j $(JOBS) || exit 1; \
 	(cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600) || exit 1; \
 	bash scripts/unnice-build.sh $$compiles; \
 	wait $$compiles; \

@@ -5,12 +5,12 @@
 # whole test suite, then the same for the sanitizer build, and the lint's
 # parse checks beside the sanitizer build's tests; prints wall time and CPU
 # seconds (user + system) for each step. As in `make test`, the sanitizer
-# build compiles and the parse checks run beside the normal build and tests,
-# each at a low priority (nice 10); what is left of the sanitizer build when
-# the normal tests end goes on at normal priority, and what is left of the
-# checks once the sanitizer build's tests end. A lint finding or
-# a failed test is printed and the steps go on, so that such a commit can
-# still be measured (the script then exits 1).
+# build compiles and the parse checks run beside the normal tests, once the
+# normal build is done, each at a low priority (nice 10); what is left of
+# the sanitizer build when the normal tests end goes on at normal priority,
+# and what is left of the checks once the sanitizer build's tests end. A
+# lint finding or a failed test is printed and the steps go on, so that such
+# a commit can still be measured (the script then exits 1).
 #
 #   scripts/build-cost.sh              # JOBS = number of cores
 #   JOBS=2 scripts/build-cost.sh       # what a 2-core CI machine would see
@@ -68,10 +68,13 @@ step configure bash -c "cmake --preset normal -B build >'$work/configure.log' 2>
 step lint-fmt bash -c "bash scripts/lint.sh format >'$work/lint.log' 2>&1 || { echo 'lint: the layout has findings:'; head -20 '$work/lint.log'; touch '$work/tests-failed'; }"
 if [ "${SANITIZE:-1}" = 1 ]; then
   # As make test does: the sanitizer build compiles and the parse checks run
-  # beside the normal build and tests at a low priority. Their lines give
-  # their own CPU and the wall time each adds after the tests it runs beside.
+  # beside the normal tests at a low priority. Their lines give their own
+  # CPU and the wall time each adds after the tests it runs beside.
   step san-conf bash -c "cmake --preset sanitize -B build-sanitize >'$work/configure-sanitize.log' 2>&1 || { tail -40 '$work/configure-sanitize.log'; exit 1; }"
   step lint-prep bash -c "cmake --build build -j $JOBS --target brindle_lint_prepare >'$work/lint-prepare.log' 2>&1 || { tail -40 '$work/lint-prepare.log'; exit 1; }"
+fi
+step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
+if [ "${SANITIZE:-1}" = 1 ]; then
   san_t0=$(date +%s.%N)
   /usr/bin/time -f '%U %S' -o "$work/san-build.time" \
     nice -n 10 bash -c "echo \$\$ >'$work/san-build.pid'; exec ninja -C build-sanitize -j $JOBS" \
@@ -82,7 +85,6 @@ if [ "${SANITIZE:-1}" = 1 ]; then
     >"$work/lint-parse.log" 2>&1 &
   checks=$!
 fi
-step build bash -c "cmake --build build -j $JOBS >'$work/build.log' 2>&1 || { tail -40 '$work/build.log'; exit 1; }"
 step test bash -c "cd build && ctest -j $JOBS --timeout 600 --output-on-failure >'$work/ctest.log' 2>&1 || { tail -40 '$work/ctest.log'; touch '$work/tests-failed'; }"
 tests_end=$(date +%s.%N)
 tail -3 "$work/ctest.log" | head -1
@@ -96,7 +98,7 @@ if [ "${SANITIZE:-1}" = 1 ]; then
   read -r user sys <"$work/san-build.time"
   after=$(echo "$san_t1 - $tests_end" | bc)
   if [ "$(echo "$after < 0" | bc)" = 1 ]; then after=0; fi
-  printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)  %.1f s in all, from the start of the build\n' \
+  printf '%-10s wall %8.1f s   cpu %8.1f s (user %8.1f  sys %7.1f)  %.1f s in all, from the end of the normal build\n' \
     san-build "$after" "$(echo "$user + $sys" | bc)" "$user" "$sys" "$(echo "$san_t1 - $san_t0" | bc)" \
     | tee -a "$work/summary"
   step san-test bash -c "cd build-sanitize && ctest -j $JOBS --timeout 1200 --output-on-failure >'$work/ctest-sanitize.log' 2>&1 || { tail -40 '$work/ctest-sanitize.log'; touch '$work/tests-failed'; }"
