@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -286,7 +287,15 @@ TEST_F(HolidaySettingsDialogTest, AWaitOnASilentServerShowsItsSecondsAndIsCancel
         const QByteArray settings = test::read_bytes(hs::settings_file());
         EXPECT_FALSE(s.widgets().cancel_btn->isHidden());
         EXPECT_TRUE(s.widgets().cancel_btn->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.widgets().progress->text().contains("（已等待 2 秒）"); }, 20000));
+        // The line shows the seconds at each tick of its timer: a tick late
+        // on a loaded machine goes from 1 straight to 3.
+        const QRegularExpression waited(QStringLiteral("（已等待 (\\d+) 秒）"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRegularExpressionMatch m = waited.match(s.widgets().progress->text());
+                return m.hasMatch() && m.captured(1).toInt() >= 2;
+            },
+            20000));
         EXPECT_TRUE(s.widgets().progress->text().startsWith("正在联网更新法定假日（当年 + 次年）…"));
         EXPECT_FALSE(held.empty());
         s.widgets().cancel_btn->click();
