@@ -134,7 +134,7 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optiona
     raw->execute(QStringLiteral("PRAGMA cache_size=-2000"));
     if (write && !index_schema_in_place(*raw, path)) {
         // The page size only takes on a new file, so it goes before WAL.
-        raw->execute(QStringLiteral("PRAGMA page_size=%1").arg(PAGE_BYTES));
+        raw->execute(QStringLiteral("PRAGMA page_size=8192"));
         // Freed pages can then be given back in small steps at quiet moments
         // (give_back_free_pages); an older file takes it at its next VACUUM.
         // Only a new file: on one that holds tables the setting is a write.

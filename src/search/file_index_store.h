@@ -47,12 +47,6 @@ using IndexConn = std::shared_ptr<SqliteConnection>;
 class FileIndexStore {
 public:
     static constexpr int SCHEMA_VERSION = 2;
-    // The page size of a new index file. A change of a file in use writes
-    // whole pages, twice (to the log, then back into the file), and a change
-    // of a few rows touches a page of each of the files' b-trees: a small
-    // page halves what each change writes. A file made with another size
-    // keeps it.
-    static constexpr int PAGE_BYTES = 4096;
     static constexpr int BUILD_BATCH = 5000;
     static constexpr int DIR_CACHE_CAP = 20000;
     // Row ids per write of a rebuilt root's old rows: a few tens of

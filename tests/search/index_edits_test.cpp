@@ -352,7 +352,7 @@ TEST_F(IndexEdits, TheCompactionAfterABuildRunsOnlyWhereManyPagesAreFree)
 TEST_F(IndexEdits, TheCompactionRunsOnlyWhereTheFreePagesAreWorthAWrite)
 {
     using C = FileIndexStore::Compaction;
-    constexpr qint64 kPage = FileIndexStore::PAGE_BYTES;
+    constexpr qint64 kPage = 8192;
     const qint64 floor_pages = FileIndexStore::FREE_BYTES_GIVEN_BACK / kPage;
     const qint64 whole_pages = FileIndexStore::WHOLE_VACUUM_MOST_BYTES / kPage;
     const struct {

@@ -80,7 +80,7 @@ TEST_F(IndexFixture, WriteConnectionSetsUpTheFileAsDecided)
     build_by_listing(*store_, root);
     const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
     EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA user_version")), QStringLiteral("2"));
-    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA page_size")), QString::number(FileIndexStore::PAGE_BYTES));
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA page_size")), QStringLiteral("8192"));
     EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     EXPECT_EQ(sqlite_cli(db,
@@ -125,31 +125,6 @@ TEST_F(IndexFixture, AnIndexFromBeforeThatServesNoQueryGoesAtTheFirstWriteAndThe
         EXPECT_EQ(indexed_paths(*store_, root), before);
         EXPECT_EQ(store_->count_files(root), 5);
     }
-}
-
-// A file from before, made with larger pages, is kept as it is: its rows
-// serve, and nothing writes it again for a page size.
-TEST_F(IndexFixture, AnIndexWithTheOldPageSizeKeepsItAndItsRows)
-{
-    for (const char* file : {"a/b.txt", "e.txt"})
-        write_file(QString::fromLatin1(file));
-    const QString root = tree_path();
-    build_by_listing(*store_, root);
-    const QStringList before = indexed_paths(*store_, root);
-    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
-    store_.reset();
-    sqlite_cli(db,
-               QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; PRAGMA journal_mode=WAL"));
-    ASSERT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA page_size")), QStringLiteral("8192"));
-
-    store_ = std::make_unique<FileIndexStore>();
-    EXPECT_TRUE(store_->cache_valid(root, true));
-    write_file(QStringLiteral("f.txt"));
-    store_->update_file_record(root, {}, QStringLiteral("f.txt"), 1, 1.0, false, root);
-    EXPECT_EQ(indexed_paths(*store_, root).size(), before.size() + 1);
-    store_.reset();
-    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA page_size")), QStringLiteral("8192"));
-    EXPECT_EQ(sqlite_cli(db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
 TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
@@ -219,8 +194,8 @@ TEST_F(IndexFixture, DamagedDatabasesAreSetAsideAndBuiltAnew)
     {
         QFile f(db);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.seek((page - 1) * FileIndexStore::PAGE_BYTES);
-        f.write(QByteArray(FileIndexStore::PAGE_BYTES, '\xa5'));
+        f.seek((page - 1) * 8192);
+        f.write(QByteArray(8192, '\xa5'));
     }
     store_ = std::make_unique<FileIndexStore>();
     ASSERT_TRUE(QFile::exists(db));

@@ -412,7 +412,7 @@ TEST_F(IndexFixture, ManyNewFoldersInOneBatchShareItsCommit)
     for (int d = 0; d < kFolders; ++d)
         write_file(QStringLiteral("unpack/p%1/u.c").arg(d));
     EXPECT_TRUE(until([&] { return store_->count_files(root) == 3 + 2 * kFolders; })) << store_->count_files(root);
-    const qint64 frames = (QFileInfo(wal).size() - 32) / (FileIndexStore::PAGE_BYTES + 24);
+    const qint64 frames = (QFileInfo(wal).size() - 32) / (8192 + 24);
     EXPECT_LT(frames, kFolders);
     mon.cancel();
     mon.wait();
