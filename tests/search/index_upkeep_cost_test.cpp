@@ -14,11 +14,13 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
+#include <poll.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace brindle;
@@ -224,6 +226,30 @@ qint64 wake_ups_of(const QString& thread_name)
     return -1;
 }
 
+// Whether the mount table changed at all since this was made, even where the
+// change was undone since: the kernel flags any change to each open file of
+// the table, and the flag stays up until a poll takes it.
+class MountTableChanges {
+public:
+    MountTableChanges() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) { }
+    ~MountTableChanges()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MountTableChanges(const MountTableChanges&) = delete;
+    MountTableChanges& operator=(const MountTableChanges&) = delete;
+
+    bool none() const
+    {
+        pollfd p{fd_, POLLPRI, 0};
+        return fd_ >= 0 && ::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLPRI | POLLERR));
+    }
+
+private:
+    int fd_;
+};
+
 // Waits until a second goes by in which the thread wakes at most `most`
 // times: what it was still doing has ended. False when that never comes.
 bool settles(const QString& thread_name, qint64 most)
@@ -260,24 +286,24 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
     ASSERT_TRUE(settles(QStringLiteral("idle_monitor"), 2)) << "the monitor never went quiet";
     // The monitor wakes, as it must, for each change of the mount table, which
     // other processes (other tests among them) make as they please: the spell
-    // counted is one in which the table stayed as it was.
+    // counted are seconds in which the table never changed, not even for a
+    // mount taken away again before the second's end.
     constexpr int kSeconds = 3;
-    const auto mount_table = [] {
-        QFile table(QStringLiteral("/proc/self/mountinfo"));
-        return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
-    };
-    std::optional<qint64> woke;
-    for (int spell = 0; spell < 20 && !woke; ++spell) {
-        const QByteArray mounts = mount_table();
+    qint64 woke = 0;
+    int counted = 0;
+    for (int second = 0; second < 60 && counted < kSeconds; ++second) {
+        const MountTableChanges mounts;
         const qint64 before = wake_ups_of(QStringLiteral("idle_monitor"));
-        QThread::sleep(kSeconds);
+        QThread::sleep(1);
         const qint64 after = wake_ups_of(QStringLiteral("idle_monitor"));
-        if (mount_table() == mounts)
-            woke = after - before;
+        if (mounts.none()) {
+            woke += after - before;
+            ++counted;
+        }
     }
-    ASSERT_TRUE(woke) << "the mount table never stayed the same for " << kSeconds << " s";
-    // A 50 ms poll wakes 60 times in this spell.
-    EXPECT_LE(*woke, 5 * kSeconds) << *woke << " wake-ups in " << kSeconds << " s";
+    ASSERT_EQ(counted, kSeconds) << "the mount table never stayed untouched for a second";
+    // A 50 ms poll wakes 60 times in these seconds.
+    EXPECT_LE(woke, 5 * kSeconds) << woke << " wake-ups in " << kSeconds << " s";
     write_file(QStringLiteral("after.txt"));
     EXPECT_TRUE(until([&] { return listed(QStringLiteral("after.txt")); }));
     monitor.cancel();
