@@ -10,17 +10,16 @@
 #include "search/index_verify_thread.h"
 #include "search/index_test_support.h"
 #include "search/inotify_watch_table.h"
+#include "search/mount_points_watch.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <sqlite3.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace brindle;
@@ -226,29 +225,14 @@ qint64 wake_ups_of(const QString& thread_name)
     return -1;
 }
 
-// Whether the mount table changed at all since this was made, even where the
-// change was undone since: the kernel flags any change to each open file of
-// the table, and the flag stays up until a poll takes it.
-class MountTableChanges {
-public:
-    MountTableChanges() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) { }
-    ~MountTableChanges()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    MountTableChanges(const MountTableChanges&) = delete;
-    MountTableChanges& operator=(const MountTableChanges&) = delete;
-
-    bool none() const
-    {
-        pollfd p{fd_, POLLPRI, 0};
-        return fd_ >= 0 && ::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLPRI | POLLERR));
-    }
-
-private:
-    int fd_;
-};
+// Whether the mount table stayed untouched since `watch` was made, even by a
+// change undone since: the kernel flags any change to each open file of the
+// table, and the flag stays up until a poll takes it.
+bool untouched_since(const MountPointsWatch& watch)
+{
+    pollfd p{watch.fd(), POLLPRI, 0};
+    return watch.fd() >= 0 && ::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLPRI | POLLERR));
+}
 
 // Waits until a second goes by in which the thread wakes at most `most`
 // times: what it was still doing has ended. False when that never comes.
@@ -292,11 +276,11 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
     qint64 woke = 0;
     int counted = 0;
     for (int second = 0; second < 60 && counted < kSeconds; ++second) {
-        const MountTableChanges mounts;
+        const MountPointsWatch mounts;
         const qint64 before = wake_ups_of(QStringLiteral("idle_monitor"));
         QThread::sleep(1);
         const qint64 after = wake_ups_of(QStringLiteral("idle_monitor"));
-        if (mounts.none()) {
+        if (untouched_since(mounts)) {
             woke += after - before;
             ++counted;
         }
