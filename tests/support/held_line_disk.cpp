@@ -2,6 +2,7 @@
 
 #include "Calendar/core/atomic_file.h"
 #include "Calendar/core/deferred_writes.h"
+#include "Calendar/core/startup_log.h"
 
 #include <QFile>
 #include <QThread>
@@ -13,6 +14,10 @@ namespace brindle::test {
 
 HeldLineDisk::HeldLineDisk()
 {
+    // The start-up log's marks are written by a writer of their own, outside
+    // the line and with no save held: those made so far are written first,
+    // so that a write held here is one of the line's.
+    _flush_startup_marks();
     _set_atomic_write_fault([this, owner = std::this_thread::get_id()](AtomicWriteStep step) {
         if (step != AtomicWriteStep::create)
             return 0;

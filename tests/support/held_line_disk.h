@@ -1,6 +1,8 @@
 #pragma once
 // A disk as slow as the test likes, for the line of writes: every write made
-// off the thread that made it is held at its first step until released;
+// off the thread that made it is held at its first step until released (the
+// start-up log's marks made before are written first, since its writer is
+// not in the line);
 // writes on that thread go through at once and are counted, since a save
 // that ought to have left the thread did not.
 #include <QString>
