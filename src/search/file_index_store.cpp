@@ -531,6 +531,7 @@ bool FileIndexStore::set_aside_damaged(const QString& partition, const QString& 
     damaged_partitions_.insert(partition);
     if (is_held(db)) {
         _log_note(QStringLiteral("FileIndexStore: %1 damaged (%2), still open, kept").arg(db, why));
+        free_wanted_.wake_all();
         return false;
     }
     for (const char* tail : {"", "-wal", "-shm"})
@@ -563,8 +564,11 @@ bool FileIndexStore::note_damage(const QString& root, const std::exception_ptr& 
 {
     if (!index_failure_is_damage(error))
         return false;
-    std::lock_guard guard(lock_);
-    damaged_partitions_.insert(_partition(root));
+    {
+        std::lock_guard guard(lock_);
+        damaged_partitions_.insert(_partition(root));
+    }
+    free_wanted_.wake_all();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "Calendar/core/sqlite_connection.h"
 #include "search/file_index_types.h"
 #include "search/lru_cache.h"
+#include "search/wake_listeners.h"
 
 #include <QHash>
 #include <QSet>
@@ -165,6 +166,11 @@ public:
     // or every file is being removed: a connection kept from one write to
     // the next lets go of it.
     bool wants_file_free(const QString& partition) const;
+    // Any thread: `wake` is called (on any thread, and must return at once)
+    // each time the store begins to want a file free, so that a kept
+    // connection lets go without looking on a timer. The token takes it away.
+    int listen_for_file_wanted_free(std::function<void()> wake) { return free_wanted_.add(std::move(wake)); }
+    void stop_listening_for_file_wanted_free(int token) { free_wanted_.remove(token); }
 
     // Streaming build.
     static qint64 _dir_id(SqliteConnection& conn, qint64 root_id, const QString& path, DirIdCache* cache = nullptr);
@@ -447,6 +453,7 @@ private:
     QThread* owner_thread_;       // the thread that made the store
     std::atomic<qint64> changes_begun_{0};
     std::atomic<qint64> changes_ended_{0};
+    WakeListeners free_wanted_;
 };
 
 } // namespace brindle

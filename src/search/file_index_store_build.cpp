@@ -189,11 +189,14 @@ void FileIndexStore::note_build_failure(const QString& root, const std::exceptio
     note_damage(root, error);
     if (!index_failure_is_full_disk(error))
         return;
-    std::lock_guard guard(lock_);
-    // Refused before its rows went: they are kept as they are.
-    if (entry_locked(root).rows_whole)
-        return;
-    afresh_partitions_.insert(_partition(root));
+    {
+        std::lock_guard guard(lock_);
+        // Refused before its rows went: they are kept as they are.
+        if (entry_locked(root).rows_whole)
+            return;
+        afresh_partitions_.insert(_partition(root));
+    }
+    free_wanted_.wake_all();
 }
 
 void FileIndexStore::begin_afresh(const QString& root, const QStringList& building)

@@ -119,6 +119,7 @@ void FileIndexStore::clear()
         std::lock_guard guard(open_files_->mutex);
         open_files_->clearing = done->get_future().share();
     }
+    free_wanted_.wake_all();
     auto remove = [this, earlier, edits_before, conns, done, files = open_files_] {
         while (threads_running(earlier) || !edits_->ended_through(edits_before))
             QThread::msleep(kClearLooksMs);

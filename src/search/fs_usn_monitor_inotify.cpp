@@ -210,14 +210,19 @@ bool FsUsnMonitorThread::run_inotify(QString* error)
             cover_roots(false);
     };
     while (!cancelled_.load()) {
-        pollfd p[4] = {
-            {fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {follow_->wake_fd(), POLLIN, 0}, {mounts.fd(), POLLPRI, 0}};
+        pollfd p[5] = {{fd, POLLIN, 0},
+                       {wake_fd_, POLLIN, 0},
+                       {follow_->wake_fd(), POLLIN, 0},
+                       {mounts.fd(), POLLPRI, 0},
+                       {upkeep_.gone_fd(), POLLIN, 0}};
         const bool look_again = !unlisted.isEmpty() || mounts.fd() < 0;
-        ::poll(p, 4, sleep_ms(look_again ? std::optional<double>(kLookAgainSeconds) : std::nullopt));
+        ::poll(p, 5, sleep_ms(look_again ? std::optional<double>(kLookAgainSeconds) : std::nullopt));
         if (p[1].revents & POLLIN) {
             std::uint64_t count = 0;
             (void)!::read(wake_fd_, &count, sizeof count);
         }
+        if ((p[1].revents | p[4].revents) & POLLIN)
+            upkeep_.tend(clock_());
         follow_->drain();
         // Builds that asked before this read: every change they made is
         // read once the queue is empty.

@@ -127,7 +127,7 @@ void FsUsnMonitorThread::wake() const
 int FsUsnMonitorThread::sleep_ms(std::optional<double> soon) const
 {
     const double now = clock_();
-    std::optional<double> due = upkeep_.next_due(now);
+    std::optional<double> due = upkeep_.next_due();
     if (!batch_.empty()) {
         // Just past the batch's wait, as flush_check() reads it.
         const double flush = last_write_ + flush_wait(batch_size()) + 0.001;
@@ -391,6 +391,17 @@ void FsUsnMonitorThread::work()
             monitor.watches_->close();
         }
     } end_follow{*this};
+    // The store's wish for a file free wakes the loop, which then lets go of
+    // the kept connection.
+    struct StoreWake {
+        FileIndexStore* store;
+        int token;
+        ~StoreWake()
+        {
+            if (store)
+                store->stop_listening_for_file_wanted_free(token);
+        }
+    } store_wake{store_, store_ ? store_->listen_for_file_wanted_free([this] { wake(); }) : 0};
     run_monitor();
 }
 

@@ -17,8 +17,10 @@
 // root's file system; a root that becomes another file system (a disk
 // mounted onto it or taken from under it) is walked again at once, then
 // usn_bulk. Between changes it sleeps on its descriptors (inotify, the
-// mount table, builds asking, its own wake-up): only a batch's wait and the
-// kept connection's checks (UpkeepConnection) set a time to wake.
+// mount table, builds asking, its own wake-up, which the store's wish for a
+// file free calls too, and the kept connection's file): only a batch's wait
+// and the kept connection's quiet spell and close (UpkeepConnection) set a
+// time to wake.
 // A root being built is followed from the start of its walk (BuildFollow):
 // its changes wait in memory, at most HELD_CAP, and go into the index once
 // its rows are committed; past the cap the root is walked again instead.

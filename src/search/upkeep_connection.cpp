@@ -44,6 +44,7 @@ SqliteConnection& UpkeepConnection::get(const QString& root, double now)
         // same pages, each written back once; the store's checkpoints fold
         // it back sooner.
         conn_->set_log_checkpoint_pages(LOG_PAGES);
+        gone_.watch(db);
         db_ = db;
         partition_ = partition;
     }
@@ -98,6 +99,7 @@ void UpkeepConnection::close()
 
 void UpkeepConnection::tend(double now)
 {
+    gone_.drain();
     if (!conn_)
         return;
     // Let go of at once, so that a new file can be made, or this one set
@@ -125,11 +127,11 @@ void UpkeepConnection::tend(double now)
     sqlite3_db_release_memory(conn_->handle());
 }
 
-std::optional<double> UpkeepConnection::next_due(double now) const
+std::optional<double> UpkeepConnection::next_due() const
 {
     if (!conn_)
         return std::nullopt;
-    double due = std::min(now + CHECK_SECONDS, last_use_ + IDLE_CLOSE_SECONDS);
+    double due = last_use_ + IDLE_CLOSE_SECONDS;
     if (!quiet_done_)
         due = std::min(due, last_use_ + QUIET_SECONDS);
     return due;

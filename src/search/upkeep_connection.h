@@ -8,9 +8,12 @@
 // LOG_PAGES (at a commit), by the store's checkpoints and when the
 // monitor ends, so a page that many changes wrote goes back to the file
 // once. It lets go of a file removed under it, or one the store wants
-// free (to set it aside, start it anew or remove it). A quiet spell is
-// when pages the changes freed are given back, and the cache's memory.
+// free (to set it aside, start it anew or remove it), as soon as it is told
+// (by its folder's watch, or the store's wake of the monitor): nothing looks
+// on a timer. A quiet spell is when pages the changes freed are given
+// back, and the cache's memory.
 #include "search/file_index_store.h"
+#include "search/index_file_gone_watch.h"
 #include "search/upkeep_row_writer.h"
 
 #include <QSet>
@@ -26,8 +29,6 @@ public:
     static constexpr int CACHE_KIB_MOST = 262144;
     // The log's length, in pages, at which a commit folds it back.
     static constexpr int LOG_PAGES = 8192;
-    // While kept, a file removed or wanted free is let go of within this.
-    static constexpr double CHECK_SECONDS = 1.0;
     // Quiet this long, it is closed: nothing then wakes the monitor.
     static constexpr double IDLE_CLOSE_SECONDS = 60.0;
     static constexpr double SIGNATURE_SECONDS = 30.0;
@@ -41,8 +42,12 @@ public:
     void drop()
     {
         conn_.reset();
+        gone_.clear();
         folder_ids_.clear();
     }
+    // Readable once the kept connection's file may have gone: the monitor
+    // then tends it.
+    int gone_fd() const { return gone_.fd(); }
     // The folder ids the connection's writes found.
     UpkeepFolderIds& folder_ids() { return folder_ids_; }
     // The folder's rows changed: its signature is to be cleared, so that the
@@ -58,8 +63,10 @@ public:
     void close();
     // At each turn of the monitor's loop.
     void tend(double now);
-    // When tend() has work next, by the same clock; none while nothing is kept.
-    std::optional<double> next_due(double now) const;
+    // When tend() has work next, by the same clock (a quiet spell's giving
+    // back, or the close after a minute without changes); none while
+    // nothing is kept.
+    std::optional<double> next_due() const;
 
 private:
     // Clears the noted signatures in a transaction of its own.
@@ -67,6 +74,7 @@ private:
 
     FileIndexStore* store_;
     IndexConn conn_;
+    IndexFileGoneWatch gone_;
     UpkeepFolderIds folder_ids_;
     QSet<qint64> unsigned_;
     // By the monitor's clock, when signatures were last cleared.

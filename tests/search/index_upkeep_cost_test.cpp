@@ -13,6 +13,7 @@
 #include "search/mount_points_watch.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <functional>
@@ -247,8 +248,9 @@ bool settles(const QString& thread_name, qint64 most)
         30000);
 }
 
-// With nothing changing the monitor sleeps: no poll on a short timer, only
-// its check of a kept connection, once a second. A change still comes in.
+// With nothing changing the monitor sleeps: no poll on a timer, not even
+// for the connection it keeps for a minute after a change, once that
+// connection's quiet spell is over. A change still comes in.
 TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
 {
     write_file(QStringLiteral("old.txt"));
@@ -259,15 +261,19 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
     monitor.setObjectName(QStringLiteral("idle_monitor"));
     start_thread(&monitor);
     const auto listed = [&](const QString& name) { return store_->iter_filter(root, {name}).next().has_value(); };
+    QElapsedTimer since_probe;
     ASSERT_TRUE(until([&] {
         write_file(QStringLiteral("probe.txt"));
+        since_probe.start();
         QThread::msleep(20);
         return monitor.watching() && listed(QStringLiteral("probe.txt"));
     }));
     // The probes written last may still be on their way through the monitor
-    // (on a busy machine for a while); its one look a second at the connection stays.
+    // (on a busy machine for a while), and the kept connection gives back
+    // its free pages once the last of them is a quiet spell old.
     ASSERT_GE(wake_ups_of(QStringLiteral("idle_monitor")), 0) << "the monitor's thread was not found";
-    ASSERT_TRUE(settles(QStringLiteral("idle_monitor"), 2)) << "the monitor never went quiet";
+    QThread::msleep(qMax<qint64>(0, qint64(UpkeepConnection::QUIET_SECONDS * 1000) + 1000 - since_probe.elapsed()));
+    ASSERT_TRUE(settles(QStringLiteral("idle_monitor"), 0)) << "the monitor never slept a whole second";
     // The monitor wakes, as it must, for each change of the mount table, which
     // other processes (other tests among them) make as they please: the spell
     // counted are seconds in which the table never changed, not even for a
@@ -286,8 +292,8 @@ TEST_F(IndexFixture, AMonitorSleepsWhileNothingChanges)
         }
     }
     ASSERT_EQ(counted, kSeconds) << "the mount table never stayed untouched for a second";
-    // A 50 ms poll wakes 60 times in these seconds.
-    EXPECT_LE(woke, 5 * kSeconds) << woke << " wake-ups in " << kSeconds << " s";
+    // A 50 ms poll wakes 60 times in these seconds, a look once a second 3 times.
+    EXPECT_LE(woke, 1) << woke << " wake-ups in " << kSeconds << " s";
     write_file(QStringLiteral("after.txt"));
     EXPECT_TRUE(until([&] { return listed(QStringLiteral("after.txt")); }));
     monitor.cancel();

@@ -348,7 +348,8 @@ TEST_F(IndexFixture, BatchesGrowWhileChangesKeepComingAndALoneChangeGoesAtOnce)
 // kept: the log and its shared memory stay beside the index, and the log
 // still holds the earlier changes, so a page both wrote goes back into the
 // file once, when the monitor ends. A file the store wants free (found
-// damaged) is let go of at the monitor's next turn.
+// damaged) is let go of as soon as the store wants it, and so is one
+// removed under the connection: the monitor looks at neither on a timer.
 TEST_F(IndexFixture, AChangeAfterAQuietSpellWritesThroughTheKeptConnectionAndLog)
 {
     write_file(QStringLiteral("old.txt"));
@@ -385,9 +386,22 @@ TEST_F(IndexFixture, AChangeAfterAQuietSpellWritesThroughTheKeptConnectionAndLog
         root, store_.get(), [root] { return QStringList{root}; }, {}, {}, true);
     Collected c;
     ASSERT_TRUE(watched(mon, c));
+    // Past the quiet spell nothing but the store's wish can wake the monitor.
+    QThread::msleep(int(UpkeepConnection::QUIET_SECONDS * 1000) + 1500);
+    ASSERT_TRUE(store_->is_held(db));
     ASSERT_TRUE(store_->note_damage(root, std::make_exception_ptr(SqliteError(SQLITE_CORRUPT, "malformed"))));
     EXPECT_TRUE(until([&] { return store_->set_aside_noted_damage(); }));
     EXPECT_FALSE(QFileInfo::exists(db));
+
+    // The next change makes the file anew; past its quiet spell it is
+    // removed by hand.
+    write_file(QStringLiteral("again.txt"));
+    ASSERT_TRUE(until([&] { return store_->is_held(db); }));
+    QThread::msleep(int(UpkeepConnection::QUIET_SECONDS * 1000) + 1500);
+    ASSERT_TRUE(store_->is_held(db));
+    for (const QString& file : {db, wal, db + QStringLiteral("-shm")})
+        QFile::remove(file);
+    EXPECT_TRUE(until([&] { return !store_->is_held(db); }));
     mon.cancel();
     mon.wait();
 }
