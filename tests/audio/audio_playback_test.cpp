@@ -76,6 +76,26 @@ public:
 
     QThread* thread() { return &thread_; }
 
+    // What the player's back end says of itself, read on the media thread:
+    // for a failure's message.
+    std::string describe(DeferredMediaPlayer* player)
+    {
+        QString text = QStringLiteral("no back end");
+        QMetaObject::invokeMethod(
+            player,
+            [&] {
+                if (const QObject* b = player->backend())
+                    text = QStringLiteral("state %1, status %2, error %3 \"%4\", position %5 ms")
+                               .arg(b->property("playbackState").toInt())
+                               .arg(b->property("mediaStatus").toInt())
+                               .arg(b->property("error").toInt())
+                               .arg(b->property("errorString").toString())
+                               .arg(b->property("position").toLongLong());
+            },
+            Qt::BlockingQueuedConnection);
+        return text.toStdString();
+    }
+
     // A player with a timetable port as its child, both on the media thread.
     std::pair<DeferredMediaPlayer*, QtMediaPlayerPort*> make_player()
     {
@@ -251,7 +271,9 @@ TEST_F(AudioThroughServer, ACourseFilePlaysToItsEndAndItsPositionMoves)
     const QString course = data_.file(QStringLiteral("lesson.wav"));
     write_tone_wav(course, {{660, 3.0}});
     schedule_player::ScheduleBackend backend;
-    backend.attach_players(media_.make_player().second, media_.make_player().second);
+    const auto [course_player, course_port] = media_.make_player();
+    backend.attach_players(course_port, media_.make_player().second);
+    test::SignalCounter missing(course_player, &DeferredMediaPlayer::audioOutputMissing);
 
     std::vector<int> positions;
     QElapsedTimer played;
@@ -270,8 +292,9 @@ TEST_F(AudioThroughServer, ACourseFilePlaysToItsEndAndItsPositionMoves)
     EXPECT_EQ(report->duration, 3.0);
     ASSERT_FALSE(positions.empty());
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    EXPECT_GE(positions.back(), 2);
+    EXPECT_GE(positions.back(), 2) << media_.describe(course_player);
     EXPECT_GE(windows_with(windows, 660), 8) << describe(windows);
+    EXPECT_EQ(missing.count(), 0) << "the play found no audio output";
 }
 
 TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPlayer)
