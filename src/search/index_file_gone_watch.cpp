@@ -33,15 +33,12 @@ void IndexFileGoneWatch::clear()
     drain();
 }
 
-bool IndexFileGoneWatch::drain()
+void IndexFileGoneWatch::drain()
 {
     if (fd_ < 0)
-        return false;
-    bool told = false;
+        return;
     alignas(inotify_event) char buf[4096];
-    while (::read(fd_, buf, sizeof buf) > 0)
-        told = true;
-    return told;
+    while (::read(fd_, buf, sizeof buf) > 0) { }
 }
 
 } // namespace brindle

@@ -20,8 +20,8 @@ public:
     // Watches the folder of `file` instead of the one before.
     void watch(const QString& file);
     void clear();
-    // Empties what was told; true when anything was.
-    bool drain();
+    // Empties what was told.
+    void drain();
 
 private:
     int fd_ = -1;
