@@ -382,6 +382,7 @@ private:
     // True when the files went; one still open stays noted.
     bool set_aside_damaged(const QString& partition, const QString& why);
     static bool held_in(OpenFiles& files, const QString& db_path);
+    static bool any_held(OpenFiles& files);
     static void remove_index_files(OpenFiles& files);
     // The root's row already says it is ready, with `count` (or the rows it
     // holds) and the entry's flag: the entry takes the row's id and count,

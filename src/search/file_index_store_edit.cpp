@@ -12,6 +12,7 @@
 #include "search/store_background.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,8 @@ namespace file_index_store_edit_detail {
 
 // How often the clear's thread looks whether the store's other work ended.
 constexpr int kClearLooksMs = 10;
+// How long it waits for connections of other threads to let go of the files.
+constexpr int kClearKeptLetGoMs = 3000;
 
 std::function<void()>& before_clearing_hook()
 {
@@ -126,6 +129,11 @@ void FileIndexStore::clear()
         if (before_clearing_hook())
             before_clearing_hook()();
         conns->clear();
+        // A change monitor's kept connection is none of the store's threads:
+        // woken above, it lets go at the end of the batch it may be writing.
+        const QDeadlineTimer until(kClearKeptLetGoMs);
+        while (any_held(*files) && !until.hasExpired() && !background_->closing())
+            QThread::msleep(kClearLooksMs);
         remove_index_files(*files);
         done->set_value();
     };
@@ -170,6 +178,12 @@ bool FileIndexStore::has_running_threads()
     std::lock_guard guard(threads_mutex_);
     return std::any_of(threads_.cbegin(), threads_.cend(),
                        [](const StoreThread& t) { return !t.thread->isFinished(); });
+}
+
+bool FileIndexStore::any_held(OpenFiles& files)
+{
+    std::lock_guard guard(files.mutex);
+    return !files.counts.isEmpty();
 }
 
 void FileIndexStore::remove_index_files(OpenFiles& files)

@@ -203,6 +203,29 @@ TEST_F(IndexEdits, AClearBehindAnotherWriterReturnsAtOnceAndTheFilesGoAfter)
     EXPECT_FALSE(QFileInfo::exists(db_path()));
 }
 
+// A connection the store's threads do not own (a change monitor's kept one)
+// is let go of soon after the clear wakes its holder: the clear waits for
+// it instead of keeping the file it holds.
+TEST_F(IndexEdits, AClearWaitsForAKeptConnectionToLetGoAndTheFilesGo)
+{
+    write_file(QStringLiteral("a.txt"));
+    build_root();
+    std::promise<void> holding;
+    std::thread keeper([&] {
+        IndexConn conn = store_->write_conn(tree_path());
+        holding.set_value();
+        while (!store_->wants_file_free(FileIndexStore::_partition(tree_path())))
+            QThread::msleep(1);
+        QThread::msleep(300); // a monitor busy with a batch when woken
+    });
+    holding.get_future().wait();
+    store_->clear();
+    keeper.join();
+    EXPECT_TRUE(soon([&] { return !store_->clearing_files() && !store_->has_running_threads(); }));
+    for (const QString& file : {db_path(), db_path() + QStringLiteral("-wal"), db_path() + QStringLiteral("-shm")})
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}
+
 // A rename waits its turn with the monitor's changes: whichever of the two
 // writes first, the old name made again on disk and the new name are both
 // listed, once each.
