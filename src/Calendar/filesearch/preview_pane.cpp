@@ -1,122 +1,32 @@
 #include "Calendar/filesearch/preview_pane.h"
 
+#include "Calendar/core/guarded_thread.h"
 #include "Calendar/core/live_threads.h"
 #include "Calendar/filesearch/square_preview.h"
-#include "Calendar/search_support/size_time_text.h"
 #include "Calendar/winshell/shell_open.h"
-#include "Calendar/winshell/shell_thumbnails.h"
 #include "Calendar/winshell/thumbnail_cache.h"
 #include "Calendar/winshell/video_frame_extractor.h"
 #include "Calendar/winshell/video_thumbnails.h"
-#include "platform/byte_paths.h"
-#include "platform/os_error_text.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QSet>
-#include <QStringDecoder>
 #include <QTextDocument>
 #include <QUrl>
 
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits>
-#include <sys/stat.h>
+#include <memory>
 
 namespace brindle {
 
 namespace preview_pane_detail {
 
-const QSet<QString>& image_extensions()
-{
-    static const QSet<QString> set = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".ico", ".webp"};
-    return set;
-}
-
-const QSet<QString>& video_extensions()
-{
-    static const QSet<QString> set = {".mp4", ".mkv",  ".avi", ".mov", ".wmv",  ".mpg", ".mpeg",
-                                      ".flv", ".webm", ".m4v", ".ts",  ".rmvb", ".3gp"};
-    return set;
-}
-
-const QSet<QString>& text_extensions()
-{
-    static const QSet<QString> set = {
-        ".bat",   ".c",    ".cc",           ".cfg",  ".cjs",       ".cmd",  ".conf",       ".cpp",  ".cs",  ".csproj",
-        ".css",   ".csv",  ".editorconfig", ".env",  ".gitignore", ".go",   ".h",          ".hpp",  ".htm", ".html",
-        ".ini",   ".java", ".js",           ".json", ".json5",     ".jsx",  ".kt",         ".less", ".log", ".lua",
-        ".m",     ".md",   ".mjs",          ".perl", ".php",       ".pl",   ".properties", ".ps1",  ".py",  ".pyw",
-        ".r",     ".rb",   ".reg",          ".rs",   ".rst",       ".sass", ".scss",       ".sh",   ".sln", ".sql",
-        ".swift", ".toml", ".ts",           ".tsv",  ".tsx",       ".txt",  ".vbs",        ".vue",  ".xml", ".yaml",
-        ".yml"};
-    return set;
-}
-
-constexpr int kTextHead = 2000;
 const char* const kPictureUrl = "brindle-preview://picture/";
-
-std::optional<std::pair<qint64, double>> size_and_mtime(const QString& p)
-{
-    struct stat st { };
-    if (!stat_path(p, &st))
-        return std::nullopt;
-    return std::make_pair(qint64(st.st_size), double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9);
-}
-
-QString errno_text(int e)
-{
-    return os_error_text(e);
-}
-
-// The last name of a path as the index spells it.
-QString last_name(const QString& p)
-{
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// An image file decoded from its bytes; null when it cannot be read or is
-// no picture.
-QImage read_image(const QString& p)
-{
-    QByteArray bytes;
-    if (!read_path_head(p, std::numeric_limits<int>::max(), &bytes))
-        return {};
-    return QImage::fromData(bytes);
-}
 
 } // namespace preview_pane_detail
 
 using namespace preview_pane_detail;
 
-QString _preview_extension(const QString& path)
-{
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    int lead = 0;
-    while (lead < name.size() && name[lead] == QLatin1Char('.'))
-        ++lead;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < lead ? QString() : name.mid(dot).toLower();
-}
-
-PreviewKind _preview_kind_of(const QString& path)
-{
-    const QString ext = _preview_extension(path);
-    if (image_extensions().contains(ext))
-        return PreviewKind::Image;
-    if (video_extensions().contains(ext)) // before text: ".ts" is both
-        return PreviewKind::Video;
-    if (!text_extensions().contains(ext))
-        return PreviewKind::Other;
-    return PreviewKind::Text;
-}
-
 PreviewPane::PreviewPane(SquarePreview* view, std::function<QStringList()> selected_paths, QObject* parent)
-    : QObject(parent), view_(view), selected_paths_(std::move(selected_paths))
+    : QObject(parent), view_(view), selected_paths_(std::move(selected_paths)), reader_(read_preview)
 {
     make_worker_ = [](const QString& p) {
         // Only a real cover beats the first frame: the desktop route would
@@ -140,28 +50,60 @@ void PreviewPane::_on_file_selection_changed()
     const QStringList paths = selected_paths_ ? selected_paths_() : QStringList();
     if (paths.isEmpty()) {
         view_->setPlainText(QStringLiteral("未选择文件"));
+        shown_gen_ = gen_;
         return;
     }
-    const QString p = paths.first();
-    if (path_is_dir(p)) {
-        show_folder(p);
+    // What the pane shows is read off this thread: a slow disk or a large
+    // picture never holds the window. The pane keeps what it shows until
+    // then; one read runs at a time, and a newer selection waits for it in
+    // a single slot.
+    if (reading_) {
+        waiting_read_ = std::make_pair(paths.first(), gen_);
         return;
     }
-    switch (_preview_kind_of(p)) {
-    case PreviewKind::Image: {
-        const QImage image = read_image(p);
-        if (image.isNull() || !show_picture(image))
-            show_info(p, QStringLiteral("非文本文件"));
-        return;
+    start_read(paths.first(), gen_);
+}
+
+void PreviewPane::start_read(const QString& p, qint64 gen)
+{
+    auto read = std::make_shared<PreviewRead>();
+    GuardedThread* t = GuardedThread::create([read, p, reader = reader_] { *read = reader(p); });
+    t->setObjectName(QStringLiteral("preview_read"));
+    reading_ = t;
+    connect(t, &QThread::finished, this, [this, read, p, gen] { on_read(*read, p, gen); });
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    start_thread(t);
+}
+
+void PreviewPane::on_read(const PreviewRead& read, const QString& p, qint64 gen)
+{
+    reading_ = nullptr;
+    if (waiting_read_) {
+        const auto [next, next_gen] = *waiting_read_;
+        waiting_read_.reset();
+        if (next_gen == gen_) {
+            start_read(next, next_gen);
+            return;
+        }
     }
-    case PreviewKind::Video:
+    if (gen != gen_ || !view_)
+        return;
+    shown_gen_ = gen;
+    read_ = read;
+    read_.picture = QImage(); // shown, or given up for the text
+    switch (read.show) {
+    case PreviewRead::Show::Text:
+        view_->setPlainText(read.text);
+        return;
+    case PreviewRead::Show::Picture:
+        if (read.picture.isNull() || !show_picture(read.picture))
+            view_->setPlainText(read.text);
+        return;
+    case PreviewRead::Show::Video:
         _preview_video_async(p);
         return;
-    case PreviewKind::Other:
-        show_icon_or_info(p, QStringLiteral("非文本文件"));
-        return;
-    case PreviewKind::Text:
-        show_text(p);
+    case PreviewRead::Show::IconOrInfo:
+        show_icon_or_info();
         return;
     }
 }
@@ -174,53 +116,6 @@ QSize PreviewPane::_preview_avail_size() const
     if (room.width() < 20 || room.height() < 20)
         room = view_->size();
     return {std::max(24, room.width() - 16), std::max(24, room.height() - 16)};
-}
-
-void PreviewPane::show_folder(const QString& p)
-{
-    const int fd = open_path(p, O_RDONLY | O_DIRECTORY);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        const int e = errno;
-        if (fd >= 0)
-            ::close(fd);
-        errno = e;
-        view_->setPlainText(QStringLiteral("无法读取: ") + errno_text(errno));
-        return;
-    }
-    int entries = 0;
-    while (const dirent* e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            ++entries;
-    ::closedir(dir);
-    const auto meta = size_and_mtime(p);
-    if (!meta) {
-        view_->setPlainText(QStringLiteral("无法读取: ") + errno_text(errno));
-        return;
-    }
-    view_->setPlainText(QStringLiteral("文件夹\n") + p + QStringLiteral("\n条目数: %1\n修改时间: ").arg(entries)
-                        + _format_mtime(meta->second));
-}
-
-void PreviewPane::show_text(const QString& p)
-{
-    // Enough bytes for the head even when every character takes four.
-    QByteArray bytes;
-    if (!read_path_head(p, qint64(kTextHead) * 4 + 8, &bytes)) {
-        view_->setPlainText(QStringLiteral("无法预览: ") + errno_text(errno));
-        return;
-    }
-    QString text = QStringDecoder(QStringDecoder::Utf8)(bytes);
-    text.remove(QChar::ReplacementCharacter); // undecodable bytes are dropped
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const auto meta = size_and_mtime(p);
-    if (!meta) {
-        view_->setPlainText(QStringLiteral("无法预览: ") + errno_text(errno));
-        return;
-    }
-    view_->setPlainText(QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n大小: ")
-                        + _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ")
-                        + _format_mtime(meta->second) + QStringLiteral("\n\n预览:\n") + text.left(kTextHead));
 }
 
 bool PreviewPane::show_picture(const QImage& image)
@@ -244,20 +139,11 @@ bool PreviewPane::show_picture(const QImage& image)
     return true;
 }
 
-void PreviewPane::show_info(const QString& p, const QString& kind)
+void PreviewPane::show_icon_or_info()
 {
-    QString text = QStringLiteral("文件: ") + last_name(p) + QStringLiteral("\n类型: ") + kind + QLatin1Char('\n');
-    if (const auto meta = size_and_mtime(p))
-        text += QStringLiteral("大小: ") + _format_size(std::int64_t(meta->first)) + QStringLiteral("\n修改: ")
-            + _format_mtime(meta->second);
-    view_->setPlainText(text);
-}
-
-void PreviewPane::show_icon_or_info(const QString& p, const QString& kind)
-{
-    const std::optional<QImage> icon = _shell_file_thumbnail(p, 256);
+    const std::optional<QImage> icon = read_.icon ? shell_icon_image(*read_.icon) : std::nullopt;
     if (!icon || icon->isNull() || !show_picture(*icon))
-        show_info(p, kind);
+        view_->setPlainText(read_.text);
 }
 
 void PreviewPane::_preview_video_async(const QString& p)
@@ -278,7 +164,7 @@ void PreviewPane::start_worker(const QString& p, qint64 gen)
 {
     VideoFrameExtractor* w = make_worker_(p);
     running_ = w;
-    connect(w, &VideoFrameExtractor::frameReady, this, [this, p, gen](const QString& png) { on_frame(png, p, gen); });
+    connect(w, &VideoFrameExtractor::frameReady, this, [this, gen](const QString& png) { on_frame(png, gen); });
     connect(w, &VideoFrameExtractor::failed, this, [this, p, gen] { on_failed(p, gen); });
     connect(w, &QThread::finished, this, [this] { on_worker_finished(); });
     connect(w, &QThread::finished, w, &QObject::deleteLater);
@@ -296,7 +182,7 @@ void PreviewPane::on_worker_finished()
         start_worker(p, gen);
 }
 
-void PreviewPane::on_frame(const QString& png, const QString& p, qint64 gen)
+void PreviewPane::on_frame(const QString& png, qint64 gen)
 {
     const QImage frame(png);
     QFile::remove(png); // the worker's file in our private folder, read once
@@ -304,7 +190,7 @@ void PreviewPane::on_frame(const QString& png, const QString& p, qint64 gen)
         return;
     _open_diag(QStringLiteral("preview ok: ") + png);
     if (frame.isNull() || !show_picture(frame))
-        show_icon_or_info(p, QStringLiteral("视频文件"));
+        show_icon_or_info();
 }
 
 void PreviewPane::on_failed(const QString& p, qint64 gen)
@@ -312,7 +198,7 @@ void PreviewPane::on_failed(const QString& p, qint64 gen)
     if (gen != gen_ || !view_)
         return;
     _open_diag(QStringLiteral("preview failed: ") + p);
-    show_icon_or_info(p, QStringLiteral("视频文件"));
+    show_icon_or_info();
 }
 
 } // namespace brindle

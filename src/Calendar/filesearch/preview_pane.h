@@ -7,7 +7,10 @@
 // worker at a time: a newer video waits in a single slot and supersedes the
 // running extraction (its ffmpeg is killed); every result carries the
 // generation of the selection it was made for, and one that arrives after
-// the selection moved on is dropped. GUI thread only.
+// the selection moved on is dropped. What the pane shows is read off the
+// GUI thread the same way (preview_read.h): one read at a time, a newer
+// selection waiting in a single slot. GUI thread only.
+#include "Calendar/filesearch/preview_read.h"
 #include "Calendar/winshell/video_frame_extractor.h"
 
 #include <QObject>
@@ -19,17 +22,9 @@
 #include <functional>
 #include <optional>
 
-class QImage;
-
 namespace brindle {
 
 class SquarePreview;
-
-// The kind of preview a path gets by its extension (lower-cased, from the
-// last dot of the name, dots at its start not counting).
-enum class PreviewKind { Image, Video, Other, Text };
-PreviewKind _preview_kind_of(const QString& path);
-QString _preview_extension(const QString& path);
 
 class PreviewPane : public QObject {
     Q_OBJECT
@@ -44,25 +39,37 @@ public:
     using WorkerMaker = std::function<VideoFrameExtractor*(const QString& path)>;
     void set_make_worker(WorkerMaker make) { make_worker_ = std::move(make); }
 
+    // Replaces the read of what a path shows (tests).
+    using Reader = std::function<PreviewRead(const QString& path)>;
+    void set_reader(Reader read) { reader_ = std::move(read); }
+
     qint64 generation() const { return gen_; }
+    // The pane shows what the last selection asked for (a video's frame may
+    // still be on its way).
+    bool settled() const { return shown_gen_ == gen_; }
     VideoFrameExtractor* running_worker() const { return running_.data(); }
 
 private:
-    void show_folder(const QString& p);
-    void show_text(const QString& p);
+    void start_read(const QString& p, qint64 gen);
+    void on_read(const PreviewRead& read, const QString& p, qint64 gen);
     bool show_picture(const QImage& image);
-    void show_info(const QString& p, const QString& kind);
-    void show_icon_or_info(const QString& p, const QString& kind);
+    // The icon the last read found, else its info text.
+    void show_icon_or_info();
     void _preview_video_async(const QString& p);
     void start_worker(const QString& p, qint64 gen);
-    void on_frame(const QString& png, const QString& p, qint64 gen);
+    void on_frame(const QString& png, qint64 gen);
     void on_failed(const QString& p, qint64 gen);
     void on_worker_finished();
 
     QPointer<SquarePreview> view_;
     std::function<QStringList()> selected_paths_;
     WorkerMaker make_worker_; // one video's frame worker
+    Reader reader_;
     qint64 gen_ = 0;
+    qint64 shown_gen_ = 0;
+    QPointer<QThread> reading_;
+    std::optional<std::pair<QString, qint64>> waiting_read_; // one read waits
+    PreviewRead read_;                                       // the shown read's text and icon, for a video's fallback
     QPointer<VideoFrameExtractor> running_;
     std::optional<std::pair<QString, qint64>> waiting_; // one video waits
 };

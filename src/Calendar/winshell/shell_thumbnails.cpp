@@ -7,18 +7,33 @@
 
 namespace brindle {
 
-std::optional<QImage> _shell_file_thumbnail(const QString& path, int /*size*/)
+std::optional<ShellIconFacts> shell_icon_facts(const QString& path)
 {
     try {
         const QFileInfo info(path);
         if (path.isEmpty() || !info.exists())
             return std::nullopt;
-        const QIcon type_icon = QFileIconProvider().icon(info);
-        QIcon icon = type_icon;
+        ShellIconFacts facts;
+        facts.is_dir = info.isDir();
         if (info.isFile()) {
             const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);
-            icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), type_icon));
+            facts.mime_icon = mime.iconName();
+            facts.generic_icon = mime.genericIconName();
         }
+        return facts;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QImage> shell_icon_image(const ShellIconFacts& facts)
+{
+    try {
+        const QIcon type_icon =
+            QFileIconProvider().icon(facts.is_dir ? QFileIconProvider::Folder : QFileIconProvider::File);
+        const QIcon icon = facts.mime_icon.isEmpty()
+            ? type_icon
+            : QIcon::fromTheme(facts.mime_icon, QIcon::fromTheme(facts.generic_icon, type_icon));
         const QImage image = icon.pixmap(kLargeIconSize, kLargeIconSize).toImage();
         if (image.isNull())
             return std::nullopt;
@@ -26,6 +41,12 @@ std::optional<QImage> _shell_file_thumbnail(const QString& path, int /*size*/)
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::optional<QImage> _shell_file_thumbnail(const QString& path, int /*size*/)
+{
+    const std::optional<ShellIconFacts> facts = shell_icon_facts(path);
+    return facts ? shell_icon_image(*facts) : std::nullopt;
 }
 
 bool _hbitmap_to_png(const RawBitmap& bitmap, const QString& out_png)

@@ -12,8 +12,21 @@ namespace brindle {
 // The edge of the desktop's "large" file icon, whatever size is asked for.
 inline constexpr int kLargeIconSize = 32;
 
-// The icon of an existing file or folder (its type's theme icon, else Qt's
-// file-type icon) at the large icon size; none for a missing path.
+// What a file's icon is chosen by: whether it is a folder, and the theme
+// names of its MIME type (from its name, or its first bytes where the name
+// says nothing). Looking them up reads the disk, on any thread.
+struct ShellIconFacts {
+    bool is_dir = false;
+    QString mime_icon;
+    QString generic_icon;
+};
+// None for a missing path.
+std::optional<ShellIconFacts> shell_icon_facts(const QString& path);
+// The icon the facts choose (the type's theme icon, else Qt's file or
+// folder icon) at the large icon size, without reading the file; GUI thread.
+std::optional<QImage> shell_icon_image(const ShellIconFacts& facts);
+
+// Both of the above for an existing file or folder; none for a missing path.
 std::optional<QImage> _shell_file_thumbnail(const QString& path, int size = 256);
 
 // A top-down 32-bit bitmap: width × height pixels, each blue, green, red,

@@ -209,6 +209,11 @@ protected:
     // The list as it is now, on the screen.
     void paint() { table().viewport()->repaint(); }
     QString preview() const { return feature_->widgets().preview_view->toPlainText(); }
+    // The preview, read off the GUI thread, comes to start with `head`.
+    bool preview_shows(const QString& head) const
+    {
+        return QTest::qWaitFor([&] { return preview().startsWith(head); }, 10000);
+    }
     FileResultBatch rows_of(const QDir& dir, const QStringList& names) const
     {
         FileResultBatch rows;
@@ -401,7 +406,7 @@ TEST_F(PickedRows, APressDuringAPassPicksTheFileTheScreenShowsUnderIt)
                                    feature_->snapshot().active_filter_seq);
         QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, screen.middle_of(c.shown_row));
         EXPECT_EQ(table().picked_paths(), QStringList{shown});
-        EXPECT_TRUE(preview().startsWith(QStringLiteral("文件: ") + sorted[c.shown_row])) << preview().toStdString();
+        EXPECT_TRUE(preview_shows(QStringLiteral("文件: ") + sorted[c.shown_row])) << preview().toStdString();
         act_and_expect(shown);
         // The rest of the pass comes in, and it ends sorted.
         if (c.listed_before_press.size() < 5) {
@@ -444,13 +449,13 @@ TEST_F(PickedRows, ThePreviewFollowsThePickThroughPassesAndQueries)
     search_settled(QStringLiteral("pick"));
     table().sortItems(0, Qt::AscendingOrder);
     click_row(1);
-    ASSERT_TRUE(preview().startsWith(QStringLiteral("文件: pick_c.txt"))) << preview().toStdString();
+    ASSERT_TRUE(preview_shows(QStringLiteral("文件: pick_c.txt"))) << preview().toStdString();
     // A pass that lists it keeps it.
     begin_pass();
     feature_->_on_filter_batch(rows_of(first_.path(), {"pick_g.txt", "pick_c.txt"}),
                                feature_->snapshot().active_filter_seq);
     feature_->_fs_table_thaw();
-    EXPECT_TRUE(preview().startsWith(QStringLiteral("文件: pick_c.txt"))) << preview().toStdString();
+    EXPECT_TRUE(preview_shows(QStringLiteral("文件: pick_c.txt"))) << preview().toStdString();
     // One that does not drops it.
     begin_pass();
     feature_->_on_filter_batch(rows_of(first_.path(), {"pick_g.txt"}), feature_->snapshot().active_filter_seq);
@@ -461,7 +466,7 @@ TEST_F(PickedRows, ThePreviewFollowsThePickThroughPassesAndQueries)
     search_settled(QStringLiteral("pick"));
     click_row(0);
     ASSERT_FALSE(table().picked_paths().isEmpty());
-    ASSERT_NE(preview(), QStringLiteral("未选择文件"));
+    ASSERT_TRUE(preview_shows(QStringLiteral("文件: pick_a.txt"))) << preview().toStdString();
     search_settled(QStringLiteral("pick_"));
     EXPECT_TRUE(table().picked_paths().isEmpty());
     EXPECT_EQ(preview(), QStringLiteral("未选择文件"));

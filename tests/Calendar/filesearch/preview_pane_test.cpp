@@ -1,6 +1,6 @@
 // The preview of the first chosen path: kinds by extension, folder and text
-// summaries, pictures as in-memory resources, and video frames from one
-// worker at a time with late results dropped.
+// summaries, pictures as in-memory resources, reads off the GUI thread and
+// video frames from one worker at a time, late results dropped.
 #include "Calendar/filesearch/preview_pane.h"
 #include "Calendar/filesearch/square_preview.h"
 #include "Calendar/winshell/private_temp_files.h"
@@ -13,9 +13,12 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "Calendar/filesearch/qstring_print.h"
 
@@ -55,10 +58,16 @@ protected:
         f.write(bytes);
         return p;
     }
-    void show(const QString& p)
+    void choose(const QString& p)
     {
         chosen_ = p.isEmpty() ? QStringList() : QStringList{p};
         pane_->_on_file_selection_changed();
+    }
+    // Chosen, and what it shows read and shown.
+    void show(const QString& p)
+    {
+        choose(p);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return pane_->settled(); }, 10000)) << p.toStdString();
     }
     QString text() const { return view_.toPlainText(); }
 
@@ -120,6 +129,54 @@ TEST_F(PreviewPaneTest, PicturesAreDocumentResourcesAndNoPathEntersTheHtml)
 
     show(write("broken.png", "not a picture"));
     EXPECT_TRUE(text().startsWith(QStringLiteral("文件: broken.png\n类型: 非文本文件\n大小: 13 B")));
+}
+
+// A read that waits on a slow disk holds neither the window nor the pane:
+// the pane keeps what it showed, the selections made meanwhile wait in one
+// slot behind it, and only the last of them is read next and shown.
+TEST_F(PreviewPaneTest, ASlowReadLeavesTheWindowFreeAndTheLastSelectionIsShown)
+{
+    std::mutex lock;
+    std::condition_variable let_go;
+    bool released = false;
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    QStringList read;
+    pane_->set_reader([&](const QString& p) {
+        most = std::max(most.load(), ++running);
+        {
+            std::unique_lock guard(lock);
+            read << p;
+            if (p.endsWith(QStringLiteral("slow.txt")))
+                let_go.wait_for(guard, std::chrono::seconds(30), [&] { return released; });
+        }
+        --running;
+        return read_preview(p);
+    });
+    show(write("first.txt", "one"));
+    ASSERT_TRUE(text().endsWith(QStringLiteral("预览:\none")));
+    const QString slow = write("slow.txt", "slow");
+    const QString skipped = write("skipped.txt", "skipped");
+    const QString last = write("last.txt", "last");
+    choose(slow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running.load() == 1; }, 10000));
+    choose(skipped);
+    choose(last);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000)) << "the event loop waited for the read";
+    EXPECT_TRUE(text().endsWith(QStringLiteral("预览:\none")));
+    EXPECT_FALSE(pane_->settled());
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+    }
+    let_go.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return pane_->settled(); }, 10000));
+    EXPECT_TRUE(text().endsWith(QStringLiteral("预览:\nlast")));
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(read, (QStringList{tree_.filePath("first.txt"), slow, last}));
+    EXPECT_EQ(most.load(), 1);
 }
 
 // Video A's extraction blocks until it is interrupted; B, chosen meanwhile,

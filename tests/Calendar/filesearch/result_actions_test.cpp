@@ -132,6 +132,11 @@ protected:
             table().selectionModel()->select(table().model()->index(row_of(rel), 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    // The preview, read off the GUI thread, comes to start with `head`.
+    bool preview_shows(const QString& head)
+    {
+        return QTest::qWaitFor([&] { return feature_->widgets().preview_view->toPlainText().startsWith(head); }, 10000);
+    }
     QStringList full(const QStringList& rels) const
     {
         QStringList out;
@@ -336,7 +341,7 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
 {
     search_all();
     select({"docs/a.txt"});
-    ASSERT_TRUE(feature_->widgets().preview_view->toPlainText().startsWith(QStringLiteral("文件: a.txt")));
+    ASSERT_TRUE(preview_shows(QStringLiteral("文件: a.txt")));
     actions()._on_result_double_clicked(cell("docs/a.txt"));
     auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(table().model()->index(row_of("docs/a.txt"), 0)));
     ASSERT_NE(editor, nullptr);
@@ -346,7 +351,7 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
     EXPECT_EQ(editor->text(), QStringLiteral("renamed.txt"));
     QTest::keyClick(editor, Qt::Key_Return); // commits through the event loop
     ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo(root_ + "/docs/renamed.txt").isFile(); }, 5000));
-    EXPECT_TRUE(feature_->widgets().preview_view->toPlainText().startsWith(QStringLiteral("文件: renamed.txt")))
+    EXPECT_TRUE(preview_shows(QStringLiteral("文件: renamed.txt")))
         << feature_->widgets().preview_view->toPlainText().toStdString();
 }
 
@@ -617,6 +622,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         boxes_.clear();
 
         select({rel});
+        EXPECT_TRUE(preview_shows(QStringLiteral("文件: ") + name + QLatin1Char('\n')));
         EXPECT_EQ(feature_->widgets().preview_view->toPlainText().section('\n', 0, 0), QStringLiteral("文件: ") + name);
         EXPECT_TRUE(feature_->widgets().preview_view->toPlainText().endsWith(QStringLiteral("预览:\nhello")));
 
