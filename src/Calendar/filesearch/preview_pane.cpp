@@ -67,7 +67,8 @@ void PreviewPane::_on_file_selection_changed()
 void PreviewPane::start_read(const QString& p, qint64 gen)
 {
     auto read = std::make_shared<PreviewRead>();
-    GuardedThread* t = GuardedThread::create([read, p, reader = reader_] { *read = reader(p); });
+    GuardedThread* t =
+        GuardedThread::create([read, p, room = _preview_avail_size(), reader = reader_] { *read = reader(p, room); });
     t->setObjectName(QStringLiteral("preview_read"));
     reading_ = t;
     connect(t, &QThread::finished, this, [this, read, p, gen] { on_read(*read, p, gen); });

@@ -40,7 +40,7 @@ public:
     void set_make_worker(WorkerMaker make) { make_worker_ = std::move(make); }
 
     // Replaces the read of what a path shows (tests).
-    using Reader = std::function<PreviewRead(const QString& path)>;
+    using Reader = std::function<PreviewRead(const QString& path, const QSize& room)>;
     void set_reader(Reader read) { reader_ = std::move(read); }
 
     qint64 generation() const { return gen_; }

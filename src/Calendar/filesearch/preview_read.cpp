@@ -145,7 +145,7 @@ PreviewKind _preview_kind_of(const QString& path)
     return PreviewKind::Text;
 }
 
-PreviewRead read_preview(const QString& path)
+PreviewRead read_preview(const QString& path, const QSize& room)
 {
     using Show = PreviewRead::Show;
     PreviewRead read;
@@ -157,6 +157,8 @@ PreviewRead read_preview(const QString& path)
     case PreviewKind::Image:
         read.show = Show::Picture;
         read.picture = read_image(path);
+        if (!read.picture.isNull())
+            read.picture = read.picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         read.text = info_text(path, QStringLiteral("非文本文件"));
         break;
     case PreviewKind::Video:

@@ -7,6 +7,7 @@
 #include "Calendar/winshell/shell_thumbnails.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -22,7 +23,7 @@ QString _preview_extension(const QString& path);
 struct PreviewRead {
     enum class Show {
         Text,       // `text` as it stands
-        Picture,    // `picture`; `text` where it cannot be shown
+        Picture,    // `picture`, fitted to the room; `text` where it cannot be shown
         Video,      // a frame worker's; `icon`, else `text`, where it fails
         IconOrInfo, // `icon`, else `text`
     };
@@ -32,7 +33,9 @@ struct PreviewRead {
     std::optional<ShellIconFacts> icon;
 };
 
-// Reads what the preview of `path` shows; any thread.
-PreviewRead read_preview(const QString& path);
+// Reads what the preview of `path` shows, a picture fitted inside `room`
+// (as show_picture fits it, so that the GUI thread has no large picture to
+// scale); any thread.
+PreviewRead read_preview(const QString& path, const QSize& room);
 
 } // namespace brindle

@@ -142,7 +142,7 @@ TEST_F(PreviewPaneTest, ASlowReadLeavesTheWindowFreeAndTheLastSelectionIsShown)
     std::atomic<int> running{0};
     std::atomic<int> most{0};
     QStringList read;
-    pane_->set_reader([&](const QString& p) {
+    pane_->set_reader([&](const QString& p, const QSize& room) {
         most = std::max(most.load(), ++running);
         {
             std::unique_lock guard(lock);
@@ -151,7 +151,7 @@ TEST_F(PreviewPaneTest, ASlowReadLeavesTheWindowFreeAndTheLastSelectionIsShown)
                 let_go.wait_for(guard, std::chrono::seconds(30), [&] { return released; });
         }
         --running;
-        return read_preview(p);
+        return read_preview(p, room);
     });
     show(write("first.txt", "one"));
     ASSERT_TRUE(text().endsWith(QStringLiteral("预览:\none")));
