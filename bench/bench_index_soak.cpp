@@ -347,9 +347,12 @@ void Soak::edit_from_page()
     ResultTable* table = feature_->widgets().file_result_table;
     ResultActions* actions = feature_->widgets().result_actions;
     int row = -1;
-    for (int r = 0; r < table->rowCount() && row < 0; ++r)
-        if (QTableWidgetItem* it = table->item(r, 0); it && QFileInfo(it->data(Qt::UserRole).toString()).isFile())
-            row = r;
+    // The soak's own pick of a file, which a user makes by eye.
+    stretch_->left_out([&] {
+        for (int r = 0; r < table->rowCount() && row < 0; ++r)
+            if (QTableWidgetItem* it = table->item(r, 0); it && QFileInfo(it->data(Qt::UserRole).toString()).isFile())
+                row = r;
+    });
     if (row < 0 || !actions)
         return;
     QElapsedTimer t;
@@ -378,10 +381,16 @@ void Soak::edit_from_page()
         table->selectRow(row);
         actions->_delete_selected();
     }
+    const double call_ms = t.nsecsElapsed() / 1e6;
+    // The rename or move to the trash runs off the GUI thread; a box it
+    // shows comes when it is done.
+    const bool done = wait_until([actions] { return actions->file_ops_idle(); }, 60000);
     set_dialog_answer_hook({});
     stretch_->set_phase("after an edit");
     ++figures_.edits;
-    figures_.worst_edit_ms = std::max(figures_.worst_edit_ms, t.nsecsElapsed() / 1e6);
+    if (!done)
+        std::printf("an edit from the page did not end within a minute\n");
+    figures_.worst_edit_ms = std::max(figures_.worst_edit_ms, call_ms);
 }
 
 void Soak::compare_tag(const QString& tag)

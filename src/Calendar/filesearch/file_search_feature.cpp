@@ -209,6 +209,7 @@ QWidget* FileSearchFeature::_create_file_search_page()
             safe_slot(QStringLiteral("PreviewPane._on_file_selection_changed"),
                       [this] { preview_pane_->_on_file_selection_changed(); }));
     connect(ui_.file_result_table, &ResultTable::name_edit_closed, this, [this] { _fs_schedule_pass_after_edit(); });
+    connect(ui_.result_actions, &ResultActions::file_ops_settled, this, [this] { _fs_schedule_pass_after_edit(); });
     connect(ui_.file_result_table, &ResultTable::name_edit_lost, this, [this](const QString& path) {
         set_status(
             QStringLiteral("「%1」已不在列表中，输入的新名称未用于重命名。").arg(path.section(QLatin1Char('/'), -1)));

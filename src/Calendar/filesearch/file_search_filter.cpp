@@ -7,6 +7,7 @@
 #include "Calendar/core/widgets/table_items.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_item.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
@@ -57,9 +58,9 @@ bool FileSearchFeature::_filter_in_flight() const
 
 void FileSearchFeature::submit_filter(const QStringList& roots, const QString& mode)
 {
-    // A pass would take the rows from under the name being typed: it runs
-    // once the editor has closed.
-    if (_fs_editing_name()) {
+    // A pass would take the rows from under the name being typed, or from a
+    // rename or delete on its way: it runs once they are done.
+    if (_fs_rows_held()) {
         _fs_pass_after_edit(mode);
         return;
     }
@@ -137,7 +138,7 @@ void FileSearchFeature::_on_filter_batch(const FileResultBatch& rows, qint64 seq
         return;
     // A name is being typed in a row: this job's rows are not shown, and the
     // pass runs again once the editor has closed.
-    if (seq == edit_dropped_filter_seq_ || _fs_editing_name()) {
+    if (seq == edit_dropped_filter_seq_ || _fs_rows_held()) {
         edit_dropped_filter_seq_ = seq;
         return;
     }
@@ -158,7 +159,7 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
     const bool current = seq == active_filter_seq_ && seq > superseded_filter_seq_;
     if (seq == active_filter_seq_ && file_index_)
         filter_commits_after_ = file_index_->change_commits().second;
-    if (current && (seq == edit_dropped_filter_seq_ || _fs_editing_name())) {
+    if (current && (seq == edit_dropped_filter_seq_ || _fs_rows_held())) {
         _fs_end_pass_held_for_edit(mode);
         return;
     }
@@ -236,9 +237,13 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
     _schedule_pending_start();
 }
 
-bool FileSearchFeature::_fs_editing_name() const
+bool FileSearchFeature::_fs_rows_held() const
 {
-    return ui_.file_result_table && ui_.file_result_table->editing_name();
+    // A rename or a delete on its way changes the rows and posts its index
+    // edit once the disk is done: a pass started before that would list what
+    // the disk no longer holds.
+    return (ui_.file_result_table && ui_.file_result_table->editing_name())
+        || (ui_.result_actions && !ui_.result_actions->file_ops_idle());
 }
 
 void FileSearchFeature::_fs_pass_after_edit(const QString& mode)
@@ -257,7 +262,7 @@ void FileSearchFeature::_fs_end_pass_held_for_edit(const QString& mode)
     _fs_restore_selection();
     _fs_table_thaw();
     _schedule_pending_start();
-    if (!_fs_editing_name())
+    if (!_fs_rows_held())
         _fs_schedule_pass_after_edit();
 }
 
@@ -268,7 +273,7 @@ void FileSearchFeature::_fs_schedule_pass_after_edit()
     host_.defer(
         0,
         [this] {
-            if (!pass_after_edit_ || _fs_editing_name())
+            if (!pass_after_edit_ || _fs_rows_held())
                 return;
             const QString mode = *std::exchange(pass_after_edit_, std::nullopt);
             if (mode == QLatin1String("filter"))

@@ -5,6 +5,7 @@
 #include "Calendar/core/safe_slot.h"
 #include "Calendar/core/widgets/widget_style_sheet.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "Calendar/filesearch/file_op_line.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/result_table.h"
 #include "Calendar/filesearch/search_folder_lists.h"
@@ -54,8 +55,10 @@ QString shown_name(const QString& p)
 
 using namespace result_actions_detail;
 
-ResultActions::ResultActions(ResultActionsPage& page, QObject* parent) : QObject(parent), page_(page)
+ResultActions::ResultActions(ResultActionsPage& page, QObject* parent)
+    : QObject(parent), page_(page), file_ops_(new FileOpLine(this))
 {
+    connect(file_ops_, &FileOpLine::settled, this, &ResultActions::file_ops_settled);
     shell_open_ = [this](const QString& p) {
         _safe_shell_open(p, [self = QPointer<ResultActions>(this)](const QString& why) {
             if (self)
@@ -106,6 +109,11 @@ void ResultActions::wire(const QList<QPushButton*>& buttons)
     connect(t, &QWidget::customContextMenuRequested, this,
             safe_slot(QStringLiteral("ResultActions._fs_result_ctx_menu"),
                       [this](const QPoint& pos) { _fs_result_ctx_menu(pos); }));
+}
+
+bool ResultActions::file_ops_idle() const
+{
+    return file_ops_->idle();
 }
 
 QWidget* ResultActions::dialog_parent() const

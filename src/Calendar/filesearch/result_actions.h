@@ -4,8 +4,10 @@
 // selected rows, each path once), rename in place, open, reveal, clipboard
 // copy and cut, delete to the trash, the properties box and the result
 // table's context menu. Shell actions are fire-and-forget on background
-// threads; everything else runs on the GUI thread. Outside effects (shell,
-// trash, menu) can be replaced, for tests.
+// threads; a rename and a move to the trash wait their turn in the page's
+// line of file operations off the GUI thread (file_op_line.h), and what they
+// did is shown when they are done; everything else runs on the GUI thread.
+// Outside effects (shell, trash, menu) can be replaced, for tests.
 #include <QObject>
 #include <QStringList>
 
@@ -20,7 +22,10 @@ class QWidget;
 
 namespace brindle {
 
+class FileOpLine;
 class ResultActionsPage;
+class ResultTable;
+struct RenameOnDisk;
 
 class ResultActions : public QObject {
     Q_OBJECT
@@ -72,6 +77,13 @@ public:
     void set_prepare_trash(std::function<QString()> prepare) { prepare_trash_ = std::move(prepare); }
     // Runs the context menu at a global point; default QMenu::exec.
     void set_run_menu(std::function<QAction*(QMenu*, const QPoint&)> run) { run_menu_ = std::move(run); }
+    // No rename or move to the trash is on its way, and the last one's
+    // result is shown.
+    bool file_ops_idle() const;
+
+signals:
+    // The renames and moves to the trash on their way have all been shown.
+    void file_ops_settled();
 
 private:
     // Puts every row's mark in `state` as one change of the mark column;
@@ -85,6 +97,13 @@ private:
     // nothing is left to act on.
     QStringList paths_to_act_on(const QStringList& picked, const QString& verb, const QString& title) const;
     void restore_cell_text(QTableWidgetItem* cell, const QString& text);
+    // What the disk made of a rename of the row's item, shown.
+    void finish_rename(int row, const QString& old_path, const QString& old_name, const QString& new_name,
+                       const RenameOnDisk& done);
+    // The name cell of `path`, looked for at `row` first.
+    static QTableWidgetItem* row_of_path(ResultTable& t, int row, const QString& path);
+    // What reached the trash of `paths`, and the first refusal, shown.
+    void finish_delete(const QStringList& paths, const QStringList& gone, int first_error, const QString& first_failed);
 
     ResultActionsPage& page_;
     QStringList open_failures_;
@@ -94,6 +113,7 @@ private:
     std::function<int(const QString&)> trash_one_;
     std::function<QString()> prepare_trash_;
     std::function<QAction*(QMenu*, const QPoint&)> run_menu_;
+    FileOpLine* file_ops_;
 };
 
 // A name the user typed is refused when it would leave its folder or name

@@ -1,6 +1,7 @@
 // Clipboard copy and cut, delete to the trash and the properties box.
 #include "Calendar/core/crash_log.h"
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "Calendar/filesearch/file_op_line.h"
 #include "Calendar/filesearch/index_edit_reply.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/preview_pane.h"
@@ -93,28 +94,43 @@ void ResultActions::_delete_selected()
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    // Without its folders the trash would take the items into the working
-    // folder: nothing moves then, and the rows stay.
-    if (const QString problem = prepare_trash_(); !problem.isEmpty()) {
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), problem);
-        return;
-    }
-    try {
-        // Path by path: what reached the trash leaves the index, the rows and
-        // the checked set; what did not stays, and nothing is ever deleted
-        // for good instead.
-        QStringList gone;
-        int first_error = 0;
-        QString first_failed;
-        for (const QString& p : paths) {
-            const int error = trash_one_(p);
-            if (error == 0) {
-                gone << p;
-            } else if (first_error == 0) {
-                first_error = error;
-                first_failed = p;
+    // The moves wait their turn in the page's line of file operations, off
+    // this thread. Without its folders the trash would take the items into
+    // the working folder: nothing moves then, and the rows stay. Path by
+    // path: what reached the trash leaves the index, the rows and the
+    // checked set; what did not stays, and nothing is ever deleted for good
+    // instead.
+    file_ops_->post([this, paths, prepare = prepare_trash_, trash = trash_one_]() -> std::function<void()> {
+        try {
+            if (const QString problem = prepare(); !problem.isEmpty())
+                return [this, problem] { ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), problem); };
+            QStringList gone;
+            int first_error = 0;
+            QString first_failed;
+            for (const QString& p : paths) {
+                const int error = trash(p);
+                if (error == 0) {
+                    gone << p;
+                } else if (first_error == 0) {
+                    first_error = error;
+                    first_failed = p;
+                }
             }
+            return [this, paths, gone, first_error, first_failed] {
+                finish_delete(paths, gone, first_error, first_failed);
+            };
+        } catch (const std::exception& e) {
+            return [this, why = QString::fromLocal8Bit(e.what())] {
+                ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), QStringLiteral("删除失败: ") + why);
+            };
         }
+    });
+}
+
+void ResultActions::finish_delete(const QStringList& paths, const QStringList& gone, int first_error,
+                                  const QString& first_failed)
+{
+    try {
         if (!gone.isEmpty()) {
             const int removed_rows = _fs_drop_deleted_rows(gone);
             const QString line =

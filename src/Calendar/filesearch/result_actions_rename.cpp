@@ -1,42 +1,19 @@
 // Rename in place: a committed edit of a name cell renames the item on disk
 // without ever replacing another, moves its index record and updates the row.
 #include "Calendar/core/widgets/zh_dialogs.h"
+#include "Calendar/filesearch/file_op_line.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/filesearch/index_edit_reply.h"
 #include "Calendar/filesearch/result_actions_page.h"
 #include "Calendar/filesearch/preview_pane.h"
+#include "Calendar/filesearch/rename_on_disk.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
-#include "platform/byte_paths.h"
-#include "platform/no_replace_rename.h"
 #include "search/file_index_store.h"
 
 #include <QLabel>
 
 namespace brindle {
-
-namespace result_actions_rename_detail {
-
-// The folder part and the last name of a path as the index spells it;
-// plain text, so that a name holding undecodable bytes keeps them.
-std::pair<QString, QString> split_last(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return {QString(), path};
-    return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
-}
-
-QString joined(const QString& dir, const QString& name)
-{
-    if (dir.isEmpty())
-        return name;
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
-}
-
-} // namespace result_actions_rename_detail
-
-using namespace result_actions_rename_detail;
 
 bool _rename_name_refused(const QString& name)
 {
@@ -80,57 +57,62 @@ void ResultActions::_on_result_cell_changed(int row, int col)
     const QString new_name = cell->text().trimmed();
     if (old_path.isEmpty())
         return;
-    const std::pair<QString, QString> parts = split_last(old_path);
-    const QString& folder = parts.first;
-    const QString& old_name = parts.second;
+    const QString old_name = old_path.mid(old_path.lastIndexOf(QLatin1Char('/')) + 1);
+    // The row must never show a name the file does not have: it shows the
+    // old one until the disk has renamed the item, which happens in the
+    // page's line of file operations, off this thread.
+    restore_cell_text(cell, old_name);
+    file_ops_->post([this, row, old_path, old_name, new_name]() -> std::function<void()> {
+        const RenameOnDisk done = rename_on_disk(old_path, new_name);
+        return
+            [this, row, old_path, old_name, new_name, done] { finish_rename(row, old_path, old_name, new_name, done); };
+    });
+}
+
+void ResultActions::finish_rename(int row, const QString& old_path, const QString& old_name, const QString& new_name,
+                                  const RenameOnDisk& done)
+{
+    using Outcome = RenameOnDisk::Outcome;
     QWidget* parent = dialog_parent();
-    // The row must never show a name the file does not have.
-    if (!path_exists(old_path)) {
+    switch (done.outcome) {
+    case Outcome::Gone:
         ZhMessageBox::warning(parent, QStringLiteral("重命名失败"),
                               QStringLiteral("「%1」已不在原处（被移走或删除），未重命名。").arg(old_name));
-        restore_cell_text(cell, old_name);
         return;
-    }
-    if (new_name == old_name)
+    case Outcome::Same:
         return;
-    if (_rename_name_refused(new_name)) {
+    case Outcome::Refused:
         ZhMessageBox::warning(parent, QStringLiteral("重命名失败"),
                               QStringLiteral("名称不能为空，不能是 . 或 ..，也不能含有 / 或 \\。"));
-        restore_cell_text(cell, old_name);
         return;
-    }
-    const QString new_path = joined(folder, new_name);
-    const auto clash = [&] {
+    case Outcome::Clash:
         ZhMessageBox::warning(parent, QStringLiteral("重命名"), QStringLiteral("已存在同名文件，未重命名。"));
-        restore_cell_text(cell, old_name);
-    };
-    if (path_exists(new_path)) {
-        clash();
         return;
-    }
-    const NoReplaceRename done = rename_no_replace(old_path, new_path);
-    if (done.outcome == NoReplaceRename::Outcome::TargetExists) {
-        clash();
-        return;
-    }
-    if (done.outcome != NoReplaceRename::Outcome::Renamed) {
+    case Outcome::Failed:
         ZhMessageBox::warning(parent, QStringLiteral("重命名失败"), done.error); // the system's reason alone
-        restore_cell_text(cell, old_name);
         return;
+    case Outcome::Renamed:
+        break;
     }
-    renaming_guard_ = true;
-    try {
-        cell->setText(new_name);
-        cell->setData(SORT_ROLE, new_name);
-        cell->setData(Qt::UserRole, new_path);
-        cell->setToolTip(new_path);
-        t->rename_picked(old_path, new_path);
-        page_.row_renamed(old_path, new_path);
-    } catch (...) {
+    const QString& new_path = done.new_path;
+    if (ResultTable* t = page_.result_table()) {
+        renaming_guard_ = true;
+        try {
+            // The rows may have moved while the disk worked.
+            if (QTableWidgetItem* cell = row_of_path(*t, row, old_path)) {
+                cell->setText(new_name);
+                cell->setData(SORT_ROLE, new_name);
+                cell->setData(Qt::UserRole, new_path);
+                cell->setToolTip(new_path);
+            }
+            t->rename_picked(old_path, new_path);
+            page_.row_renamed(old_path, new_path);
+        } catch (...) {
+            renaming_guard_ = false;
+            throw;
+        }
         renaming_guard_ = false;
-        throw;
     }
-    renaming_guard_ = false;
     // The file is renamed; the index takes it in turn, off this thread, and
     // the line says more only if it refuses.
     if (FileIndexStore* index = page_.file_index())
@@ -146,6 +128,20 @@ void ResultActions::_on_result_cell_changed(int row, int col)
     // The cell changed without a selection change: the preview still shows
     // the old path.
     page_.refresh_preview();
+}
+
+QTableWidgetItem* ResultActions::row_of_path(ResultTable& t, int row, const QString& path)
+{
+    const auto holds = [&](int r) {
+        const QTableWidgetItem* it = t.item(r, 0);
+        return it && it->data(Qt::UserRole).toString() == path;
+    };
+    if (holds(row))
+        return t.item(row, 0);
+    for (int r = 0; r < t.rowCount(); ++r)
+        if (holds(r))
+            return t.item(r, 0);
+    return nullptr;
 }
 
 } // namespace brindle

@@ -1,6 +1,7 @@
 #include "Calendar/filesearch/change_reports.h"
 
 #include "Calendar/filesearch/file_search_feature.h"
+#include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/result_table.h"
 #include "search/fs_usn_monitor_thread.h"
 
@@ -24,6 +25,11 @@ bool page_settled(const FileSearchFeature& page)
     const QString line = page.widgets().search_status_label->text();
     return (line.startsWith(QStringLiteral("搜索完成")) || line.startsWith(QStringLiteral("已实时更新索引")))
         && page_quiet(page);
+}
+
+bool file_ops_done(const FileSearchFeature& page, int ms)
+{
+    return QTest::qWaitFor([&page] { return page.widgets().result_actions->file_ops_idle(); }, ms);
 }
 
 ChangeReports::ChangeReports(const FileSearchFeature& page) : page_(page)

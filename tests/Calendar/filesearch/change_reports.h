@@ -24,6 +24,10 @@ bool page_quiet(const FileSearchFeature& page);
 // the query's end says so in its place, with its live-update line.
 bool page_settled(const FileSearchFeature& page);
 
+// Waits until the page's renames and moves to the trash, which run off the
+// GUI thread, have ended and what they did is shown.
+bool file_ops_done(const FileSearchFeature& page, int ms = 10000);
+
 class ChangeReports {
 public:
     // Hears the reports of the page's monitors running now: made before the

@@ -2,6 +2,7 @@
 // of the program holds the index: the window goes on at once, and the index
 // takes them once the other lets go.
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/live_upkeep_fixture.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "support/index_gate_holder.h"
@@ -31,6 +32,7 @@ TEST_F(IndexEditsPage, ARenameAndADeleteReturnAtOnceWhileAnotherWriterHoldsTheIn
         const int renamed_row = row_of(QStringLiteral("file_0.txt"));
         ASSERT_GE(renamed_row, 0);
         table->item(renamed_row, 0)->setText(QStringLiteral("renamed_0.txt"));
+        ASSERT_TRUE(test::file_ops_done(*feature_));
         EXPECT_TRUE(other.holding()) << "the rename waited for the other writer";
         EXPECT_TRUE(QFile::exists(root_ + "/dir0/renamed_0.txt"));
         EXPECT_EQ(status(), QStringLiteral("已重命名：renamed_0.txt"));
@@ -40,6 +42,7 @@ TEST_F(IndexEditsPage, ARenameAndADeleteReturnAtOnceWhileAnotherWriterHoldsTheIn
         table->setCurrentCell(deleted_row, 1);
         table->selectRow(deleted_row);
         actions._delete_selected();
+        ASSERT_TRUE(test::file_ops_done(*feature_));
         EXPECT_TRUE(other.holding()) << "the delete waited for the other writer";
         EXPECT_FALSE(QFile::exists(root_ + "/dir1/file_101.txt"));
         EXPECT_EQ(row_of(QStringLiteral("file_101.txt")), -1);

@@ -4,6 +4,7 @@
 // the index again so that it lists what the disk holds.
 #include "Calendar/core/sqlite_connection.h"
 #include "Calendar/core/widgets/dialog_exec.h"
+#include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/live_upkeep_fixture.h"
 #include "Calendar/filesearch/result_actions.h"
 #include "Calendar/filesearch/search_status_texts.h"
@@ -251,6 +252,7 @@ TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
     const int renamed_row = row_of(QStringLiteral("file_0.txt"));
     ASSERT_GE(renamed_row, 0);
     table->item(renamed_row, 0)->setText(QStringLiteral("renamed_0.txt"));
+    ASSERT_TRUE(test::file_ops_done(*feature_));
     EXPECT_TRUE(QFile::exists(root_ + "/dir0/renamed_0.txt"));
     // The index's refusal comes once its edit writer met the full disk.
     ASSERT_TRUE(wait_for([&] {
@@ -263,6 +265,7 @@ TEST_F(IndexFailuresPage, ARenameAndADeleteTheIndexRefusesAreToldAndBuiltAgain)
     table->setCurrentCell(deleted_row, 1);
     table->selectRow(deleted_row);
     actions._delete_selected();
+    ASSERT_TRUE(test::file_ops_done(*feature_));
     set_dialog_answer_hook({});
     EXPECT_FALSE(QFile::exists(root_ + "/dir1/file_101.txt"));
     ASSERT_TRUE(wait_for([&] { return status().contains(QStringLiteral("（更新索引失败：磁盘空间不足，")); }))

@@ -1,5 +1,6 @@
 // Results that follow the disk: single-row edits, the change queue and its
 // application, and the monitor and watcher paths end to end on a real tree.
+#include "Calendar/filesearch/change_reports.h"
 #include "Calendar/filesearch/file_search_constants.h"
 #include "Calendar/search_support/search_constants.h"
 #include "live_upkeep_fixture.h"
@@ -304,6 +305,7 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     ASSERT_GE(row, 0);
     const qint64 filter_before = f.snapshot().active_filter_seq;
     f.widgets().file_result_table->item(row, 0)->setText(QStringLiteral("file_1_renamed.txt"));
+    ASSERT_TRUE(test::file_ops_done(f));
     ASSERT_TRUE(QFileInfo::exists(root_ + "/dir0/file_1_renamed.txt"));
     // The monitor's report of the rename updates the rows in place, or, when
     // it comes in one batch with late records of the burst above that touch
@@ -434,6 +436,7 @@ TEST_F(LiveRows, ChangesBesideTheShownRowsKeepTheRowsAndCountOfANewQueryWithoutR
         const QString renamed = QStringLiteral("file_renamed_%1.txt").arg(++serial);
         const QString gone = QFileInfo(table->item(row, 0)->data(Qt::UserRole).toString()).path() + "/" + renamed;
         table->item(row, 0)->setText(renamed);
+        ASSERT_TRUE(test::file_ops_done(f));
         ASSERT_TRUE(QFileInfo::exists(gone));
         ASSERT_TRUE(wait_for([&] { return !indexed_names(renamed).isEmpty(); }, 5000));
         ASSERT_TRUE(QFile::remove(gone));

@@ -178,6 +178,7 @@ protected:
         ASSERT_EQ(copied->urls().size(), 1);
         EXPECT_EQ(fs_path_of_local_url(copied->urls().front()), picked);
         button(QStringLiteral("删除"))->click();
+        ASSERT_TRUE(test::file_ops_done(*feature_));
         EXPECT_EQ(trashed_, QStringList{picked});
         ASSERT_FALSE(questions_.isEmpty());
         EXPECT_EQ(questions_.front(), QStringLiteral("确定将 1 个项目放入回收站吗？\n") + picked);
@@ -517,6 +518,7 @@ TEST_F(PickedRows, ANameBeingTypedSurvivesPassesAndReachesItsFile)
             QTest::keyClick(alive, Qt::Key_Return); // commits through the event loop
         }
         ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 5000));
+        ASSERT_TRUE(test::file_ops_done(*feature_));
         ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000)) << status().toStdString();
         EXPECT_FALSE(name_editor_open());
         if (c.renamed) {
@@ -666,6 +668,7 @@ TEST_F(PickedRows, ADoubleClickAcrossAPassEditsTheFilePressed)
         QTest::keyClicks(editor, stem);
         QTest::keyClick(editor, Qt::Key_Return); // commits through the event loop
         ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 5000));
+        ASSERT_TRUE(test::file_ops_done(*feature_));
         feature_->_fs_table_thaw();
         EXPECT_TRUE(QFileInfo::exists(renamed));
         EXPECT_FALSE(QFileInfo::exists(shown));
@@ -720,6 +723,7 @@ TEST_F(PickedRows, ClicksAndTypingWhileASecondRootIsIndexedReachTheFileShown)
                 ASSERT_TRUE(name_editor_open()) << building;
                 QTest::keyClick(editor, Qt::Key_Return); // commits through the event loop
                 ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 5000));
+                ASSERT_TRUE(test::file_ops_done(*feature_));
                 EXPECT_TRUE(QFileInfo::exists(QFileInfo(picked).path() + "/" + name));
                 EXPECT_FALSE(QFileInfo::exists(picked));
             }

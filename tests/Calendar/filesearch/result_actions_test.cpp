@@ -39,6 +39,9 @@
 #include <QUrl>
 #include <cerrno>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 #include <unistd.h>
 
 #include "Calendar/filesearch/qstring_print.h"
@@ -110,6 +113,19 @@ protected:
     }
     bool settled() const { return test::page_settled(*feature_); }
     ResultActions& actions() { return *feature_->widgets().result_actions; }
+    // A rename and a move to the trash run off the GUI thread: these wait
+    // until what they did is shown.
+    void settle_file_ops() { ASSERT_TRUE(test::file_ops_done(*feature_)); }
+    void rename_cell(QTableWidgetItem* it, const QString& name)
+    {
+        it->setText(name);
+        settle_file_ops();
+    }
+    void delete_selected()
+    {
+        actions()._delete_selected();
+        settle_file_ops();
+    }
     ResultTable& table() { return *feature_->widgets().file_result_table; }
     QString status() const { return feature_->widgets().search_status_label->text(); }
     int row_of(const QString& rel)
@@ -284,7 +300,7 @@ TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
         boxes_.clear();
         QTableWidgetItem* it = cell("docs/a.txt");
         ASSERT_NE(it, nullptr) << c.typed;
-        it->setText(QString::fromUtf8(c.typed));
+        rename_cell(it, QString::fromUtf8(c.typed));
         if (*c.title) {
             ASSERT_EQ(boxes_.size(), 1) << c.typed;
             EXPECT_EQ(boxes_[0].title, QString::fromUtf8(c.title)) << c.typed;
@@ -293,7 +309,7 @@ TEST_F(ResultActionsTest, RenameRefusesBadNamesAndNeverReplacesAnItem)
                 EXPECT_EQ(boxes_[0].text, QStringLiteral("已存在同名文件，未重命名。"));
         } else {
             EXPECT_TRUE(boxes_.isEmpty()) << c.typed;
-            it->setText(QStringLiteral("a.txt"));
+            rename_cell(it, QStringLiteral("a.txt"));
         }
         EXPECT_TRUE(QFile::exists(root_ + "/docs/a.txt")) << c.typed;
         EXPECT_EQ(QFile(root_ + "/docs/b.txt").size(), 5) << c.typed;
@@ -307,7 +323,7 @@ TEST_F(ResultActionsTest, RenameMovesTheFileTheRowAndTheIndexRecord)
     ASSERT_NE(it, nullptr);
     check("docs");
     test::ChangeReports reports(*feature_);
-    it->setText(QStringLiteral("文档 & more"));
+    rename_cell(it, QStringLiteral("文档 & more"));
     EXPECT_TRUE(boxes_.isEmpty());
     const QString moved = root_ + QStringLiteral("/文档 & more");
     EXPECT_TRUE(QFileInfo(moved + "/a.txt").isFile());
@@ -414,7 +430,7 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     });
     const QStringList chosen = actions()._selected_paths();
     ASSERT_EQ(chosen.size(), 4);
-    actions()._delete_selected();
+    delete_selected();
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("确认删除"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("确定将 4 个项目放入回收站吗？"));
@@ -429,6 +445,43 @@ TEST_F(ResultActionsTest, DeleteDropsExactlyWhatReachedTheTrash)
     EXPECT_EQ(row_of("docs/sub"), -1);
     EXPECT_NE(row_of("e.txt"), -1);
     EXPECT_NE(row_of("docs2"), -1);
+}
+
+// A move to the trash that waits on a slow disk holds neither the window
+// nor the truth of the list: the delete returns at once, the row stays
+// until the item is gone, and a search asked for meanwhile runs once the
+// index has dropped the item.
+TEST_F(ResultActionsTest, ADeleteOnASlowDiskLeavesTheWindowFreeAndTheNextSearchTrue)
+{
+    search_all();
+    select({"e.txt"});
+    std::promise<void> let_go;
+    std::shared_future<void> released = let_go.get_future().share();
+    actions().set_prepare_trash([] { return QString(); });
+    actions().set_trash_one([released](const QString& p) {
+        released.wait_for(std::chrono::seconds(30));
+        return QFile::remove(p) ? 0 : 5;
+    });
+    std::thread disk([&let_go] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        let_go.set_value();
+    });
+    actions()._delete_selected();
+    const bool returned_before_the_disk = released.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    EXPECT_TRUE(returned_before_the_disk) << "the delete waited for the disk on this thread";
+    if (returned_before_the_disk) {
+        EXPECT_NE(row_of("e.txt"), -1) << "the row went before the item";
+        feature_->widgets().search_edit->setText(root_);
+        feature_->widgets().search_timer->stop();
+        feature_->start_file_search();
+    }
+    disk.join();
+    settle_file_ops();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/e.txt"));
+    EXPECT_EQ(row_of("e.txt"), -1);
+    EXPECT_NE(row_of("docs/a.txt"), -1);
+    EXPECT_EQ(boxes_.size(), 1); // the question only
 }
 
 // Home, data folder and working folder pointed at fresh places for one test.
@@ -472,10 +525,10 @@ TEST_F(ResultActionsTest, DeleteMakesTheHomeTrashOfAFreshHome)
     search_all();
     select({"docs2"});
     answer_ = QMessageBox::No;
-    actions()._delete_selected();
+    delete_selected();
     EXPECT_TRUE(QFileInfo::exists(root_ + "/docs2"));
     answer_ = QMessageBox::Yes;
-    actions()._delete_selected();
+    delete_selected();
     EXPECT_FALSE(QFileInfo::exists(root_ + "/docs2"));
     const QString trash = home + "/.local/share/Trash";
     EXPECT_TRUE(QFileInfo(trash + "/files/docs2/d.txt").isFile());
@@ -534,7 +587,7 @@ TEST_F(ResultActionsTest, WhatWasDeletedStaysOutOfTheNextSearchOnEveryDisk)
         table().selectionModel()->select(table().model()->index(r, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     test::ChangeReports reports(*feature_);
-    actions()._delete_selected();
+    delete_selected();
     ASSERT_TRUE(reports.await({root2 + "/d2.txt", root_ + "/e.txt"})) << reports.heard().toStdString();
     ASSERT_TRUE(settled()) << status().toStdString();
     ASSERT_TRUE(QFileInfo::exists(own_trash + "/files/d2.txt"));
@@ -567,7 +620,7 @@ TEST_F(ResultActionsTest, DeleteWithoutAPossibleTrashSaysSoAndKeepsFileAndRow)
     search_all();
     select({"e.txt"});
     const int rows = table().rowCount();
-    actions()._delete_selected();
+    delete_selected();
     ASSERT_EQ(boxes_.size(), 2);
     EXPECT_EQ(boxes_[1].title, QStringLiteral("提示"));
     EXPECT_TRUE(boxes_[1].text.startsWith(QStringLiteral("无法建立回收站目录：") + home + "/plain（已有同名的文件）"))
@@ -658,7 +711,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
                   root + "/" + n.rel + "\r\n"); // the bytes, not the escapes
 
         std::optional<test::ChangeReports> reports(std::in_place, *feature_);
-        cell(rel)->setText(n.rename_to);
+        rename_cell(cell(rel), n.rename_to);
         const QByteArray renamed = root + "/" + n.rel.left(n.rel.lastIndexOf('/') + 1) + fs_encode(n.rename_to);
         QString now = path;
         if (n.rename_fits) {
@@ -681,7 +734,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         boxes_.clear();
         select({now.mid(root_.size() + 1)});
         reports.emplace(*feature_);
-        actions()._delete_selected();
+        delete_selected();
         ASSERT_EQ(boxes_.size(), 1) << boxes_.value(1).text.toStdString(); // the question only
         EXPECT_FALSE(test::raw_exists(fs_encode(now)));
         EXPECT_TRUE(status().startsWith(QStringLiteral("已删除 1 项"))) << status().toStdString();
@@ -852,7 +905,7 @@ TEST_F(ResultActionsTest, AnActionOnAFileNoLongerOnDiskSaysItIsGone)
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].text, QStringLiteral("无法打开其中 2 个项目：它们已不存在。\n「a.txt」\n「gone.txt」"));
     boxes_.clear();
-    actions()._delete_selected();
+    delete_selected();
     ASSERT_EQ(boxes_.size(), 3); // gone, the question, the refusal
     EXPECT_EQ(boxes_[1].text, QStringLiteral("确定将 2 个项目放入回收站吗？"));
     EXPECT_EQ(trashed, full({"docs/b.txt", "e.txt"}));
