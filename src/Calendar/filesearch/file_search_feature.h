@@ -356,9 +356,11 @@ private:
     void _schedule_pending_start();
     // A job a waiting query replaced has ended: that query runs next.
     void _end_superseded_pass();
-    // --- passes held while a name is edited, or a rename or delete of the
-    // page is on its way ---
-    bool _fs_rows_held() const;
+    // --- passes held while a name is edited ---
+    bool _fs_editing_name() const;
+    // No pass starts while a name is edited or a rename or delete of the
+    // page is on its way.
+    bool _fs_passes_held() const;
     // A pass of `mode` ("filter" or "refresh") runs once the editor closed.
     void _fs_pass_after_edit(const QString& mode);
     // A job whose rows came while the editor was open ends its pass without

@@ -60,7 +60,7 @@ void FileSearchFeature::submit_filter(const QStringList& roots, const QString& m
 {
     // A pass would take the rows from under the name being typed, or from a
     // rename or delete on its way: it runs once they are done.
-    if (_fs_rows_held()) {
+    if (_fs_passes_held()) {
         _fs_pass_after_edit(mode);
         return;
     }
@@ -138,7 +138,7 @@ void FileSearchFeature::_on_filter_batch(const FileResultBatch& rows, qint64 seq
         return;
     // A name is being typed in a row: this job's rows are not shown, and the
     // pass runs again once the editor has closed.
-    if (seq == edit_dropped_filter_seq_ || _fs_rows_held()) {
+    if (seq == edit_dropped_filter_seq_ || _fs_editing_name()) {
         edit_dropped_filter_seq_ = seq;
         return;
     }
@@ -159,7 +159,7 @@ void FileSearchFeature::_on_filter_job_done(qint64 total, qint64 seq, const QStr
     const bool current = seq == active_filter_seq_ && seq > superseded_filter_seq_;
     if (seq == active_filter_seq_ && file_index_)
         filter_commits_after_ = file_index_->change_commits().second;
-    if (current && (seq == edit_dropped_filter_seq_ || _fs_rows_held())) {
+    if (current && (seq == edit_dropped_filter_seq_ || _fs_editing_name())) {
         _fs_end_pass_held_for_edit(mode);
         return;
     }
@@ -237,13 +237,17 @@ void FileSearchFeature::_fs_refresh_done(qint64 total, qint64 seq)
     _schedule_pending_start();
 }
 
-bool FileSearchFeature::_fs_rows_held() const
+bool FileSearchFeature::_fs_editing_name() const
+{
+    return ui_.file_result_table && ui_.file_result_table->editing_name();
+}
+
+bool FileSearchFeature::_fs_passes_held() const
 {
     // A rename or a delete on its way changes the rows and posts its index
     // edit once the disk is done: a pass started before that would list what
-    // the disk no longer holds.
-    return (ui_.file_result_table && ui_.file_result_table->editing_name())
-        || (ui_.result_actions && !ui_.result_actions->file_ops_idle());
+    // the disk no longer holds. A pass already running goes on.
+    return _fs_editing_name() || (ui_.result_actions && !ui_.result_actions->file_ops_idle());
 }
 
 void FileSearchFeature::_fs_pass_after_edit(const QString& mode)
@@ -262,7 +266,7 @@ void FileSearchFeature::_fs_end_pass_held_for_edit(const QString& mode)
     _fs_restore_selection();
     _fs_table_thaw();
     _schedule_pending_start();
-    if (!_fs_rows_held())
+    if (!_fs_editing_name())
         _fs_schedule_pass_after_edit();
 }
 
@@ -273,7 +277,7 @@ void FileSearchFeature::_fs_schedule_pass_after_edit()
     host_.defer(
         0,
         [this] {
-            if (!pass_after_edit_ || _fs_rows_held())
+            if (!pass_after_edit_ || _fs_passes_held())
                 return;
             const QString mode = *std::exchange(pass_after_edit_, std::nullopt);
             if (mode == QLatin1String("filter"))

@@ -200,7 +200,7 @@ void FileSearchFeature::_fs_apply_usn_partial()
         return;
     // Rows change under neither a pass nor a name being typed, nor before
     // the pass the editor held back.
-    if (_filter_in_flight() || _fs_rows_held() || pass_after_edit_) {
+    if (_filter_in_flight() || _fs_editing_name() || pass_after_edit_) {
         if (ui_.fs_usn_apply_timer)
             ui_.fs_usn_apply_timer->start();
         return;
