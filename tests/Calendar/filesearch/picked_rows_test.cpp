@@ -33,7 +33,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <cerrno>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <gtest/gtest.h>
 
@@ -337,6 +339,37 @@ TEST_F(PickedRows, APassCutShortKeepsThePickForThePassThatFollows)
         EXPECT_EQ(path_at(table().selectionModel()->selectedRows().front().row()), picked);
         act_and_expect(picked);
     }
+}
+
+// A pass already running when a delete starts shows the rows it brings
+// while the item waits on the disk: the list is never left with part of
+// them, where an action would find nothing picked.
+TEST_F(PickedRows, APassRunningWhenADeleteStartsShowsItsRowsMeanwhile)
+{
+    make_page({first_.path()});
+    search_settled(QStringLiteral("pick"));
+    table().sortItems(0, Qt::AscendingOrder);
+    click_row(0);
+    const QString picked = path_at(0);
+    std::promise<void> let_go;
+    std::shared_future<void> released = let_go.get_future().share();
+    actions().set_trash_one([released](const QString&) {
+        released.wait_for(std::chrono::seconds(30));
+        return EACCES; // nothing really goes
+    });
+    begin_pass();
+    feature_->_on_filter_batch(rows_of(first_.path(), {"pick_i.txt", "pick_g.txt"}),
+                               feature_->snapshot().active_filter_seq);
+    button(QStringLiteral("删除"))->click();
+    ASSERT_FALSE(actions().file_ops_idle());
+    feature_->_on_filter_batch(rows_of(first_.path(), {"pick_e.txt", "pick_c.txt", "pick_a.txt"}),
+                               feature_->snapshot().active_filter_seq);
+    EXPECT_EQ(table().rowCount(), 5);
+    let_go.set_value();
+    ASSERT_TRUE(test::file_ops_done(*feature_));
+    ASSERT_FALSE(questions_.isEmpty());
+    EXPECT_EQ(questions_.front(), QStringLiteral("确定将 1 个项目放入回收站吗？\n") + picked);
+    EXPECT_TRUE(QFileInfo::exists(picked));
 }
 
 // The real page over two roots whose indexes are built at once: rows stream
