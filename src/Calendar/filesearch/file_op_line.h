@@ -1,9 +1,10 @@
 #pragma once
-// The page's own file operations (a rename in place, a move to the trash)
-// in one line off the GUI thread, so that a slow or busy disk holds the
-// operation and never the window. Each runs on a thread of its own once the
-// one before it has ended, and hands back what the GUI thread then does
-// with its result, in the order they were posted. GUI thread only.
+// The page's own file operations (a rename in place, a move to the trash,
+// a look at the picked items before an action) in one line off the GUI
+// thread, so that a slow or busy disk holds the operation and never the
+// window. Each runs on a thread of its own once the one before it has
+// ended, and hands back what the GUI thread then does with its result, in
+// the order they were posted. GUI thread only.
 #include <QObject>
 
 #include <deque>

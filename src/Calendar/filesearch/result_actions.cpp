@@ -73,6 +73,7 @@ ResultActions::ResultActions(ResultActionsPage& page, QObject* parent)
     };
     trash_one_ = move_to_trash;
     prepare_trash_ = ensure_home_trash;
+    gone_from_disk_ = gone_from_disk;
     run_menu_ = [](QMenu* menu, const QPoint& pos) { return menu->exec(pos); };
 }
 
@@ -126,17 +127,32 @@ void ResultActions::set_status(const QString& text) const
     page_.show_action_status(text);
 }
 
-QStringList ResultActions::paths_to_act_on(const QStringList& picked, const QString& verb, const QString& title) const
+void ResultActions::act_on_paths(const QStringList& picked, const QString& verb, const QString& title,
+                                 const std::function<void(const QStringList&)>& act)
 {
     if (picked.isEmpty()) {
         ZhMessageBox::information(dialog_parent(), QStringLiteral("提示"),
                                   QStringLiteral("请先选择要%1的文件或文件夹。").arg(verb));
-        return {};
+        return;
     }
-    QStringList present;
-    QStringList gone;
-    for (const QString& p : picked)
-        (gone_from_disk(p) ? gone : present) << p;
+    // Looked at in the line of file operations: after a rename or a delete
+    // posted before, and never on this thread, which a stalled disk would
+    // hold for as long as it stalls.
+    file_ops_->post([this, picked, verb, title, act, gone_from_disk = gone_from_disk_]() -> std::function<void()> {
+        QStringList present;
+        QStringList gone;
+        for (const QString& p : picked)
+            (gone_from_disk(p) ? gone : present) << p;
+        return safe_slot(QStringLiteral("ResultActions.%1").arg(verb), [this, present, gone, verb, title, act] {
+            report_gone(gone, verb, title);
+            if (!present.isEmpty())
+                act(present);
+        });
+    });
+}
+
+void ResultActions::report_gone(const QStringList& gone, const QString& verb, const QString& title) const
+{
     if (gone.size() == 1) {
         ZhMessageBox::warning(dialog_parent(), title,
                               QStringLiteral("无法%1「%2」：该项目已不存在。").arg(verb, shown_name(gone.front())));
@@ -150,7 +166,6 @@ QStringList ResultActions::paths_to_act_on(const QStringList& picked, const QStr
                               QStringLiteral("无法%1其中 %2 个项目：它们已不存在。\n").arg(verb).arg(gone.size())
                                   + names.join(QLatin1Char('\n')));
     }
-    return present;
 }
 
 QStringList ResultActions::_selected_paths() const
@@ -276,9 +291,12 @@ void ResultActions::_select_all_results()
 
 void ResultActions::_open_selected_file()
 {
-    const QStringList paths = paths_to_act_on(_selected_paths(), QStringLiteral("打开"), QStringLiteral("打开文件"));
-    if (paths.isEmpty())
-        return;
+    act_on_paths(_selected_paths(), QStringLiteral("打开"), QStringLiteral("打开文件"),
+                 [this](const QStringList& paths) { open_paths(paths); });
+}
+
+void ResultActions::open_paths(const QStringList& paths)
+{
     if (paths.size() > kOpenWithoutAsking
         && ZhMessageBox::question(dialog_parent(), QStringLiteral("批量打开"),
                                   QStringLiteral("已选 %1 项，将逐个用默认程序打开。确定继续吗？").arg(paths.size()),
@@ -311,10 +329,8 @@ void ResultActions::_report_open_failure(const QString& why)
 void ResultActions::_reveal_selected_file()
 {
     // Only the first path is shown: a later one gone is no reason to say so.
-    const QStringList first =
-        paths_to_act_on(_selected_paths().mid(0, 1), QStringLiteral("定位"), QStringLiteral("打开目录"));
-    if (!first.isEmpty())
-        reveal_(first.first());
+    act_on_paths(_selected_paths().mid(0, 1), QStringLiteral("定位"), QStringLiteral("打开目录"),
+                 [this](const QStringList& first) { reveal_(first.first()); });
 }
 
 void ResultActions::_fs_result_ctx_menu(const QPoint& pos)

@@ -4,9 +4,11 @@
 // selected rows, each path once), rename in place, open, reveal, clipboard
 // copy and cut, delete to the trash, the properties box and the result
 // table's context menu. Shell actions are fire-and-forget on background
-// threads; a rename and a move to the trash wait their turn in the page's
-// line of file operations off the GUI thread (file_op_line.h), and what they
-// did is shown when they are done; everything else runs on the GUI thread.
+// threads. Whatever looks at the disk (a rename, a move to the trash, the
+// properties, and the check that the picked items are still there before
+// any action) waits its turn in the page's line of file operations off the
+// GUI thread (file_op_line.h), and what it found or did is shown when it is
+// done; everything else runs on the GUI thread.
 // Outside effects (shell, trash, menu) can be replaced, for tests.
 #include <QObject>
 #include <QStringList>
@@ -75,14 +77,16 @@ public:
     // Makes the trash usable before anything moves; empty, or the Chinese
     // reason it cannot be.
     void set_prepare_trash(std::function<QString()> prepare) { prepare_trash_ = std::move(prepare); }
+    // Whether a path is gone from the disk, asked off the GUI thread before
+    // an action; default an lstat.
+    void set_gone_from_disk(std::function<bool(const QString&)> gone) { gone_from_disk_ = std::move(gone); }
     // Runs the context menu at a global point; default QMenu::exec.
     void set_run_menu(std::function<QAction*(QMenu*, const QPoint&)> run) { run_menu_ = std::move(run); }
-    // No rename or move to the trash is on its way, and the last one's
-    // result is shown.
+    // No file operation is on its way, and the last one's result is shown.
     bool file_ops_idle() const;
 
 signals:
-    // The renames and moves to the trash on their way have all been shown.
+    // The file operations on their way have all been shown.
     void file_ops_settled();
 
 private:
@@ -91,11 +95,16 @@ private:
     void set_all_check_marks(Qt::CheckState state, const std::function<void(const QString&)>& on_path = {});
     QWidget* dialog_parent() const;
     void set_status(const QString& text) const;
-    // Of the `picked` paths, those an action takes: the ones no longer on
-    // disk are left out and named in one box titled `title`; with none picked
-    // it asks for a pick ("请先选择要<verb>的文件或文件夹。"). Empty when
-    // nothing is left to act on.
-    QStringList paths_to_act_on(const QStringList& picked, const QString& verb, const QString& title) const;
+    // Runs `act` on the GUI thread with those of the `picked` paths still on
+    // disk, once the line of file operations has looked at them; the ones
+    // gone are named in one box titled `title`, and with none left `act` does
+    // not run. With none picked it asks for a pick at once
+    // ("请先选择要<verb>的文件或文件夹。").
+    void act_on_paths(const QStringList& picked, const QString& verb, const QString& title,
+                      const std::function<void(const QStringList&)>& act);
+    void report_gone(const QStringList& gone, const QString& verb, const QString& title) const;
+    void open_paths(const QStringList& paths);
+    void delete_paths(const QStringList& paths);
     void restore_cell_text(QTableWidgetItem* cell, const QString& text);
     // What the disk made of a rename of the row's item, shown.
     void finish_rename(int row, const QString& old_path, const QString& old_name, const QString& new_name,
@@ -112,6 +121,7 @@ private:
     PathEffect reveal_;
     std::function<int(const QString&)> trash_one_;
     std::function<QString()> prepare_trash_;
+    std::function<bool(const QString&)> gone_from_disk_;
     std::function<QAction*(QMenu*, const QPoint&)> run_menu_;
     FileOpLine* file_ops_;
 };

@@ -72,20 +72,23 @@ bool ResultActions::_copy_files_to_clipboard(const QStringList& paths, bool cut)
 void ResultActions::_clipboard_copy(bool cut)
 {
     const QString act = cut ? QStringLiteral("剪切") : QStringLiteral("复制");
-    const QStringList paths = paths_to_act_on(_selected_paths(), act, act);
-    if (paths.isEmpty())
-        return;
-    if (_copy_files_to_clipboard(paths, cut))
-        set_status(QStringLiteral("已%1 %2 个项目，可粘贴到资源管理器或文件管理工具").arg(act).arg(paths.size()));
-    else
-        ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"), QStringLiteral("%1到系统剪贴板失败。").arg(act));
+    act_on_paths(_selected_paths(), act, act, [this, act, cut](const QStringList& paths) {
+        if (_copy_files_to_clipboard(paths, cut))
+            set_status(QStringLiteral("已%1 %2 个项目，可粘贴到资源管理器或文件管理工具").arg(act).arg(paths.size()));
+        else
+            ZhMessageBox::warning(dialog_parent(), QStringLiteral("提示"),
+                                  QStringLiteral("%1到系统剪贴板失败。").arg(act));
+    });
 }
 
 void ResultActions::_delete_selected()
 {
-    const QStringList paths = paths_to_act_on(_selected_paths(), QStringLiteral("删除"), QStringLiteral("删除"));
-    if (paths.isEmpty())
-        return;
+    act_on_paths(_selected_paths(), QStringLiteral("删除"), QStringLiteral("删除"),
+                 [this](const QStringList& paths) { delete_paths(paths); });
+}
+
+void ResultActions::delete_paths(const QStringList& paths)
+{
     // One item is named, so the user sees which file goes.
     QString question = QStringLiteral("确定将 %1 个项目放入回收站吗？").arg(paths.size());
     if (paths.size() == 1)
@@ -242,9 +245,16 @@ QString ResultActions::_file_properties_text(const QString& p)
 void ResultActions::_show_file_properties()
 {
     const QStringList paths = _selected_paths();
-    ZhMessageBox::information(dialog_parent(), QStringLiteral("属性"),
-                              paths.isEmpty() ? QStringLiteral("请先选择文件或文件夹")
-                                              : _file_properties_text(paths.first()));
+    if (paths.isEmpty()) {
+        ZhMessageBox::information(dialog_parent(), QStringLiteral("属性"), QStringLiteral("请先选择文件或文件夹"));
+        return;
+    }
+    // Read in the line of file operations, as the other actions look at the disk.
+    file_ops_->post([this, path = paths.first()]() -> std::function<void()> {
+        return [this, text = _file_properties_text(path)] {
+            ZhMessageBox::information(dialog_parent(), QStringLiteral("属性"), text);
+        };
+    });
 }
 
 } // namespace brindle

@@ -172,15 +172,17 @@ protected:
         trashed_.clear();
         questions_.clear();
         QApplication::clipboard()->clear();
+        // Pressed one after the other, as quick hands do: each takes the
+        // pick as it stands when pressed, and acts once the disk is looked at.
         button(QStringLiteral("打开文件"))->click();
-        EXPECT_EQ(opened_, QStringList{picked});
         button(QStringLiteral("复制"))->click();
+        button(QStringLiteral("删除"))->click();
+        ASSERT_TRUE(test::file_ops_done(*feature_));
+        EXPECT_EQ(opened_, QStringList{picked});
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         ASSERT_TRUE(copied);
         ASSERT_EQ(copied->urls().size(), 1);
         EXPECT_EQ(fs_path_of_local_url(copied->urls().front()), picked);
-        button(QStringLiteral("删除"))->click();
-        ASSERT_TRUE(test::file_ops_done(*feature_));
         EXPECT_EQ(trashed_, QStringList{picked});
         ASSERT_FALSE(questions_.isEmpty());
         EXPECT_EQ(questions_.front(), QStringLiteral("确定将 1 个项目放入回收站吗？\n") + picked);
@@ -470,6 +472,7 @@ TEST_F(PickedRows, APressDuringAPassPicksTheFileTheScreenShowsUnderIt)
                                  table().viewport()->mapToGlobal(screen.middle_of(3)));
     QApplication::sendEvent(table().viewport(), &menu_event);
     QTest::mouseRelease(table().viewport(), Qt::RightButton, Qt::NoModifier, screen.middle_of(3));
+    ASSERT_TRUE(test::file_ops_done(*feature_));
     EXPECT_EQ(opened_, QStringList{shown});
     paint();
     EXPECT_EQ(screen.at(offered_at.y()), shown); // the menu opens at the row it acts on
@@ -628,6 +631,7 @@ TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
                 QTest::mouseRelease(surface, Qt::LeftButton, Qt::NoModifier, at);
             }
             if (g.gesture == Gesture::DoubleClickBeside) {
+                ASSERT_TRUE(test::file_ops_done(*feature_));
                 EXPECT_EQ(opened_, QStringList{shown});
                 feature_->_fs_table_thaw();
                 continue;

@@ -40,6 +40,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 #include <unistd.h>
@@ -113,8 +114,9 @@ protected:
     }
     bool settled() const { return test::page_settled(*feature_); }
     ResultActions& actions() { return *feature_->widgets().result_actions; }
-    // A rename and a move to the trash run off the GUI thread: these wait
-    // until what they did is shown.
+    // What looks at the disk (a rename, a move to the trash, the check that
+    // picked files are still there) runs off the GUI thread: these wait until
+    // what it found or did is shown.
     void settle_file_ops() { ASSERT_TRUE(test::file_ops_done(*feature_)); }
     void rename_cell(QTableWidgetItem* it, const QString& name)
     {
@@ -395,6 +397,7 @@ TEST_F(ResultActionsTest, OpeningElevenPathsAsksFirstTenDoNot)
     for (int r = 0; r < 10; ++r)
         table().item(r, 0)->setCheckState(Qt::Checked);
     actions()._open_selected_file();
+    settle_file_ops();
     EXPECT_TRUE(boxes_.isEmpty());
     EXPECT_EQ(opened_.size(), 10);
 
@@ -402,12 +405,14 @@ TEST_F(ResultActionsTest, OpeningElevenPathsAsksFirstTenDoNot)
     table().item(10, 0)->setCheckState(Qt::Checked);
     answer_ = QMessageBox::No;
     actions()._open_selected_file();
+    settle_file_ops();
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("批量打开"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("已选 11 项，将逐个用默认程序打开。确定继续吗？"));
     EXPECT_TRUE(opened_.isEmpty());
     answer_ = QMessageBox::Yes;
     actions()._open_selected_file();
+    settle_file_ops();
     EXPECT_EQ(opened_.size(), 11);
 }
 
@@ -482,6 +487,41 @@ TEST_F(ResultActionsTest, ADeleteOnASlowDiskLeavesTheWindowFreeAndTheNextSearchT
     EXPECT_EQ(row_of("e.txt"), -1);
     EXPECT_NE(row_of("docs/a.txt"), -1);
     EXPECT_EQ(boxes_.size(), 1); // the question only
+}
+
+// Every action first looks whether the picked files are still there. On a
+// disk that stalls, the look holds the action, never the window: the event
+// loop turns meanwhile, and the actions follow in the order they were asked
+// for once the disk answers.
+TEST_F(ResultActionsTest, ALookAtAStalledDiskLeavesTheWindowFreeAndTheActionsFollowInOrder)
+{
+    search_all();
+    select({"e.txt"});
+    std::promise<void> let_go;
+    std::shared_future<void> released = let_go.get_future().share();
+    std::atomic<int> looks{0};
+    actions().set_gone_from_disk([&looks, released](const QString&) {
+        ++looks;
+        released.wait_for(std::chrono::seconds(30));
+        return false;
+    });
+    QApplication::clipboard()->clear();
+    actions()._open_selected_file();
+    actions()._clipboard_copy(false);
+    bool loop_turned = false;
+    QTimer::singleShot(0, [&loop_turned] { loop_turned = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loop_turned && looks.load() == 1; }, 5000));
+    EXPECT_TRUE(opened_.isEmpty()) << "opened before the disk answered";
+    EXPECT_FALSE(status().startsWith(QStringLiteral("已复制")));
+    let_go.set_value();
+    settle_file_ops();
+    EXPECT_EQ(looks.load(), 2);
+    EXPECT_EQ(opened_, full({"e.txt"}));
+    EXPECT_EQ(status(), QStringLiteral("已复制 1 个项目，可粘贴到资源管理器或文件管理工具"));
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(root_ + "/e.txt")});
+    EXPECT_TRUE(boxes_.isEmpty());
 }
 
 // Home, data folder and working folder pointed at fresh places for one test.
@@ -688,6 +728,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         refusals.clear();
         QFile::remove(gio_args);
         actions()._open_selected_file();
+        settle_file_ops();
         ASSERT_EQ(refusals.size(), 1);
         if (!path_reachable_as_text(path) && fs_encode(path).size() < PATH_MAX) {
             EXPECT_EQ(refusals[0], QString());
@@ -703,6 +744,7 @@ TEST_F(ResultActionsTest, EveryActionActsOnTheBytesOfAwkwardNamesOrSaysWhyNot)
         }
 
         actions()._clipboard_copy(true);
+        settle_file_ops();
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         const QList<QUrl> urls = copied->urls();
         ASSERT_EQ(urls.size(), 1);
@@ -759,11 +801,13 @@ TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)
 {
     search_all();
     actions()._clipboard_copy(false);
+    settle_file_ops();
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].text, QStringLiteral("请先选择要复制的文件或文件夹。"));
     select({"docs/a.txt", "e.txt"});
     const QStringList paths = actions()._selected_paths();
     actions()._clipboard_copy(false);
+    settle_file_ops();
     EXPECT_EQ(status(), QStringLiteral("已复制 2 个项目，可粘贴到资源管理器或文件管理工具"));
     const QMimeData* copy = QApplication::clipboard()->mimeData();
     ASSERT_NE(copy, nullptr);
@@ -776,6 +820,7 @@ TEST_F(ResultActionsTest, CopyAndCutDifferOnlyInTheCopiedFilesWordAndTheCutMark)
     EXPECT_FALSE(copy->hasFormat(QStringLiteral("application/x-kde-cutselection")));
 
     actions()._clipboard_copy(true);
+    settle_file_ops();
     EXPECT_EQ(status(), QStringLiteral("已剪切 2 个项目，可粘贴到资源管理器或文件管理工具"));
     const QMimeData* cut = QApplication::clipboard()->mimeData();
     EXPECT_EQ(cut->text(), text);
@@ -789,9 +834,17 @@ TEST_F(ResultActionsTest, PropertiesDescribeTheFirstPathOrSayWhyNot)
     write("docs/big.bin", QByteArray(1536, 'x'));
     search_all();
     actions()._show_file_properties();
+    settle_file_ops();
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("属性"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("请先选择文件或文件夹"));
+
+    boxes_.clear();
+    select({"docs/big.bin"});
+    actions()._show_file_properties();
+    settle_file_ops();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text, ResultActions::_file_properties_text(root_ + "/docs/big.bin"));
 
     const QStringList file = ResultActions::_file_properties_text(root_ + "/docs/big.bin").split('\n');
     ASSERT_EQ(file.size(), 7);
@@ -879,6 +932,7 @@ TEST_F(ResultActionsTest, AnActionOnAFileNoLongerOnDiskSaysItIsGone)
             trashed.clear();
             select({rel});
             (actions().*c.act)();
+            settle_file_ops();
             ASSERT_EQ(boxes_.size(), 1);
             EXPECT_EQ(boxes_[0].title, QString::fromUtf8(c.title));
             EXPECT_EQ(boxes_[0].text, QString::fromUtf8(c.gone_text).arg(QFileInfo(QString::fromUtf8(rel)).fileName()));
@@ -891,6 +945,7 @@ TEST_F(ResultActionsTest, AnActionOnAFileNoLongerOnDiskSaysItIsGone)
     boxes_.clear();
     select({"docs/a.txt"});
     actions()._clipboard_copy(false);
+    settle_file_ops();
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].title, QStringLiteral("复制"));
     EXPECT_EQ(boxes_[0].text, QStringLiteral("无法复制「a.txt」：该项目已不存在。"));
@@ -901,6 +956,7 @@ TEST_F(ResultActionsTest, AnActionOnAFileNoLongerOnDiskSaysItIsGone)
     boxes_.clear();
     select({"docs/a.txt", "docs/b.txt", "docs2/gone.txt", "e.txt"});
     actions()._open_selected_file();
+    settle_file_ops();
     EXPECT_EQ(opened_, full({"docs/b.txt", "e.txt"}));
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].text, QStringLiteral("无法打开其中 2 个项目：它们已不存在。\n「a.txt」\n「gone.txt」"));
@@ -935,17 +991,20 @@ TEST_F(ResultActionsTest, ARightClickSelectsTheRowUnderItAndTheMenuActsOnTheBatc
     // Inside the selection: kept.
     pick = QStringLiteral("打开");
     actions()._fs_result_ctx_menu(point_at("docs/b.txt"));
+    settle_file_ops();
     EXPECT_EQ(offered.mid(0, 2), (QStringList{QStringLiteral("打开"), QStringLiteral("打开所在目录并定位")}));
     opened_.sort();
     EXPECT_EQ(opened_, full({"docs/a.txt", "docs/b.txt"}));
     // Outside it: the clicked row alone.
     pick = QStringLiteral("打开所在目录并定位");
     actions()._fs_result_ctx_menu(point_at("e.txt"));
+    settle_file_ops();
     EXPECT_EQ(revealed_, full({"e.txt"}));
     // Below the last row with nothing chosen: no menu.
     table().clearSelection();
     offered.clear();
     actions()._fs_result_ctx_menu(QPoint(5, 590));
+    settle_file_ops();
     EXPECT_TRUE(offered.isEmpty());
 }
 
