@@ -10,7 +10,6 @@
 #include "Calendar/filesearch/file_search_feature.h"
 #include "Calendar/filesearch/index_edit_reply.h"
 #include "Calendar/filesearch/own_folders.h"
-#include "Calendar/search_support/path_policy.h"
 #include "search/file_index_store.h"
 #include "search/nested_roots.h"
 #include "search/watch_register_thread.h"
@@ -195,7 +194,6 @@ void FileSearchFeature::_process_fs_changes()
     fs_dirty_files_.clear();
     if (!dirs.isEmpty() || !files.isEmpty())
         set_status(QStringLiteral("检测到文件变化，正在更新索引与结果…"));
-    const PathPolicy& policy = PathPolicy::current();
     // The index takes each change in turn on its edit writer, never on this
     // thread; the pass ends once the last of them has been heard.
     struct Pass {
@@ -220,22 +218,14 @@ void FileSearchFeature::_process_fs_changes()
         return reply_on(this, QStringLiteral("FileSearchFeature._process_fs_changes"),
                         [heard, root](const FileIndexStore::EditOutcome& outcome) { heard(root, outcome); });
     };
-    for (const QString& path : files) {
-        const QStringList roots = _roots_of_path(path);
-        if (roots.isEmpty())
-            continue;
-        if (!QFileInfo::exists(path)) {
-            const QString parent = policy.parent_of(path);
-            if (!dirs.contains(parent))
-                dirs.append(parent);
-            continue;
-        }
-        // Each root holding the path keeps its own row of it.
-        for (const QString& root : roots) {
+    // Nothing here looks at the disk: the writer reads each file at its turn,
+    // and one gone by then is its folder's refresh. Each root holding the
+    // path keeps its own row of it.
+    for (const QString& path : files)
+        for (const QString& root : _roots_of_path(path)) {
             ++pass->waiting;
             file_index_->post_file_record(root, path, reply(root));
         }
-    }
     const QStringList now = dirs.mid(0, kDirsPerPass);
     const QStringList rest = dirs.mid(kDirsPerPass);
     for (const QString& d : now)
