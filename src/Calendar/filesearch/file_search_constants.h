@@ -11,5 +11,7 @@ inline constexpr int FILE_INDEX_VERIFY_INTERVAL = 60; // seconds
 inline constexpr int MAX_WATCH_DIRS = 1200;
 // Item data role of the value a result cell sorts by.
 inline constexpr int SORT_ROLE = Qt::UserRole + 1;
+// Item data role set (true) on the name cell of a folder's row.
+inline constexpr int FOLDER_ROLE = Qt::UserRole + 2;
 
 } // namespace brindle

@@ -430,6 +430,8 @@ void FileSearchFeature::_append_rows(const FileResultBatch& rows)
             auto* name = new ResultItem(r.name);
             name->setData(Qt::UserRole, r.full);
             name->setData(SORT_ROLE, r.name);
+            if (r.is_dir)
+                name->setData(FOLDER_ROLE, true);
             name->setToolTip(r.full.isEmpty() ? r.name : r.full);
             name->setFlags(name->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
             name->setCheckState(!r.full.isEmpty() && fs_checked_paths_.contains(_fs_path_key(r.full)) ? Qt::Checked

@@ -82,6 +82,8 @@ bool FileSearchFeature::_fs_append_row(const QString& full, bool is_dir, qint64 
     auto* name_item = new ResultItem(name);
     name_item->setData(Qt::UserRole, full);
     name_item->setData(SORT_ROLE, name);
+    if (is_dir)
+        name_item->setData(FOLDER_ROLE, true);
     name_item->setToolTip(full);
     // Same check box as the filter's rows: a live row can join a batch action.
     name_item->setFlags(name_item->flags() | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);

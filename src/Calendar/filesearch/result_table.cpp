@@ -10,7 +10,6 @@
 #include "platform/fs_name_codec.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -494,8 +493,8 @@ void ResultTable::select_name_stem(const QModelIndex& index)
     auto* editor = qobject_cast<QLineEdit*>(indexWidget(index));
     if (!editor)
         return;
-    const bool is_dir = QFileInfo(index.data(Qt::UserRole).toString()).isDir();
-    editor->setSelection(0, _rename_stem_length(editor->text(), is_dir));
+    // The row says what it is: the disk is not looked at on this thread.
+    editor->setSelection(0, _rename_stem_length(editor->text(), index.data(FOLDER_ROLE).toBool()));
 }
 
 void ResultTable::_restore_edit_row()

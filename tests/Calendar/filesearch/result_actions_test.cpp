@@ -373,6 +373,27 @@ TEST_F(ResultActionsTest, RenameEditsTheStemAndThePreviewFollowsTheFile)
         << feature_->widgets().preview_view->toPlainText().toStdString();
 }
 
+// A folder's dots are part of its name. The row says it is a folder: the
+// editor does not look at the disk, which may stall, and still goes by the
+// row when the folder has gone meanwhile.
+TEST_F(ResultActionsTest, AFoldersEditorSelectsItsWholeNameByTheRow)
+{
+    ASSERT_TRUE(QDir().mkpath(root_ + "/my.folder"));
+    search_all();
+    feature_->stage({.parked = true}); // the rows stay, as when a change was not seen
+    ASSERT_TRUE(QDir(root_ + "/my.folder").removeRecursively());
+    for (const char* rel : {"my.folder", "docs/a.txt"}) {
+        SCOPED_TRACE(rel);
+        select({rel});
+        actions()._on_result_double_clicked(cell(rel));
+        auto* editor = qobject_cast<QLineEdit*>(table().indexWidget(table().model()->index(row_of(rel), 0)));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->selectedText(), QString::fromUtf8(rel == std::string("my.folder") ? "my.folder" : "a"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !table().editing_name(); }, 5000));
+    }
+}
+
 TEST_F(ResultActionsTest, OpensThatCameToNothingShareOneChineseBox)
 {
     search_all();
