@@ -127,8 +127,10 @@ void IndexVerifyThread::run_one(FileIndexStore* store, const Job& job)
     for (const QString& root : job.roots) {
         if (cancelled_.load())
             break;
-        if (!is_folder(root))
+        if (!is_folder(root)) {
+            emit root_not_walked(index_root_key(root));
             continue;
+        }
         const quint64 build = store->build_of(root);
         std::optional<VerifyConnection> conn;
         try {

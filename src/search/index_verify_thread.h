@@ -4,7 +4,10 @@
 // only changed folders and skips the subtree of an unchanged one. Jobs come
 // through a one-slot mailbox; verify_finished(added, removed, changed,
 // scanned) ends every job that was not cancelled; write_failed comes before
-// it for each root whose changes the index refused. The same rule of use as
+// it for each root whose changes the index refused, and root_not_walked for
+// each root that was no folder at its turn (its rows are left as they are:
+// an unmounted disk comes back). Only this thread looks at the roots on
+// disk. The same rule of use as
 // the build decides what belongs to the index, and like the build's walk it
 // stays on each root's file system.
 #include "Calendar/core/guarded_thread.h"
@@ -45,6 +48,7 @@ signals:
     // A root's changes the index refused: rolled back since its last commit.
     // `build`: the root's build (FileIndexStore::build_of) when it was refused.
     void write_failed(const QString& root_key, const QString& cause, quint64 build);
+    void root_not_walked(const QString& root_key);
 
 protected:
     void work() override;

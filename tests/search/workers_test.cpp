@@ -5,6 +5,7 @@
 #include "search/dir_walker.h"
 #include "search/file_build_thread.h"
 #include "search/file_filter_thread.h"
+#include "search/index_paths.h"
 #include "search/index_test_support.h"
 #include "search/index_verify_thread.h"
 #include "search/path_filter.h"
@@ -294,6 +295,34 @@ TEST_F(IndexFixture, VerificationFindsScriptedChanges)
     FileBuildThread again(store_.get(), {root}, {}, {}, true);
     run_build(again);
     EXPECT_EQ(verified, stored_entries(*store_, root));
+}
+
+// The page starts a verification without looking at the disk; the worker
+// does. A root that is not there at its turn (a disk taken away) keeps its
+// rows and is told, so that nothing of it counts as verified.
+TEST_F(IndexFixture, ARootNotThereAtItsTurnIsToldAndKeepsItsRows)
+{
+    write_file(QStringLiteral("away/a.txt"), "1");
+    write_file(QStringLiteral("here/b.txt"), "1");
+    const QString away = tree_path(QStringLiteral("away"));
+    const QString here = tree_path(QStringLiteral("here"));
+    FileBuildThread b(store_.get(), {away, here}, {}, {}, true);
+    run_build(b);
+    const QStringList stored = stored_entries(*store_, away);
+    ASSERT_FALSE(stored.isEmpty());
+    ASSERT_TRUE(QDir().rename(away, away + QStringLiteral(".moved")));
+    write_file(QStringLiteral("here/c.txt"), "1");
+    IndexVerifyThread v(store_.get());
+    test::SignalCounter finished(&v, &IndexVerifyThread::verify_finished);
+    test::SignalCounter not_walked(&v, &IndexVerifyThread::root_not_walked);
+    v.submit(store_.get(), {away, here}, {}, {}, true);
+    ASSERT_TRUE(finished.wait_for(1, 10000));
+    ASSERT_EQ(not_walked.count(), 1);
+    EXPECT_EQ(not_walked.at(0).value(0).toString(), index_root_key(away));
+    EXPECT_EQ(finished.at(0).value(0).toInt(), 1); // c.txt
+    EXPECT_EQ(finished.at(0).value(1).toInt(), 0);
+    v.stop();
+    EXPECT_EQ(stored_entries(*store_, away), stored);
 }
 
 TEST_F(IndexFixture, TableBuildFallsBackToTheWalkWithoutDuplicates)

@@ -15,7 +15,6 @@
 #include "search/index_paths.h"
 #include "search/index_verify_thread.h"
 
-#include <QFileInfo>
 #include <QTimer>
 
 namespace brindle {
@@ -56,6 +55,9 @@ IndexVerifyThread* FileSearchFeature::_get_verify_worker()
                           fs_verified_spells_.refused(root);
                           _on_index_write_failed(root, cause, build);
                       }));
+    // Nothing of a root that was not there counts as verified.
+    connect(worker, &IndexVerifyThread::root_not_walked, this,
+            [this](const QString& root) { fs_verified_spells_.forget({root}); });
     verify_thread_ = worker;
     return worker;
 }
@@ -77,8 +79,8 @@ IndexVerifyThread* FileSearchFeature::_start_index_verify()
     QStringList roots;
     QList<std::optional<MonitorCoverage::Spell>> spells;
     for (const QString& r : query_roots_) {
-        if (!file_index_->is_ready(r) || !QFileInfo(r).isDir())
-            continue;
+        if (!file_index_->is_ready(r))
+            continue; // whether it is on disk now, the worker looks
         const std::optional<MonitorCoverage::Spell> spell = _fs_monitor_spell(r);
         if (fs_verified_spells_.covered(index_root_key(r), spell))
             continue;
