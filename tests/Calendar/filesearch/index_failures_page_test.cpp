@@ -341,10 +341,16 @@ TEST_F(IndexFailuresPage, AnIndexRemovedUnderTheMonitorIsBuiltAgainNeverAnEmptyS
         const QString made = QStringLiteral("dir2/file_made_%1.txt").arg(whole_folder ? "b" : "a");
         test::ChangeReports reports(*feature_);
         touch(made);
+        // The page hears of the change from the monitor, or, when a build of
+        // the root began first (the file made anew by another writer), from
+        // that build, which takes the change the monitor held for it.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 watch();
-                return QFileInfo::exists(db_path()) && reports.await({root_ + "/" + made}, 0);
+                return QFileInfo::exists(db_path())
+                    && (reports.await({root_ + "/" + made}, 0)
+                        || (feature_->file_index()->is_ready(root_) && test::page_quiet(*feature_)
+                            && indexed_names(QFileInfo(made).baseName()).size() == 1));
             },
             30000))
             << reports.heard().toStdString();
