@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "Calendar/filesearch/qstring_print.h"
@@ -178,7 +179,7 @@ protected:
         button(QStringLiteral("复制"))->click();
         button(QStringLiteral("删除"))->click();
         ASSERT_TRUE(test::file_ops_done(*feature_));
-        EXPECT_EQ(opened_, QStringList{picked});
+        EXPECT_EQ(opened_, QStringList{picked}) << questions_.join(QStringLiteral(" | ")).toStdString();
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         ASSERT_TRUE(copied);
         ASSERT_EQ(copied->urls().size(), 1);
@@ -203,6 +204,13 @@ protected:
             paint();
         const QRect cell = table().visualRect(table().model()->index(row, 1));
         QTest::mouseClick(table().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    std::optional<int> row_of_path(const QString& path)
+    {
+        for (int r = 0; r < table().rowCount(); ++r)
+            if (path_at(r) == path)
+                return r;
+        return std::nullopt;
     }
     bool name_editor_open()
     {
@@ -388,6 +396,7 @@ TEST_F(PickedRows, WhileASecondRootIsIndexedTheClickedFileIsTheOneActedOn)
     search_settled(QStringLiteral("pick"));
     QRandomGenerator random(20240611);
     int acted_while_indexing = 0;
+    int let_go = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         SCOPED_TRACE(attempt);
         feature_->widgets().search_edit->setText(QStringLiteral("pick"));
@@ -399,15 +408,36 @@ TEST_F(PickedRows, WhileASecondRootIsIndexedTheClickedFileIsTheOneActedOn)
         const QString picked = path_at(row);
         ASSERT_EQ(table().picked_paths(), QStringList{picked});
         QTest::qWait(int(random.bounded(40u)));
-        acted_while_indexing += feature_->build_thread() != nullptr ? 1 : 0;
-        act_and_expect(picked);
+        // The search rebuilds both roots: a pass that ended meanwhile before
+        // the rebuild listed the file again lets go of the pick, as a pass
+        // that no longer lists a file does.
+        if (table().picked_paths().isEmpty()) {
+            EXPECT_FALSE(row_of_path(picked)) << "the pick went while its file is listed";
+            ++let_go;
+        } else {
+            acted_while_indexing += feature_->build_thread() != nullptr ? 1 : 0;
+            act_and_expect(picked);
+        }
         // The actions' own lines replace the status: the work's end is waited for.
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return !feature_->_filter_in_flight() && !feature_->build_thread() && !table().updates_frozen(); },
             30000));
+        // Let go of meanwhile, as above: the pass after the rebuild lists the
+        // file again.
+        if (table().picked_paths().isEmpty()) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return row_of_path(picked).has_value() && !table().updates_frozen(); }, 30000))
+                << "the rebuilt list lacks the file";
+            const std::optional<int> again = row_of_path(picked);
+            table().scrollTo(table().model()->index(*again, 0));
+            click_row(*again);
+            ASSERT_EQ(table().picked_paths(), QStringList{picked});
+            ++let_go;
+        }
         act_and_expect(picked);
     }
     RecordProperty("acted_while_indexing", acted_while_indexing);
+    RecordProperty("picks_let_go", let_go);
 }
 
 // A press while a pass runs lands on the rows the screen still shows: the
