@@ -86,6 +86,14 @@ using namespace file_search_feature_detail;
 FileSearchFeature::FileSearchFeature(FileSearchHost host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
     wall_clock_ = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+    // A folder that answered late, otherwise than the last search took it:
+    // that search again, unless the box has changed since (its own follows).
+    connect(folder_looks_, &FolderLooks::answered_otherwise, this,
+            safe_slot(QStringLiteral("FileSearchFeature.start_file_search"), [this] {
+                const QString text = ui_.search_edit ? ui_.search_edit->text() : QString();
+                if (text == searched_text_ && !(ui_.search_timer && ui_.search_timer->isActive()))
+                    start_file_search();
+            }));
 }
 
 FileSearchFeature::~FileSearchFeature()

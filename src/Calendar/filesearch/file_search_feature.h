@@ -13,6 +13,7 @@
 // a directory watcher serves drives whose monitor failed, and a periodic
 // verification catches what both miss.
 #include "Calendar/filesearch/file_search_constants.h"
+#include "Calendar/filesearch/folder_looks.h"
 #include "Calendar/filesearch/live_row_plan.h"
 #include "Calendar/filesearch/paced_calls.h"
 #include "Calendar/filesearch/result_actions_page.h"
@@ -447,6 +448,10 @@ private:
     qint64 filter_commits_after_ = 0;
     bool fs_parked_ = false;
     QStringList query_keywords_;
+    QString searched_text_; // the box's text as the last search read it
+    // Whether the folders a search names and the drives it takes are there,
+    // without waiting on a disk that stalls.
+    FolderLooks* folder_looks_ = new FolderLooks(this);
     std::optional<int> query_kind_;
     int query_kind_index_ = 0;
     std::shared_ptr<FilterFlag> filter_cancel_ = std::make_shared<FilterFlag>();

@@ -28,7 +28,9 @@ namespace brindle {
 
 QStringList FileSearchFeature::_default_search_roots() const
 {
-    return brindle::_default_search_roots(settings_.root_dirs, settings_.excluded_dirs, settings_.include_dirs);
+    // A drive that does not answer in time is left out until it does.
+    return brindle::_default_search_roots(settings_.root_dirs, settings_.excluded_dirs, settings_.include_dirs,
+                                          [this](const QString& p) { return folder_looks_->is_folder(p, false); });
 }
 
 void FileSearchFeature::start_file_search(bool force_reindex)
@@ -45,8 +47,12 @@ void FileSearchFeature::start_file_search(bool force_reindex)
     pass_after_edit_.reset(); // this search's own pass takes its place
     if (force_reindex)
         _fs_retire_usn_monitors(); // they write the index the build replaces, which waits for their end
-    const ParsedQuery q = _parse_search_text(ui_.search_edit ? ui_.search_edit->text() : QString(),
-                                             [this] { return _default_search_roots(); });
+    searched_text_ = ui_.search_edit ? ui_.search_edit->text() : QString();
+    // A folder typed that does not answer in time is searched as a folder,
+    // its index's rows, until it answers.
+    const ParsedQuery q = _parse_search_text(
+        searched_text_, [this] { return _default_search_roots(); },
+        [this](const QString& p) { return folder_looks_->is_folder(p, true); });
     const std::pair<QStringList, int> new_key{q.roots, query_kind_index_};
     // A root neither whole nor being built (the index lost it, or a build of
     // it failed) is looked at again, as new roots are.

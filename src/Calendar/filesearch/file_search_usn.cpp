@@ -50,7 +50,9 @@ bool FileSearchFeature::_fs_start_usn_monitor_for(const QString& root)
     const QString drive = _fs_drive_of(root);
     if (fs_usn_monitors_.contains(drive))
         return true;
-    if (!PathPolicy::current().dir_exists(PathPolicy::current().drive_root(drive)))
+    // A drive that does not answer in time gets its monitor, whose own
+    // thread then waits on it.
+    if (!folder_looks_->is_folder(PathPolicy::current().drive_root(drive), true))
         return false;
     try {
         _publish_query_roots();

@@ -86,7 +86,7 @@ bool _within(const QString& a, const QString& b)
 }
 
 QStringList _default_search_roots(const QStringList& root_dirs, const QStringList& excluded_dirs,
-                                  const QStringList& include_dirs)
+                                  const QStringList& include_dirs, const PathPolicy::DirExists& is_folder)
 {
     const PathPolicy& policy = PathPolicy::current();
     QStringList excluded_keys;
@@ -98,7 +98,7 @@ QStringList _default_search_roots(const QStringList& root_dirs, const QStringLis
         include_keys.append(policy.case_fold(i));
     QStringList roots = _normalize_dir_list(root_dirs);
     if (roots.isEmpty())
-        roots = _all_drive_roots();
+        roots = _all_drive_roots(is_folder);
 
     const auto within_any = [](const QString& key, const QStringList& keys) {
         for (const QString& k : keys)

@@ -3,6 +3,8 @@
 // search roots they give. Paths follow the current path policy: the Windows
 // form ("C:\", case-insensitive) keeps the drive rules testable, the host
 // form compares paths exactly.
+#include "Calendar/search_support/path_policy.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +23,9 @@ bool _within(const QString& a, const QString& b);
 // The roots a query searches when its text names none: the configured roots
 // (every drive when empty), where an excluded whole drive is replaced by the
 // re-included folders inside it and other excluded roots are dropped.
+// `is_folder`, when given, tells which drives are there.
 QStringList _default_search_roots(const QStringList& root_dirs, const QStringList& excluded_dirs,
-                                  const QStringList& include_dirs);
+                                  const QStringList& include_dirs, const PathPolicy::DirExists& is_folder = {});
 
 } // namespace brindle
 

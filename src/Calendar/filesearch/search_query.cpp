@@ -25,12 +25,13 @@ QStringList _split_search_words(const QString& text)
     return words;
 }
 
-ParsedQuery _parse_search_text(const QString& text, const std::function<QStringList()>& default_roots)
+ParsedQuery _parse_search_text(const QString& text, const std::function<QStringList()>& default_roots,
+                               const PathPolicy::DirExists& is_folder)
 {
     ParsedQuery q;
     QStringList roots;
     for (const QString& word : _split_search_words(text)) {
-        if (const auto root = _search_root_from_token(word))
+        if (const auto root = _search_root_from_token(word, is_folder))
             roots.append(*root);
         else
             q.keywords.append(word);

@@ -238,13 +238,14 @@ std::vector<MountEntry> PathPolicy::real_mounts() const
     return kept;
 }
 
-QStringList PathPolicy::drive_roots() const
+QStringList PathPolicy::drive_roots(const DirExists& is_folder) const
 {
+    const auto there = [&](const QString& p) { return is_folder ? is_folder(p) : dir_exists(p); };
     QStringList out;
     if (is_windows()) {
         for (char c = 'A'; c <= 'Z'; ++c) {
             const QString root = QStringLiteral("%1:\\").arg(QLatin1Char(c));
-            if (dir_exists(root))
+            if (there(root))
                 out.append(root);
         }
         return out;
@@ -252,7 +253,7 @@ QStringList PathPolicy::drive_roots() const
     const std::vector<MountEntry> mounts = real_mounts();
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         const MountEntry& e = mounts[i];
-        if (e.mount_point == QLatin1String("/") || (dir_exists(e.mount_point) && !bind_of_covered(mounts, i)))
+        if (e.mount_point == QLatin1String("/") || (there(e.mount_point) && !bind_of_covered(mounts, i)))
             out.append(e.mount_point);
     }
     return out;

@@ -50,8 +50,9 @@ public:
 
     // Drive roots that exist: "A:\".."Z:\" (Windows) or the mount points of
     // real file systems, "/" always first, leaving out a bind mount of a
-    // folder another drive already holds (Posix).
-    QStringList drive_roots() const;
+    // folder another drive already holds (Posix). `is_folder` looks in
+    // place of the policy's own folder test when given.
+    QStringList drive_roots(const DirExists& is_folder = {}) const;
     // The drive a normalised absolute path lies on: "C:" (Windows) or the
     // deepest real mount point holding it (Posix). Empty when there is none.
     QString drive_of(const QString& path) const;

@@ -6,19 +6,20 @@
 
 namespace brindle {
 
-std::optional<QString> _search_root_from_token(const QString& token)
+std::optional<QString> _search_root_from_token(const QString& token, const PathPolicy::DirExists& is_folder)
 {
     const QString word = token.trimmed();
     if (word.isEmpty())
         return std::nullopt;
     const PathPolicy& policy = PathPolicy::current();
+    const auto there = [&](const QString& p) { return is_folder ? is_folder(p) : policy.dir_exists(p); };
     if (policy.is_windows()) {
         // A bare drive first: "C:" alone is the working folder of drive C to the host.
         static const QRegularExpression bare(QStringLiteral("^([A-Za-z]):[\\\\/]*$"));
         const auto m = bare.match(word);
         if (m.hasMatch()) {
             const QString root = m.captured(1).toUpper() + QStringLiteral(":\\");
-            if (policy.dir_exists(root))
+            if (there(root))
                 return root;
             return std::nullopt;
         }
@@ -29,14 +30,14 @@ std::optional<QString> _search_root_from_token(const QString& token)
         return std::nullopt;
     }
     const QString normal = policy.normalise(word);
-    if (normal.isEmpty() || !policy.dir_exists(normal))
+    if (normal.isEmpty() || !there(normal))
         return std::nullopt;
     return normal;
 }
 
-QStringList _all_drive_roots()
+QStringList _all_drive_roots(const PathPolicy::DirExists& is_folder)
 {
-    return PathPolicy::current().drive_roots();
+    return PathPolicy::current().drive_roots(is_folder);
 }
 
 QString _join_dir_name(const QString& dirpath, const QString& name)
