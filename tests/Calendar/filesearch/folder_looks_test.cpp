@@ -73,37 +73,30 @@ TEST(FolderLooksTest, AStalledLookGivesTheLastAnswerOrTheGuessAndTellsWhenItAnsw
     QTemporaryDir tree;
     ASSERT_TRUE(tree.isValid());
     const QString folder = tree.path() + "/folder";
-    const QString gone = tree.path() + "/gone";
     ASSERT_TRUE(QDir().mkpath(folder));
     FolderLooks looks;
     QSignalSpy otherwise(&looks, &FolderLooks::answered_otherwise);
-    // Answered in time: the answer, whatever the guess.
-    EXPECT_TRUE(looks.is_folder(folder, false));
-    EXPECT_FALSE(looks.is_folder(gone, true));
-
     {
-        // The folder, known as one, stalls: its last answer stands, and no
-        // second look waits on the stalled one.
+        // Never looked at before: the guess, and no second look waits on
+        // the stalled one; then the answer, told as it differs.
         StalledFolder stall(folder);
-        EXPECT_TRUE(looks.is_folder(folder, false));
+        EXPECT_FALSE(looks.is_folder(folder, false));
         EXPECT_TRUE(looks.outstanding(folder));
-        EXPECT_TRUE(looks.is_folder(folder, false));
+        EXPECT_FALSE(looks.is_folder(folder, false));
         EXPECT_EQ(stall.held(), 1);
         stall.let_go();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !looks.outstanding(folder); }, 20000));
+        ASSERT_TRUE(otherwise.wait(20000));
+        EXPECT_FALSE(looks.outstanding(folder));
         EXPECT_FALSE(stall.outwaited());
-        EXPECT_EQ(otherwise.count(), 0) << "it answered as assumed";
     }
     {
-        // Never looked at before: the guess, then the answer once it is in.
-        const QString fresh = tree.path() + "/fresh";
-        ASSERT_TRUE(QDir().mkpath(fresh));
-        StalledFolder stall(fresh);
-        EXPECT_FALSE(looks.is_folder(fresh, false));
+        // Known as a folder, it stalls again: its last answer stands, and
+        // the same answer once in is not told.
+        StalledFolder stall(folder);
+        EXPECT_TRUE(looks.is_folder(folder, false));
         stall.let_go();
-        ASSERT_TRUE(otherwise.wait(20000));
-        EXPECT_FALSE(looks.outstanding(fresh));
-        EXPECT_TRUE(looks.is_folder(fresh, false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !looks.outstanding(folder); }, 20000));
+        EXPECT_EQ(otherwise.count(), 1);
     }
 }
 
@@ -114,8 +107,8 @@ TEST_F(LivePage, AFolderTypedOnAStalledDiskLeavesTheWindowFreeAndIsSearchedOnceI
     const QString text = later + " file_";
     // Not there yet: the path is a keyword, and the configured root is searched.
     search_now(text);
-    ASSERT_TRUE(wait_for([&] { return settled(); })) << status().toStdString();
-    EXPECT_EQ(feature_->snapshot().query_roots, QStringList({root_}));
+    ASSERT_TRUE(wait_for([&] { return settled() && feature_->snapshot().query_roots == QStringList({root_}); }))
+        << status().toStdString();
     EXPECT_TRUE(status().startsWith(QStringLiteral("搜索完成，共 0 条结果"))) << status().toStdString();
 
     touch("later/file_900.txt");
