@@ -374,6 +374,9 @@ public:
     quint64 build_of(const QString& root) const;
 
 private:
+    // The roots of stored folders that no row of `roots` names: what a
+    // removal of old rows ended early left.
+    static std::vector<qint64> rootless_ids(SqliteConnection& conn);
     // The root's entry, made when it has none; under lock_.
     RootMeta& entry_locked(const QString& root);
     // The index's database files, of known roots and found on disk.

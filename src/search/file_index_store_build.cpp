@@ -119,6 +119,20 @@ void FileIndexStore::write_prepared(SqliteConnection& conn, const QString& root,
     }
 }
 
+std::vector<qint64> FileIndexStore::rootless_ids(SqliteConnection& conn)
+{
+    // Each distinct root of the folders, by a seek of their unique index.
+    std::vector<qint64> out;
+    std::optional<QVariant> id = conn.scalar(QStringLiteral("SELECT MIN(root_id) FROM dirs"));
+    while (id && !id->isNull()) {
+        const qint64 at = id->toLongLong();
+        if (!conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE id=?"), {at}))
+            out.push_back(at);
+        id = conn.scalar(QStringLiteral("SELECT MIN(root_id) FROM dirs WHERE root_id>?"), {at});
+    }
+    return out;
+}
+
 qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString& root, bool show_all,
                                           bool keys_in_order, const std::function<void()>& rows_dropped)
 {
@@ -142,13 +156,20 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
     // The old rows, no longer any root's, go in spans of row ids, each its
     // own short write: a waiting writer (another root's build, an edit, the
     // monitor) goes in between two, and a stop of the build is taken there.
+    // So go the rows of a removal that a stop, a kill or a power cut ended
+    // early, whose root is in no row of `roots` now.
     bool told = false;
     const auto dropped = [&] {
         if (!told && rows_dropped)
             rows_dropped();
         told = true;
     };
-    if (old)
+    std::vector<qint64> gone = rootless_ids(conn);
+    if (old && std::find(gone.begin(), gone.end(), old->toLongLong()) == gone.end())
+        gone.push_back(old->toLongLong());
+    for (const qint64 id : gone)
+        // A folder's rows go after its files': a root with files left keeps
+        // its folders, by which the next build finds it.
         for (const char* table : {"files", "dirs"}) {
             const qint64 top = conn.scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(QLatin1String(table)))
                                    .value_or(0)
@@ -158,7 +179,7 @@ qint64 FileIndexStore::prepare_root_build(SqliteConnection& conn, const QString&
                 // the root's rows, each span would read all of them.
                 conn.execute(QStringLiteral("DELETE FROM %1 WHERE rowid>=? AND rowid<? AND +root_id=?")
                                  .arg(QLatin1String(table)),
-                             {lo, lo + REMOVAL_SPAN, *old});
+                             {lo, lo + REMOVAL_SPAN, id});
                 if (conn.changes() > 0)
                     dropped();
             }

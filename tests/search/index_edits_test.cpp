@@ -289,7 +289,8 @@ TEST_F(IndexEdits, AnEditDuringABuildLeavesTheIndexesTheBuildDroppedToIt)
 
 // A rebuild removes the root's old rows in spans: a writer that comes for
 // its turn once the first span went gets in while old rows are still there,
-// and a stop of the build is taken before the next span.
+// and a stop of the build is taken before the next span. The next build
+// removes what the stop left, also where the root has a new id by then.
 TEST_F(IndexEdits, ARebuildsRemovalLetsAWaitingWriterInAndTakesAStopBetweenSpans)
 {
     constexpr qint64 kRows = 3 * FileIndexStore::REMOVAL_SPAN;
@@ -298,6 +299,7 @@ TEST_F(IndexEdits, ARebuildsRemovalLetsAWaitingWriterInAndTakesAStopBetweenSpans
     const auto fill = [&] {
         IndexConn conn = store_->write_conn(root);
         rid = FileIndexStore::_ensure_root(*conn, root);
+        FileIndexStore::_dir_id(*conn, rid, root);
         conn->execute(QStringLiteral("DELETE FROM files"));
         conn->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<?) "
                                      "INSERT INTO files(dir, name, root_id, size, mtime, kind) "
@@ -330,12 +332,30 @@ TEST_F(IndexEdits, ARebuildsRemovalLetsAWaitingWriterInAndTakesAStopBetweenSpans
     EXPECT_LT(seen.load(), kRows);
 
     fill();
-    std::atomic<bool> stop{false};
+    // Another root of the same file, made after it: the rebuilt root's new
+    // id is not its old one.
+    const QString second = tree_path(QStringLiteral("other"));
     IndexConn conn = store_->write_conn(root);
+    FileIndexStore::_dir_id(*conn, FileIndexStore::_ensure_root(*conn, second), second);
+    conn->commit();
+    std::atomic<bool> stop{false};
     conn->set_progress_handler(STOP_CHECK_STEPS, [&] { return stop.load(); });
     EXPECT_THROW(FileIndexStore::prepare_root_build(*conn, root, true, true, [&] { stop = true; }), SqliteError);
     conn->set_progress_handler(0, {});
     EXPECT_GT(old_rows(*conn), 0) << "the stop waited for the whole removal";
+
+    const qint64 rebuilt = FileIndexStore::prepare_root_build(*conn, root);
+    EXPECT_NE(rebuilt, rid);
+    EXPECT_EQ(old_rows(*conn), 0) << "the rows the stop left stay for good";
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM dirs WHERE root_id NOT IN (SELECT id FROM roots)"))
+                  ->toLongLong(),
+              0);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM dirs WHERE root_id=(SELECT id FROM roots WHERE "
+                                          "root=?)"),
+                           {QVariant(FileIndexStore::_key(second))})
+                  ->toLongLong(),
+              1)
+        << "the other root's rows stay";
 }
 
 // The compaction after a build writes nothing on a file that has few free
