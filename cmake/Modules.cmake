@@ -72,7 +72,7 @@ endfunction()
 # headers that QThread and the worker classes pull in (C++20's <thread> and
 # <future> bring stop tokens, semaphores and timed waits). Parsed in each
 # source the lint parses alone they cost a twentieth of its time, and a
-# thirtieth of the sanitizer build's; GCC's batches cost the same either way.
+# thirtieth of the sanitizer build's.
 set(BRINDLE_PCH_HEADERS
   <string> <vector> <map> <memory> <functional> <optional> <mutex> <chrono>
   <thread> <future> <condition_variable>

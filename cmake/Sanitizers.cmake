@@ -2,12 +2,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the tests with
 # AddressSanitizer (cmake/Modules.cmake says why), in a build folder of its own
 # (`make test` builds and runs it beside the normal one).
-# Its preset compiles with clang, the normal build with GCC: clang's
-# precompiled headers hold the templates their headers' inline code
-# instantiates (CMake asks for it), where GCC instantiates them again in every
-# batch, three seconds of each test batch; and clang's -O0 code generation is
-# quicker. The sanitized build costs about 0.6 of GCC's, and a second compiler
-# reads all the code. Its UBSan checks are a superset of GCC's.
+# Its preset compiles with clang, as the normal one does (CMakeLists.txt says
+# why).
 option(BRINDLE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(NOT BRINDLE_SANITIZE)
   return()

@@ -20,9 +20,8 @@ tests/, bench/ and fuzz/:
   flags, as a source of it reads the text where no built header serves (a
   build without one, a tool that parses from the compile database).
 
-Clang parses, not GCC: its precompiled header holds the templates its
-headers' inline code instantiates, which GCC instantiates again in every
-unit. The class rules are clang AST matchers that matcher_plugin.cpp (built
+Clang parses, as it builds: its precompiled header holds the templates its
+headers' inline code instantiates. The class rules are clang AST matchers that matcher_plugin.cpp (built
 here, into BUILD/lint) runs within each source's own parse, over what the
 source and its headers declare: no class of the project is in a precompiled
 header. Each check is an edge of a ninja file written here (BUILD/lint/
@@ -205,8 +204,27 @@ def unity_sources(batch):
         return re.findall(r'#include "(/[^"]+)"', f.read())
 
 
+def plain_args(command):
+    """A compile command's arguments with its precompiled header named as the
+    header it includes (-include HEADER, which the rest reads), without the
+    built header's own flags: the lint builds its own."""
+    args, out = shlex.split(command), []
+    i = 0
+    while i < len(args):
+        pair = args[i:i + 4]
+        if pair[:1] == ["-Xclang"] and pair[1:2] in (["-emit-pch"], ["-fno-pch-timestamp"]):
+            i += 2
+        elif len(pair) == 4 and pair[0] == pair[2] == "-Xclang" and pair[1] in ("-include", "-include-pch"):
+            out += ["-include", pair[3]] if pair[1] == "-include" else []
+            i += 4
+        else:
+            out += [] if args[i] == "-fpch-instantiate-templates" else [args[i]]
+            i += 1
+    return out
+
+
 def pch_of(args):
-    """The precompiled header a GCC command includes, by its host target."""
+    """The precompiled header a command includes, by its host target."""
     for i, arg in enumerate(args[:-1]):
         if arg == "-include" and args[i + 1].endswith("/cmake_pch.hxx"):
             return i, re.search(r"/(\w+)\.dir/cmake_pch\.hxx$", args[i + 1]).group(1)
@@ -228,10 +246,10 @@ def without_input(args):
 
 
 def clang_args(args):
-    """A GCC command's flags as clang takes them: no compiler, output or
-    input, no GCC-only or code generation flags (the clang precompiled
-    header is built without them)."""
-    return [a for a in without_input(args)[1:] if not (a.startswith("--param=") or a in ("-g", "-g1", "-O2"))]
+    """A build command's flags as the lint parses with them: no compiler,
+    output or input, no code generation flags (the lint's precompiled header
+    is built without them)."""
+    return [a for a in without_input(args)[1:] if a not in ("-g", "-g1", "-O2")]
 
 
 def fuzz_entries():
@@ -246,7 +264,7 @@ def fuzz_entries():
                                         capture_output=True, text=True, check=True).stdout)
     flags = ["-std=c++20", "-fPIC", f"-I{ROOT}/src"] + cflags
     return [{"target": "fuzz", "directory": ROOT, "source": s, "group": "its fuzz group", "batch": "-", "pch": None,
-             "clang": flags, "gcc": ["g++"] + flags}
+             "clang": flags, "build": ["clang++"] + flags}
             for s in sorted(glob.glob(os.path.join(ROOT, "fuzz", "*.cpp")))]
 
 
@@ -257,7 +275,7 @@ def checked_sources(database):
     target and set of flags it takes a header with."""
     sources, hosts, texts = [], {}, {}
     for entry in database:
-        args = shlex.split(entry["command"])
+        args = plain_args(entry["command"])
         path = entry["file"]
         target = re.search(r"CMakeFiles/([^/]+)\.dir/", args[args.index("-o") + 1]).group(1)
         if "c++-header" in args:
@@ -272,7 +290,7 @@ def checked_sources(database):
             texts.setdefault((target, tuple(flags)), {"target": target, "directory": entry["directory"],
                                                       "host": host, "header": args[at + 1], "clang": flags})
         unit = {"target": target, "directory": entry["directory"], "source": path, "group": "", "batch": "-",
-                "pch": host, "clang": clang_args(args), "gcc": without_input(args)}
+                "pch": host, "clang": clang_args(args), "build": without_input(args)}
         if at is not None:
             at = unit["clang"].index("-include")
             unit["clang"][at:at + 2] = ["-include-pch", f"{LINT}/{host}.pch"]
@@ -362,7 +380,7 @@ def ninja_file(sources, hosts, texts, matchers):
              f" || {python} {HERE}/header_text.py $root $out $in $target\n"
              "  depfile = $out.d\n  deps = gcc\n  description = lint the header text of $target"]
     for host, entry in sorted(hosts.items()):
-        args = shlex.split(entry["command"])
+        args = plain_args(entry["command"])
         at, _ = pch_of(args)
         header = args[at + 1]
         # The build's header, then the template instances every parse would
@@ -392,11 +410,11 @@ def ninja_file(sources, hosts, texts, matchers):
     for s in sources:
         out = f"{LINT}/checks/{s['target']}/{shown(s['source'])}"
         pch = f" {LINT}/{s['pch']}.pch" if s["pch"] else ""
-        gcc = " ".join(shlex.quote(a) for a in s["gcc"])
+        build = " ".join(shlex.quote(a) for a in s["build"])
         plugin = [f"-fplugin={PLUGIN}", f"-fplugin-arg-matcher_plugin-{matchers}"]
         lines.append(f"build {out}.txt: parse {s['source']} | {matchers} {PLUGIN} {clang} {parse_inputs}{pch}\n"
                      f"  dir = {s['directory']}\n  root = {ROOT}\n  cmd = {ninja_quote([CLANG] + s['clang'])}\n"
-                     f"  plugin = {ninja_quote(plugin)}\n  why = {ninja_quote([s['group'], s['batch'], gcc])}")
+                     f"  plugin = {ninja_quote(plugin)}\n  why = {ninja_quote([s['group'], s['batch'], build])}")
         outputs.append(f"{out}.txt")
         if s["source"] in touched:
             lines.append(f"build {out}.tidy: check {s['source']} | {tidy_configs(s['source'])} {clang_tidy} "

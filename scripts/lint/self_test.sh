@@ -149,12 +149,13 @@ else
     "src/bt_core/zzz_scratch_g.cpp:8: clang-tidy: invalid case style for protected member 'Count'"
 fi
 
-# Code GCC takes and clang 14 does not: an aggregate built with parentheses.
+# Code that compiles nowhere (clang 14 builds no aggregate from parentheses):
+# the finding is its first error, in the unity batch that holds it.
 printf 'namespace {\nstruct Pair {\n  int a;\n};\n}  // namespace\nint scratch_d() { return Pair(1).a; }\n' \
   >tests/bt_core/zzz_scratch_d_test.cpp
 clang-format -i tests/bt_core/zzz_scratch_d_test.cpp
-expect "an error of clang's alone" \
-  "tests/bt_core/zzz_scratch_d_test.cpp:8: no matching conversion" "an error clang meets and GCC does not"
+expect "an error in a source and its batch" \
+  "tests/bt_core/zzz_scratch_d_test.cpp:8: no matching conversion" "does not compile (in "
 
 # A new file, not added to git, laid out badly from its second line.
 printf '// scratch\nint  scratch( ){return 1;}\n' >src/bt_core/zzz_scratch.cpp
