@@ -249,7 +249,7 @@ def clang_args(args):
     """A build command's flags as the lint parses with them: no compiler,
     output or input, no code generation flags (the lint's precompiled header
     is built without them)."""
-    return [a for a in without_input(args)[1:] if a not in ("-g", "-g1", "-O2")]
+    return [a for a in without_input(args)[1:] if a not in ("-g", "-g1", "-gdwarf-aranges", "-O2")]
 
 
 def fuzz_entries():
