@@ -14,8 +14,10 @@
 set -euo pipefail
 src="$1"; work="$2"; secs="${3:-12}"; only="${4:-}"
 mkdir -p "$work"
-# Line tables are all a sanitizer report needs to name the file and line.
-base_flags="-std=c++20 -gline-tables-only -O1 -fPIC -ffunction-sections -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src"
+# Line tables are all a sanitizer report needs to name the file and line; the
+# table of each unit's address ranges lets a logged failure's stack trace be
+# named without reading every unit's lines (CMakeLists.txt says more).
+base_flags="-std=c++20 -gline-tables-only -gdwarf-aranges -O1 -fPIC -ffunction-sections -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$src/src"
 # lld links the sanitizer runtimes in a tenth of GNU ld's time, and drops the
 # sections no target reaches with the references they make (mold reports
 # those): a source whose export half needs the cloud modules still links for
