@@ -21,18 +21,18 @@ tests/, bench/ and fuzz/:
   build without one, a tool that parses from the compile database).
 
 Clang parses, as it builds: its precompiled header holds the templates its
-headers' inline code instantiates. The class rules are clang AST matchers that matcher_plugin.cpp (built
-here, into BUILD/lint) runs within each source's own parse, over what the
-source and its headers declare: no class of the project is in a precompiled
-header. Each check is an edge of a ninja file written here (BUILD/lint/
-build.ninja) whose depfile lists the headers the source read, and so is
-redone only when something its verdict reads changed: the source, a header
-it reads, its flags, the lint itself, the matchers (and so the member rule
-of .clang-tidy), the .clang-tidy files clang-tidy reads (one added or
-removed on a source's way up as well as one changed), or the clang and
-clang-tidy binaries and their libraries; the findings of the rest are read
-back from their files. A finding names what the matcher bound, the class and
-its member, not what the line it is on reads like.
+headers' inline code instantiates. The class rules are clang AST matchers
+that matcher_plugin.cpp (built here, into BUILD/lint) runs within each
+source's own parse, over what the source and its headers declare: no class of
+the project is in a precompiled header. Each check is an edge of a ninja file
+written here (BUILD/lint/build.ninja) whose depfile lists the headers the
+source read, and so is redone only when something its verdict reads changed:
+the source, a header it reads, its flags, the lint itself, the matchers (and
+so the member rule of .clang-tidy), the .clang-tidy files clang-tidy reads
+(one added or removed on a source's way up as well as one changed), or the
+clang and clang-tidy binaries and their libraries; the findings of the rest
+are read back from their files. A finding names what the matcher bound, the
+class and its member, not what the line it is on reads like.
 
 Usage: parse_checks.py <source dir> <build dir> [jobs]
 Prints one line per finding ("file:line: rule: what") and exits 1 on any.
@@ -211,11 +211,11 @@ def plain_args(command):
     args, out = shlex.split(command), []
     i = 0
     while i < len(args):
-        pair = args[i:i + 4]
-        if pair[:1] == ["-Xclang"] and pair[1:2] in (["-emit-pch"], ["-fno-pch-timestamp"]):
+        ahead = args[i:i + 4]
+        if ahead[:1] == ["-Xclang"] and ahead[1:2] in (["-emit-pch"], ["-fno-pch-timestamp"]):
             i += 2
-        elif len(pair) == 4 and pair[0] == pair[2] == "-Xclang" and pair[1] in ("-include", "-include-pch"):
-            out += ["-include", pair[3]] if pair[1] == "-include" else []
+        elif len(ahead) == 4 and ahead[0] == ahead[2] == "-Xclang" and ahead[1] in ("-include", "-include-pch"):
+            out += ["-include", ahead[3]] if ahead[1] == "-include" else []
             i += 4
         else:
             out += [] if args[i] == "-fpch-instantiate-templates" else [args[i]]
