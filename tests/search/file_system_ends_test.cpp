@@ -7,6 +7,7 @@
 #include "search/file_system_ends.h"
 #include "search/fs_usn_monitor_thread.h"
 #include "search/index_test_support.h"
+#include "search/root_build.h"
 #include "search/index_verify_thread.h"
 #include "search/scratch_mount.h"
 #include "support/signal_counter.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 
 using namespace brindle;
+using brindle::test::build_root;
 using brindle::test::indexed_paths;
 using brindle::test::IndexFixture;
 using brindle::test::ScratchMount;
@@ -30,13 +32,6 @@ QStringList find_lists(const QString& root)
     QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     out.sort();
     return out;
-}
-
-void build_root(FileIndexStore& store, const QString& root)
-{
-    FileBuildThread b(&store, {root}, {}, {}, true);
-    start_thread(&b);
-    b.wait();
 }
 
 class FileSystemEndsIndex : public IndexFixture {

@@ -12,6 +12,7 @@
 #include "search/index_verify_thread.h"
 #include "search/inotify_watch_table.h"
 #include "search/index_test_support.h"
+#include "search/root_build.h"
 #include "search/scratch_mount.h"
 #include "search/upkeep_row_writer.h"
 #include "support/signal_counter.h"
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::test::build_root;
 using brindle::test::indexed_paths;
 using brindle::test::IndexFixture;
 using brindle::test::RecordBytes;
@@ -172,14 +174,6 @@ bool start_watching(FsUsnMonitorThread& mon, Collected& c, const QString& probe)
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(QByteArray(++probes % 7 + 1, 'p'));
     });
-}
-
-// The root's rows, built as a search builds them.
-void build_root(FileIndexStore& store, const QString& root)
-{
-    FileBuildThread b(&store, {root}, {}, {}, true);
-    start_thread(&b);
-    b.wait();
 }
 
 // The names of the root's entries that hold "_", sorted.

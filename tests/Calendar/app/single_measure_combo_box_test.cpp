@@ -12,7 +12,7 @@
 namespace brindle {
 namespace {
 
-const QString kBoxSheet =
+const QString kArrowlessBoxSheet =
     QStringLiteral("QComboBox { color: #202020; background-color: transparent; border: 1px solid #202020; "
                    "border-radius: 5px; padding: 3px 5px; text-align: center; }"
                    "QComboBox::drop-down { border: none; width: 0px; }"
@@ -73,7 +73,7 @@ TEST(SingleMeasureComboBox, HintsEqualQComboBoxsForFontsItemsAndSheets)
             for (const bool sheet : {false, true}) {
                 BoxPair boxes;
                 if (sheet)
-                    set_widget_style_sheet(&boxes.host, kBoxSheet);
+                    set_widget_style_sheet(&boxes.host, kArrowlessBoxSheet);
                 boxes.both([&](QComboBox& b) {
                     b.setFont(font);
                     b.addItems(items);
@@ -108,7 +108,7 @@ TEST(SingleMeasureComboBox, HintsFollowChangesAsQComboBoxsDo)
         {"placeholder", [](QComboBox& b) { b.setPlaceholderText(QStringLiteral("请选择一个非常长的选项")); }},
         {"cleared", [](QComboBox& b) { b.clear(); }},
         {"refilled", [](QComboBox& b) { b.addItems(year_items()); }},
-        {"sheet", [](QComboBox& b) { set_widget_style_sheet(&b, kBoxSheet); }},
+        {"sheet", [](QComboBox& b) { set_widget_style_sheet(&b, kArrowlessBoxSheet); }},
         {"no frame", [](QComboBox& b) { b.setFrame(false); }},
         {"editable", [](QComboBox& b) { b.setEditable(true); }},
         {"not editable", [](QComboBox& b) { b.setEditable(false); }},
@@ -143,7 +143,7 @@ TEST(SingleMeasureComboBox, EveryFontGivesTheSameHints)
     italic.setItalic(true);
     for (const QFont& font : {QFont(), bold_yuan, QFont(QStringLiteral("Microsoft YaHei"), 16), italic}) {
         BoxPair boxes;
-        set_widget_style_sheet(&boxes.host, kBoxSheet);
+        set_widget_style_sheet(&boxes.host, kArrowlessBoxSheet);
         boxes.both([&](QComboBox& b) {
             b.setFont(font);
             b.addItems(year_items());
