@@ -5,17 +5,17 @@
 # Unity builds: each target compiles its sources in batches, which parses the
 # shared headers and instantiates the JSON templates once per batch instead of
 # once per file. File-local names must therefore be unique within a target.
-# A batch costs about 2.5 s of CPU whatever it holds (the precompiled header,
-# the headers it does not hold, the templates each batch instantiates) plus
-# about 0.15 ms per byte of source, so larger batches make a cold build cheaper
-# and a one-file rebuild dearer: a touched file recompiles its whole batch.
+# Larger batches make a cold build cheaper and a one-file rebuild dearer: a
+# touched file recompiles its whole batch.
 # Each target is cut into as few batches as keep every batch under this many
 # bytes of source, of equal file counts, so that a target of 40 files does not
 # give a batch of 32 and one of 8. A cold build of CI's two cores is what the
-# size is set for: twice the 64 KB it was, a batch compiles in about twenty
-# seconds and a gigabyte of memory, and a cold build costs a fifth less CPU.
+# size is set for: at 256 KB, twice the 128 KB it was, a cold build costs about
+# 6 % less CPU in either build (656 against 695 core-seconds for the normal
+# one, 607 against 649 for the sanitizer one, side by side on one machine),
+# and the largest batch compiles in about 30 s and 550 MB.
 option(BRINDLE_UNITY_BUILD "Compile module libraries and tests in unity batches" ON)
-set(BRINDLE_UNITY_BATCH_BYTES 128000 CACHE STRING "Most source bytes per unity batch")
+set(BRINDLE_UNITY_BATCH_BYTES 256000 CACHE STRING "Most source bytes per unity batch")
 
 # moc reads only the sources and headers of its own target, none of them
 # generated: its step need not wait for the target's dependencies to be

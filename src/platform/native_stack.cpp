@@ -5,6 +5,7 @@
 
 #include <execinfo.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +58,15 @@ void forget_if_objects_changed(CachedResolver& cache)
         cache.loads = counters[0];
         cache.unloads = counters[1];
     }
+}
+
+// The debug information goes with the resolver, and the heap pages it took
+// go back to the system: freed, they would stay resident below the heap's
+// top (9 MB after one traceback, more for larger units).
+void release_resolver(CachedResolver& cache)
+{
+    cache.resolver.reset();
+    malloc_trim(0);
 }
 
 backward::TraceResolver& resolver_for(CachedResolver& cache, const std::vector<void*>& frames)
@@ -127,8 +137,8 @@ std::string format_native_stack(const std::vector<void*>& frames, const std::str
         }
         text += indent + "#" + std::to_string(i) + " " + known->second + "\n";
     }
-    if (cache.sessions == 0)
-        cache.resolver.reset();
+    if (cache.sessions == 0 && cache.resolver)
+        release_resolver(cache);
     return text;
 }
 
@@ -143,8 +153,8 @@ NativeStackSession::~NativeStackSession()
 {
     CachedResolver& cache = cached_resolver();
     std::lock_guard<std::mutex> guard(cache.lock);
-    if (--cache.sessions == 0)
-        cache.resolver.reset();
+    if (--cache.sessions == 0 && cache.resolver)
+        release_resolver(cache);
 }
 
 } // namespace brindle

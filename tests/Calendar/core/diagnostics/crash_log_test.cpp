@@ -270,8 +270,10 @@ TEST(CrashLogResident, TracebacksLeaveNoDebugInformationResident)
     ASSERT_NE(at, std::string::npos) << output;
     ASSERT_EQ(std::sscanf(output.c_str() + at, "kept %ld kB, frames named %d", &kept_kb, &named), 2) << output;
     EXPECT_EQ(named, 1) << "the frames are still named";
-    // Loading the libraries that read debug information stays: about 5 MB.
-    // The debug information itself was 25 MB more.
-    EXPECT_LT(kept_kb, 12 * 1024) << output;
+    // What stays is the libraries that read debug information and the pages
+    // they touched: about 2 MB. The heap the debug information took, freed
+    // but kept by the allocator, was 8 MB more (12 MB with larger units); the
+    // debug information itself, kept, was 25 MB more.
+    EXPECT_LT(kept_kb, 4 * 1024) << output;
 #endif
 }
