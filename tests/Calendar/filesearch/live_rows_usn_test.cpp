@@ -311,16 +311,16 @@ TEST_F(LiveRows, LiveAdditionsBeyondTheRowLimitAndRenamesInPlaceKeepTheCount)
     // it comes in one batch with late records of the burst above that touch
     // rows not shown, filters the list again; a filter pass that ended may
     // hand over to the next one queued, whose status line has no count yet.
-    ASSERT_TRUE(wait_for(
-        [&] {
-            return (status().startsWith(QStringLiteral("已实时更新索引"))
-                    || (f.snapshot().active_filter_seq != filter_before && !f._filter_in_flight()))
-                && status_total() >= 0;
-        },
-        5000))
-        << status().toStdString();
-    EXPECT_EQ(status_total(), before);
-    EXPECT_EQ(f.widgets().file_result_table->rowCount(), std::min(before, 1000));
+    // On a loaded machine the rename's two halves can come in two reports,
+    // the old name's removal first: the count is waited for, not read once.
+    const auto counted_again = [&] {
+        return (status().startsWith(QStringLiteral("已实时更新索引"))
+                || (f.snapshot().active_filter_seq != filter_before && !f._filter_in_flight()))
+            && status_total() == before && f.widgets().file_result_table->rowCount() == std::min(before, 1000);
+    };
+    ASSERT_TRUE(wait_for(counted_again, 5000))
+        << status().toStdString() << ", " << f.widgets().file_result_table->rowCount() << " rows, " << before
+        << " on disk";
     // Removing shown rows counts down.
     ASSERT_TRUE(QFile::remove(root_ + "/dir0/file_1_renamed.txt"));
     EXPECT_STATUS_COUNTS_AS_FIND("file_1");
