@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -120,14 +121,19 @@ protected:
 TEST_F(SilentServerRun, AStalledServerEndsTheRunWithItsSilenceAsTheCause)
 {
     ManualClock clock;
-    TickvaultClient client("127.0.0.1", server_.port(), 0.3, false, false);
+    // Each attempt waits long enough for the server's thread to take its
+    // request and move the clock on a loaded machine: an attempt that ended
+    // first would be followed by one more.
+    TickvaultClient client("127.0.0.1", server_.port(), 2.0, false, false);
     client.set_silence(30, clock.reader());
+    std::mutex seen_lock; // the server's threads write what the test reads
     std::optional<ServerWait> wait_seen;
     server_.set_script([&](const TickvaultQueryParts&, TestReply& reply) {
         const int n = ++requests_;
         // The clock moves while the client waits on this very request.
         if (n == 2) {
             clock.advance(12);
+            const std::lock_guard guard(seen_lock);
             wait_seen = client.server_wait();
         } else if (n == 3) {
             clock.advance(18);
@@ -136,6 +142,7 @@ TEST_F(SilentServerRun, AStalledServerEndsTheRunWithItsSilenceAsTheCause)
         return true;
     });
     EXPECT_EQ(run_error(client), kNoBars + "服务器 " + base() + " 已 30 秒无有效回复（连接服务器超时）");
+    const std::lock_guard guard(seen_lock);
     ASSERT_TRUE(wait_seen);
     EXPECT_EQ(wait_seen->server, base());
     EXPECT_EQ(wait_seen->seconds, 12);

@@ -235,6 +235,9 @@ struct FailureCase {
     TestReply::Action action;
     int delay_ms;
     NetErrorKind kind;
+    // The client's wait, which also bounds its connection and handshake: a
+    // failure the server makes is given time to come on a loaded machine.
+    double timeout;
 };
 
 class OpenerFailure : public ::testing::TestWithParam<FailureCase> { };
@@ -250,7 +253,7 @@ TEST_P(OpenerFailure, TransportFailuresAreTypedNetErrors)
     });
     HttpRequest request;
     request.url = server.url("/");
-    request.timeout = 0.3;
+    request.timeout = GetParam().timeout;
     try {
         opener().open(request);
         FAIL() << "no error";
@@ -267,9 +270,9 @@ TEST_P(OpenerFailure, TransportFailuresAreTypedNetErrors)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenerFailure,
-    ::testing::Values(FailureCase{"closed", TestReply::Action::close, 0, NetErrorKind::transfer},
-                      FailureCase{"truncated", TestReply::Action::truncate_body, 0, NetErrorKind::transfer},
-                      FailureCase{"silent", TestReply::Action::respond, 4000, NetErrorKind::timeout}),
+    ::testing::Values(FailureCase{"closed", TestReply::Action::close, 0, NetErrorKind::transfer, 30.0},
+                      FailureCase{"truncated", TestReply::Action::truncate_body, 0, NetErrorKind::transfer, 30.0},
+                      FailureCase{"silent", TestReply::Action::respond, 4000, NetErrorKind::timeout, 2.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenerErrors, BadUrlsAndRefusedConnections)

@@ -639,7 +639,10 @@ TEST_F(CalendarWindow, LockChangeWaitsForAModalDialogAndSelfHealLeavesItOpen)
     ASSERT_EQ(QApplication::activeModalWidget(), dialog);
 
     w.widgets().lock_btn->click(); // locks; the pin waits in the queue
-    run_due(w);
+    // The pin finds the dialog and files itself again 60 ms on: passes made
+    // after that on a slow machine would meet it again.
+    for (int i = 0; i < 5 && w.state().pin_wait_modal == 0; ++i)
+        w.defer_queue().fire();
     EXPECT_EQ(w.state().pin_wait_modal, 1);
     EXPECT_TRUE(rec->calls_.isEmpty());
     EXPECT_TRUE(w.defer_queue().contains("desk_pin"));

@@ -450,6 +450,16 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
              kline.stop_ = true;
          }},
     };
+    // The close's wait for each worker waits for its end: a worker told to
+    // stop may be scheduled later than the close's own bound on a loaded
+    // machine, which would leave it running past the test.
+    QList<QThread*> waited;
+    _set_live_thread_gate_hooks({[&clock] { return clock.now_ms_; },
+                                 [&](QThread* thread, int timeout_ms) {
+                                     const bool worker = thread == &spark || thread == &kline;
+                                     waited << thread;
+                                     return thread->wait(QDeadlineTimer(worker ? 30000 : timeout_ms));
+                                 }});
     auto w = make_window(log);
     log->calls.clear();
     w->close();
@@ -457,6 +467,7 @@ TEST(MainWindowShutdown, MarketWorkersAreAllToldToStopBeforeAnyIsWaitedFor)
         in_order(log->calls, {"market.stop_refresh_timer", "stop spark", "stop kline", "market.close_chart_window"}));
     EXPECT_FALSE(log->calls.contains("stop idle"));
     EXPECT_FALSE(spark_interrupted_when_kline_stopped);
+    EXPECT_TRUE(waited.contains(&spark) && waited.contains(&kline));
     EXPECT_TRUE(spark.isFinished());
     EXPECT_TRUE(kline.isFinished());
 }

@@ -14,9 +14,11 @@
 #include "window_clicks.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace brindle {
@@ -80,9 +82,19 @@ TEST_F(MarketPageWiringTest, ClosingTheWindowStopsTheChartWorkerAndClosesTheChar
     // The close's budget stands still: on a loaded machine its saves could
     // spend it before the worker's wait, which then waits for nothing.
     const test::HandClockDeadline clock;
+    // The close's wait for the worker waits for its end: told to stop, it may
+    // be scheduled later than the close's own bound on a loaded machine.
+    bool waited = false;
+    _set_live_thread_gate_hooks({[&clock] { return clock.now_ms_; },
+                                 [&](QThread* thread, int timeout_ms) {
+                                     const bool ours = thread == worker.data();
+                                     waited = waited || ours;
+                                     return thread->wait(QDeadlineTimer(ours ? 30000 : timeout_ms));
+                                 }});
     window_->close();
     EXPECT_FALSE(chart->isVisible());
     ASSERT_TRUE(worker);
+    EXPECT_TRUE(waited);
     EXPECT_TRUE(worker->isFinished());
 }
 

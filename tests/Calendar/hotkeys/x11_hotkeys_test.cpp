@@ -7,6 +7,7 @@
 #include "Calendar/hotkeys/shortcut_bindings.h"
 #include "Calendar/hotkeys/shortcut_settings_dialog.h"
 #include "fake_hotkey_host.h"
+#include "platform/raw_key_feed.h"
 #include "platform/window_foreground.h"
 #include "platform/x11_hotkey_backend.h"
 #include "platform/x11_raw_key_feed.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,21 +231,46 @@ TEST_F(X11Test, ChordHeldByAnotherProgramIsRefusedAndTheLockFallsBack)
     XSync(client, False);
 }
 
+// The raw feed, counting the events it hands on (on the GUI thread): a test
+// waits for the server to have delivered what it typed before it lets time
+// pass or changes what counts.
+class CountingKeyFeed final : public RawKeyFeed {
+public:
+    explicit CountingKeyFeed(std::shared_ptr<RawKeyFeed> feed) : feed_(std::move(feed)) { }
+    bool available() const override { return feed_->available(); }
+    bool install(Procedure procedure) override
+    {
+        return feed_->install([this, procedure = std::move(procedure)](const RawKeyEvent& event) {
+            ++seen_;
+            procedure(event);
+        });
+    }
+    void uninstall() override { feed_->uninstall(); }
+    int seen() const { return seen_; }
+
+private:
+    std::shared_ptr<RawKeyFeed> feed_;
+    int seen_ = 0;
+};
+
 TEST_F(X11Test, DoubleCtrlFromEitherSideFiresAndOneTapDoesNot)
 {
     int fired = 0;
-    DblCtrlHook hook([&] { ++fired; }, std::make_shared<X11RawKeyFeed>(display_name));
+    auto feed = std::make_shared<CountingKeyFeed>(std::make_shared<X11RawKeyFeed>(display_name));
+    DblCtrlHook hook([&] { ++fired; }, feed);
     ASSERT_TRUE(hook.install());
 
-    // Typed through XTEST, the keys are injected and ignored by default.
+    // Typed through XTEST, the keys are injected and ignored by default. They
+    // are read before injected keys count: read late, they would count.
     tap(XK_Control_L);
     tap(XK_Control_L);
-    pump_for(300);
+    ASSERT_TRUE(pump_until([&] { return feed->seen() >= 4; })); // a press and a release each
     EXPECT_EQ(fired, 0);
 
     hook.set_count_injected(true);
     focus_other_window();
     tap(XK_Control_L);
+    ASSERT_TRUE(pump_until([&] { return feed->seen() >= 6; }));
     pump_for(600); // longer than the gesture's window
     EXPECT_EQ(fired, 0);
 

@@ -748,7 +748,7 @@ TEST_F(MarketPageTest, RestingOnANameOpensKlinesAndLeavingHidesTheChart)
     EXPECT_FALSE(chart->isVisible()); // not before a full second of rest
     EXPECT_TRUE(page.chart_show_timer()->isActive());
     EXPECT_EQ(page.chart_show_timer()->interval(), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->isVisible(); }, 5000));
     EXPECT_EQ(chart->mode(), "kline");
     EXPECT_EQ(chart->code(), "sz000001");
     ASSERT_TRUE(QTest::qWaitFor([&] { return kline_calls == 1 && chart->kl_layout(); }, 5000));

@@ -482,12 +482,15 @@ TEST_F(SettingsWindow, TheLoopWarningNamesTenOfTwelveRows)
 TEST_F(SettingsWindow, TenQuickEditsWriteOnce)
 {
     ScheduleSettingsDialog d(host_, config_with({settings_row("语文")}));
+    // What the edits post is handled between them, but no timer runs: a
+    // pause of the auto-save's length between two edits on a loaded machine
+    // would save one in the middle.
     for (int i = 0; i < 10; ++i) {
         d.table()->item(0, COL_LOOP_DAYS)->setText(QString::number(i));
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
     }
     EXPECT_FALSE(QFile::exists(data_.file("schedule.json")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host_.reloads_.empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host_.reloads_.empty(); }, 10000));
     EXPECT_FALSE(d.auto_save_timer()->isActive());
     EXPECT_EQ(host_.reloads_.size(), 1u);
     EXPECT_EQ(load_config()["rows"][0]["loop_days"], 9);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -385,6 +386,11 @@ TEST(SettingsFileRead, EveryChangeIsSeenAfterASettledRead)
     EXPECT_EQ(load_settings_json(path).value, Json::parse(R"({"n": 1})"));
     EXPECT_EQ(load_settings_json(path).value, Json::parse(R"({"n": 1})"));
 
+    // File times move with the kernel's tick (up to 10 ms on older kernels):
+    // a rewrite in place within the same tick would leave the file as it
+    // was to every look, which the real settle time of seconds rules out and
+    // the clock set on does not.
+    QThread::msleep(20);
     write_bytes(path, "{\"n\": 2}");
     EXPECT_EQ(load_settings_json(path).value, Json::parse(R"({"n": 2})"));
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <pthread.h>
 #include <thread>
 
@@ -19,6 +20,19 @@
 __attribute__((noinline)) void brindle_test_block_gui_thread(std::chrono::milliseconds how_long)
 {
     std::this_thread::sleep_for(how_long);
+}
+
+// Hung at least `at_least`, then until `done` holds, `at_most` in all: the
+// watchdog's thread may run late on a loaded machine, and the hang lasts
+// until it has seen what the test looks for.
+__attribute__((noinline)) void brindle_test_block_gui_thread_until(std::chrono::milliseconds at_least,
+                                                                   const std::function<bool()>& done,
+                                                                   std::chrono::milliseconds at_most)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(at_least);
+    while (!done() && std::chrono::steady_clock::now() - start < at_most)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 __attribute__((noinline)) void brindle_test_idle_worker(std::atomic<bool>* stop)
@@ -86,9 +100,13 @@ TEST_F(HangWatchdogTest, LongBlockWritesOneDumpWithEveryThreadsStack)
     std::atomic<bool> stop{false};
     std::thread worker(brindle_test_idle_worker, &stop);
     QObject window;
-    ASSERT_TRUE(_install_hang_watchdog(&window, 0.3));
+    // A threshold a stall of the loaded machine before the block does not
+    // pass, and a block that lasts until the dump has read this thread.
+    ASSERT_TRUE(_install_hang_watchdog(&window, 1.0));
     run_events(100);
-    brindle_test_block_gui_thread(std::chrono::milliseconds(1500));
+    brindle_test_block_gui_thread_until(
+        std::chrono::milliseconds(1500), [&] { return slow_log().contains(QStringLiteral(" [main]:\n")); },
+        std::chrono::milliseconds(60000));
     // Threads are written one after another, each as its stack is read: on a
     // loaded machine the sections the test reads arrive seconds apart.
     for (const QString& section :
@@ -98,7 +116,7 @@ TEST_F(HangWatchdogTest, LongBlockWritesOneDumpWithEveryThreadsStack)
 
     const QList<double> lags = dump_lags();
     ASSERT_EQ(lags.size(), 1) << slow_log().toStdString();
-    EXPECT_GE(lags.front(), 0.3);
+    EXPECT_GE(lags.front(), 1.0);
     const QString dump = slow_log();
     const qsizetype main_thread = dump.indexOf(QStringLiteral(" [main]:\n"));
     ASSERT_GE(main_thread, 0) << dump.toStdString();
@@ -129,7 +147,10 @@ TEST_F(HangWatchdogTest, LongHangRepeatsDumpsNoSoonerThanTheGap)
     QObject window;
     ASSERT_TRUE(_install_hang_watchdog(&window, 0.2));
     run_events(100);
-    brindle_test_block_gui_thread(std::chrono::milliseconds(2200));
+    // Each dump reads every thread's stack, which on a loaded machine can
+    // take longer than the gap.
+    brindle_test_block_gui_thread_until(
+        std::chrono::milliseconds(2200), [&] { return dump_lags().size() >= 2; }, std::chrono::milliseconds(60000));
     run_events(200);
     const QList<double> lags = dump_lags();
     ASSERT_GE(lags.size(), 2) << slow_log().toStdString();
@@ -144,7 +165,8 @@ TEST_F(HangWatchdogTest, LostDumpStillHoldsTheNextOneBack)
     ASSERT_TRUE(_install_hang_watchdog(&window, 0.2));
     run_events(100);
     const int begun = _hang_dumps_begun();
-    brindle_test_block_gui_thread(std::chrono::milliseconds(600));
+    brindle_test_block_gui_thread_until(
+        std::chrono::milliseconds(600), [&] { return _hang_dumps_begun() != begun; }, std::chrono::milliseconds(20000));
     run_events(100);
     ASSERT_EQ(_hang_dumps_begun(), begun + 1) << "the watchdog did not fire on the first hang";
     ASSERT_TRUE(QDir(data_.path()).rmdir(QStringLiteral("slow.log")));

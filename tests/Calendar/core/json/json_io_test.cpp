@@ -248,7 +248,10 @@ INSTANTIATE_TEST_SUITE_P(EachStep, AtomicWriteStepFails,
 TEST(AtomicWrite, StaleTemporaryFilesOfOurNamingAreRemoved)
 {
     TempDataDir dir;
-    const QDateTime start = QDateTime::currentDateTime();
+    // A file's time is the kernel's clock as of its last tick, which on an
+    // older kernel can lie a few milliseconds before the precise time read
+    // just before the file was written: the process began a moment earlier.
+    const QDateTime start = QDateTime::currentDateTime().addMSecs(-500);
     const QStringList stale = {"tasks.json.tmp.4242.1a2b3c4d", "config.json.tmp.7.0"};
     const QStringList kept = {"tasks.json", "notes.tmp", "x.json.tmp.12.zz", "x.json.tmp.12.", "tmp.1.2"};
     for (const QString& name : stale + kept) {

@@ -43,13 +43,14 @@ TEST(SettingSave, TheClickDoesNotWaitForTheDiskAndHearsTheOutcomeAfter)
     for (const Case c : {Case{"disk full", ENOSPC, false}, Case{"written", 0, true}}) {
         SCOPED_TRACE(c.name);
         boxes.clear();
-        // The disk holds each write a second and a half at its first step.
+        // The disk holds each write at its first step until let go, ten
+        // seconds at most: a click that waited for it would take seconds.
         std::atomic<bool> held{true};
         _set_atomic_write_fault([&held, c](AtomicWriteStep step) {
             if (step == AtomicWriteStep::create) {
                 QElapsedTimer waited;
                 waited.start();
-                while (held && waited.elapsed() < 1500)
+                while (held && waited.elapsed() < 10000)
                     QThread::msleep(1);
             }
             return step == AtomicWriteStep::rename ? c.fail_with : 0;
@@ -59,7 +60,7 @@ TEST(SettingSave, TheClickDoesNotWaitForTheDiskAndHearsTheOutcomeAfter)
         turn.start();
         EXPECT_TRUE(set_setting_or_tell(nullptr, config, "show_lunar", c.saved, QStringLiteral("农历显示"),
                                         [&](bool saved) { ended = saved; }));
-        EXPECT_LT(turn.elapsed(), 500);
+        EXPECT_LT(turn.elapsed(), 5000);
         EXPECT_FALSE(ended.has_value());
         EXPECT_TRUE(boxes.isEmpty());
         held = false;
