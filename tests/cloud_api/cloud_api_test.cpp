@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +71,18 @@ protected:
         std::lock_guard<std::mutex> guard(hold_lock_);
         released_flag_ = true;
         released_.notify_all();
+    }
+
+    // The requests the server has logged, once it has logged `wanted` (ten
+    // seconds at most): its threads log a request when they have read it,
+    // which on a loaded machine can come after the client gave up waiting.
+    int requests_logged(int wanted) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (server_->request_count() < wanted && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server_->request_count();
     }
 
     // Declared before the server: its connection threads use them until it stops.
@@ -298,7 +311,7 @@ TEST_F(CloudApiTest, TimeoutTwiceIsTimeout)
         EXPECT_STREQ(e.what(), "网络不可用：连接服务器超时");
     }
     release_replies();
-    EXPECT_EQ(server_->request_count(), 2);
+    EXPECT_EQ(requests_logged(2), 2);
 }
 
 TEST_F(CloudApiTest, TimeoutOnFirstAttemptThenReply)
@@ -335,7 +348,7 @@ TEST_F(CloudApiTest, ChangingActionsAreNotRepeatedAfterTheRequestWentOut)
             EXPECT_EQ(e.code(), "timeout");
         }
         release_replies();
-        EXPECT_EQ(server_->request_count(), 1);
+        EXPECT_EQ(requests_logged(1), 1);
     }
     EXPECT_TRUE(cloud_api::is_repeatable("sync_put"));
     EXPECT_FALSE(cloud_api::is_repeatable("register"));
