@@ -221,7 +221,7 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
     const auto own =
         record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("reminder"))); }, heard(440, 4));
     EXPECT_GE(windows_with(own, 440), 4) << describe(own);
-    EXPECT_EQ(windows_with(own, 880), 0);
+    EXPECT_EQ(windows_with(own, 880), 0) << describe(own);
     // The recording stops once the tone is heard; its last half second still plays.
     wait_for_quiet();
 
@@ -229,7 +229,7 @@ TEST_F(AudioThroughServer, TheReminderSoundReachesTheSink)
     const auto fallback =
         record_until([&] { EXPECT_TRUE(sound.play_reminder_sound(QStringLiteral("task"))); }, heard(880, 4));
     EXPECT_GE(windows_with(fallback, 880), 4) << describe(fallback);
-    EXPECT_EQ(windows_with(fallback, 440), 0);
+    EXPECT_EQ(windows_with(fallback, 440), 0) << describe(fallback);
 }
 
 // Names as the disk holds them: not ASCII, with spaces and quotes, and bytes
@@ -345,7 +345,7 @@ TEST_F(AudioThroughServer, TheEngineResumesACourseAtItsStoredPositionOnTheRealPl
             }
         },
         heard(990, 8));
-    EXPECT_EQ(windows_with(windows, 330), 0);
+    EXPECT_EQ(windows_with(windows, 330), 0) << describe(windows);
     EXPECT_GE(windows_with(windows, 990), 8) << describe(windows);
     ASSERT_FALSE(reported.empty());
     EXPECT_GE(reported.front(), 6);

@@ -115,15 +115,6 @@ void PrivateSoundServer::start_recording()
                      QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                      QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--latency-msec=20")});
     recorder_.waitForStarted();
-    // Started is not yet recording: once connected it writes the sink's
-    // silence at once, and only from then on is the sink heard. A sound
-    // started before that (a loaded machine starts the recorder late) would
-    // lose its first part.
-    const QString path = dir_.filePath(QStringLiteral("recording.raw"));
-    QElapsedTimer waited;
-    waited.start();
-    while (QFileInfo(path).size() == 0 && waited.elapsed() < kStartWithinMs && recorder_.state() == QProcess::Running)
-        QThread::msleep(20);
     recording_.start();
 }
 

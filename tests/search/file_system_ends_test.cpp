@@ -12,6 +12,8 @@
 #include "search/scratch_mount.h"
 #include "support/signal_counter.h"
 
+#include <QThread>
+
 #include <atomic>
 
 using namespace brindle;
@@ -69,6 +71,10 @@ protected:
         int made = 0;
         for (const auto& [walk, run] : walks_after_the_build(root, changed_folder)) {
             SCOPED_TRACE(walk);
+            // Past the kernel's tick (up to 10 ms on older kernels) of the
+            // folder's last change: within it the folder would keep its time,
+            // and the verification would not look into it.
+            QThread::msleep(20);
             QFile f(changed_folder + QStringLiteral("/made_%1.txt").arg(++made));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.close();

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -274,6 +275,11 @@ TEST_F(IndexFixture, VerificationFindsScriptedChanges)
     const QString root = tree_path();
     FileBuildThread b(store_.get(), {root}, {}, {}, true);
     run_build(b);
+    // A folder's time moves with the kernel's tick (up to 10 ms on older
+    // kernels): sub's rename within the tick of its file's creation would
+    // leave sub's row as built, and the root's signature would not send the
+    // verification into it.
+    QThread::msleep(20);
     QFile::remove(tree_path(QStringLiteral("old.txt")));
     write_file(QStringLiteral("new.txt"), "22");
     ASSERT_TRUE(QDir(tree_path(QStringLiteral("gone"))).removeRecursively());
