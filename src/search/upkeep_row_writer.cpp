@@ -86,25 +86,29 @@ void UpkeepRowWriter::put(const QString& dir, const QString& name, qint64 size, 
     // one gets its size and time. Its kind (a name that was a file is now a
     // folder) is written apart, as naming it would rewrite the kind index
     // for every change. The rowid an insert gives tells it from an update.
+    // No RETURNING: SQLite gathers its rows in a table made for each run,
+    // a quarter of the statement's time. A row that was there is read back
+    // by its key instead, from the pages the write has just met.
     sqlite3_set_last_insert_rowid(conn_.handle(), 0);
-    const std::optional<SqlRow> row =
-        conn_.row(QStringLiteral("INSERT INTO files(dir,name,root_id,size,mtime,kind) VALUES(?1,?2,?3,?4,?5,?6) "
+    conn_.execute(QStringLiteral("INSERT INTO files(dir,name,root_id,size,mtime,kind) VALUES(?1,?2,?3,?4,?5,?6) "
                                  "ON CONFLICT(root_id,dir,name) DO UPDATE SET size=excluded.size, "
                                  "mtime=excluded.mtime WHERE size IS NOT excluded.size OR mtime IS NOT "
-                                 "excluded.mtime OR kind IS NOT excluded.kind RETURNING rowid, kind IS ?6"),
+                                 "excluded.mtime OR kind IS NOT excluded.kind"),
                   {did, name, rid_, size, mtime_ms, kind});
-    if (!row) {
-        rec.edit = Edit::none;
-        rec.rowid = conn_
-                        .scalar(QStringLiteral("SELECT rowid FROM files WHERE root_id=? AND dir=? AND name=?"),
-                                {rid_, did, name})
-                        .value()
-                        .toLongLong();
+    if (const qint64 inserted = conn_.last_insert_rowid(); inserted != 0) {
+        rec.rowid = inserted;
+        rec.edit = Edit::inserted;
         return;
     }
-    rec.rowid = (*row)[0].toLongLong();
-    rec.edit = conn_.last_insert_rowid() != 0 ? Edit::inserted : Edit::updated;
-    if (!(*row)[1].toLongLong())
+    const bool changed = conn_.changes() > 0;
+    const SqlRow kept =
+        conn_
+            .row(QStringLiteral("SELECT rowid, kind IS ?4 FROM files WHERE root_id=?1 AND dir=?2 AND name=?3"),
+                 {rid_, did, name, kind})
+            .value();
+    rec.rowid = kept[0].toLongLong();
+    rec.edit = changed ? Edit::updated : Edit::none;
+    if (changed && !kept[1].toLongLong())
         conn_.execute(QStringLiteral("UPDATE files SET kind=? WHERE rowid=?"), {kind, rec.rowid});
 }
 

@@ -1,5 +1,6 @@
 #include "Calendar/core/sqlite_checkpoint.h"
 
+#include "Calendar/core/sqlite_connection.h"
 #include "Calendar/core/sqlite_write_gate.h"
 
 #include <QFile>
@@ -150,6 +151,7 @@ bool _sqlite_checkpoint_truncate(const QString& db_path, bool truncate, double t
     sqlite3* db = nullptr;
     // READWRITE without CREATE: a file removed meanwhile is not recreated.
     bool ok = false;
+    sqlite_library_setup();
     if (sqlite3_open_v2(QFile::encodeName(db_path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, busy_ms);
         ok = truncate ? truncating(db, db_path, deadline) : passive(db, deadline);

@@ -5,6 +5,7 @@
 #include "platform/fs_name_codec.h"
 
 #include <QUrl>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -186,8 +187,18 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open_unchanging(const QStrin
     return open_with(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, timeout_s);
 }
 
+void sqlite_library_setup()
+{
+    // SQLite counts every allocation under one mutex of the whole process
+    // unless told not to: each thread's statements then wait on the others'
+    // mallocs. Nothing here reads those counts. Told before SQLite starts.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 std::unique_ptr<SqliteConnection> SqliteConnection::open_with(const QByteArray& name, int flags, double timeout_s)
 {
+    sqlite_library_setup();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -72,6 +72,10 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// Settings of the SQLite library for the whole process, made once before
+// its first connection; every opener calls it.
+void sqlite_library_setup();
+
 class SqliteConnection {
 public:
     // Opens (creating when absent) with a busy wait of `timeout_s` seconds.

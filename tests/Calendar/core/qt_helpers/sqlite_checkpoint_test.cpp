@@ -25,6 +25,7 @@ class Connection {
 public:
     explicit Connection(const QString& path)
     {
+        sqlite_library_setup();
         if (sqlite3_open(QFile::encodeName(path).constData(), &db_) != SQLITE_OK)
             ADD_FAILURE() << "open failed";
     }

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace brindle;
 
@@ -36,4 +37,19 @@ TEST(SqliteConnectionRow, EachRunGivesItsOwnRowAndLeavesTheDatabaseFree)
     EXPECT_NO_THROW(other->execute(QStringLiteral("UPDATE t SET name='z' WHERE id=1")));
     EXPECT_NO_THROW(other->commit());
     EXPECT_EQ(conn->row(by_id, {1}), (SqlRow{QStringLiteral("z"), 1.5, qint64(10)}));
+}
+
+// The library keeps no count of its allocations: it would take the count
+// under one lock of the whole process, which every thread's statements
+// would then wait on.
+TEST(SqliteLibrary, KeepsNoCountOfItsAllocations)
+{
+    QTemporaryDir dir;
+    auto conn = SqliteConnection::open(dir.filePath(QStringLiteral("t.db")));
+    conn->executescript(QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES(randomblob(100000));"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT length(x) FROM t")), QVariant(qint64(100000)));
+    sqlite3_int64 used = -1;
+    sqlite3_int64 most = -1;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &most, 0), SQLITE_OK);
+    EXPECT_EQ(used, 0) << "SQLite counts its allocations";
 }
