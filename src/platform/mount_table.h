@@ -14,6 +14,8 @@ struct MountEntry {
     // or a subfolder for a bind mount or a btrfs subvolume); empty when unknown.
     QString fs_id{};
     QString fs_root{};
+
+    bool operator==(const MountEntry&) const = default;
 };
 
 std::vector<MountEntry> read_mount_table();

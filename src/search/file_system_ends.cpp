@@ -4,6 +4,8 @@
 #include "search/index_paths.h"
 
 #include <QFileInfo>
+#include <mutex>
+#include <optional>
 
 namespace brindle {
 
@@ -39,7 +41,21 @@ FileSystemEnds::FileSystemEnds(const std::vector<MountEntry>& table)
 FileSystemEnds FileSystemEnds::now()
 {
     const PathPolicy& policy = PathPolicy::current();
-    return FileSystemEnds(policy.is_windows() ? std::vector<MountEntry>() : policy.mount_table());
+    if (policy.is_windows())
+        return FileSystemEnds(std::vector<MountEntry>());
+    // A change monitor asks on every pass, and the ends cost the square of
+    // the mounts (a machine with containers or snaps has hundreds): they are
+    // worked out again only when the table changed.
+    std::vector<MountEntry> table = policy.mount_table();
+    static std::mutex mutex;
+    static std::vector<MountEntry> last_table;
+    static std::optional<FileSystemEnds> last_ends;
+    const std::lock_guard lock(mutex);
+    if (!last_ends || table != last_table) {
+        last_ends = FileSystemEnds(table);
+        last_table = std::move(table);
+    }
+    return *last_ends;
 }
 
 QSet<QString> FileSystemEnds::inside(const QString& root) const

@@ -22,8 +22,9 @@ namespace brindle {
 class FileSystemEnds {
 public:
     explicit FileSystemEnds(const std::vector<MountEntry>& table);
-    // From the current path policy's mount table, read now; none on Windows,
-    // where a path's drive or share is the start of the path.
+    // From the current path policy's mount table, read now (the ends are
+    // worked out again only when it changed); none on Windows, where a
+    // path's drive or share is the start of the path.
     static FileSystemEnds now();
 
     // Every end's mount point, in the table's spelling.

@@ -3,6 +3,7 @@
 // loop) is never entered, and each file is listed once for every path find
 // lists it under, before and after mounts and unmounts.
 #include "Calendar/core/live_threads.h"
+#include "Calendar/search_support/path_policy.h"
 #include "search/file_build_thread.h"
 #include "search/file_system_ends.h"
 #include "search/fs_usn_monitor_thread.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 using namespace brindle;
 using brindle::test::build_root;
@@ -227,14 +229,16 @@ TEST_F(FileSystemEndsIndex, TheDefaultRootsLeaveOutABindOfAFolderAnotherRootHold
                            QStringLiteral("/mnt/other")}));
 }
 
+MountEntry entry(const char* point, const char* type, const char* id, const char* fs_root)
+{
+    return MountEntry{QString::fromLatin1(point), QString::fromLatin1(type), QStringLiteral("src"),
+                      QString::fromLatin1(id), QString::fromLatin1(fs_root)};
+}
+
 // One rule: an end is a mount point of another file system than the one
 // holding its parent folder.
 TEST(FileSystemEnds, AnEndIsAMountOfAnotherFileSystemThanItsParentFolders)
 {
-    const auto entry = [](const char* point, const char* type, const char* id, const char* fs_root) {
-        return MountEntry{QString::fromLatin1(point), QString::fromLatin1(type), QStringLiteral("src"),
-                          QString::fromLatin1(id), QString::fromLatin1(fs_root)};
-    };
     const std::vector<MountEntry> table = {
         entry("/", "ext4", "254:0", "/"),
         entry("/proc", "proc", "0:24", "/"),
@@ -250,6 +254,24 @@ TEST(FileSystemEnds, AnEndIsAMountOfAnotherFileSystemThanItsParentFolders)
     EXPECT_EQ(ends,
               QStringList({QStringLiteral("/data"), QStringLiteral("/data/back"), QStringLiteral("/data/over"),
                            QStringLiteral("/home/u/photos"), QStringLiteral("/proc")}));
+}
+
+// A change monitor asks for the ends on every pass: they are worked out once
+// for each table, and again as soon as it changes.
+TEST(FileSystemEnds, AreWorkedOutOnceForEachTable)
+{
+    auto table = std::make_shared<std::vector<MountEntry>>(
+        std::vector<MountEntry>{entry("/", "ext4", "254:0", "/"), entry("/proc", "proc", "0:24", "/")});
+    PathPolicy::set_current(
+        std::make_shared<PathPolicy>(PathForm::Posix, PathPolicy::DirExists{}, [table] { return *table; }));
+    const FileSystemEnds first = FileSystemEnds::now();
+    EXPECT_EQ(first.points(), QStringList{QStringLiteral("/proc")});
+    EXPECT_TRUE(FileSystemEnds::now().points().isSharedWith(first.points()));
+    table->push_back(entry("/media/stick", "vfat", "8:17", "/"));
+    EXPECT_EQ(FileSystemEnds::now().points(), QStringList({QStringLiteral("/media/stick"), QStringLiteral("/proc")}));
+    table->pop_back();
+    EXPECT_EQ(FileSystemEnds::now().points(), QStringList{QStringLiteral("/proc")});
+    PathPolicy::set_current(nullptr);
 }
 
 } // namespace
