@@ -7,6 +7,7 @@
 #include "platform/fs_name_codec.h"
 #include "search/file_index_store.h"
 #include "search/index_paths.h"
+#include "search/index_schema.h"
 #include "search/name_gram_index.h"
 #include "search/rowid_list_feed.h"
 
@@ -154,7 +155,7 @@ void FileFilterQuery::start(int common_share)
     QStringList conditions{keywords_.isEmpty() ? QStringLiteral("f.root_id=?") : QStringLiteral("+f.root_id=?")};
     params_ = {*rid};
     if (kind_) {
-        conditions.append(QStringLiteral("f.kind=?"));
+        conditions.append(kind_filter_sql(QStringLiteral("f.kind"), *kind_));
         params_.push_back(*kind_);
     }
     for (const QString& k : keywords_) {

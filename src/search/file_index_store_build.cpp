@@ -345,8 +345,7 @@ qint64 FileIndexStore::finalize_root_build(SqliteConnection& conn, qint64 rid, b
         if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_files'")))
             conn.execute(QStringLiteral("DROP INDEX IF EXISTS ix_files_dir"));
     });
-    step("finalize_root_build.ix_files_kind",
-         [&] { conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)")); });
+    step("finalize_root_build.ix_files_kind", [&] { conn.execute(QString::fromLatin1(index_kind_files_sql())); });
     bool summed = false; // the signatures (and the count) came from the build's own sums
     step("finalize_root_build.dir_sig", [&] {
         // The build's own sums know of no removed duplicate.

@@ -1,6 +1,7 @@
 #include "search/file_index_store.h"
 
 #include "search/file_filter_query.h"
+#include "search/index_schema.h"
 #include "Calendar/search_support/path_policy.h"
 #include "Calendar/search_support/search_constants.h"
 
@@ -24,7 +25,8 @@ qint64 FileIndexStore::count_files(const QString& root, std::optional<int> kind,
         const auto rid = conn->scalar(QStringLiteral("SELECT id FROM roots WHERE root=?"), {_key(root)});
         if (!rid)
             return 0;
-        const QString of_kind = kind ? QStringLiteral(" AND f.kind=?") : QString();
+        const QString of_kind =
+            kind ? QStringLiteral(" AND ") + kind_filter_sql(QStringLiteral("f.kind"), *kind) : QString();
         std::vector<QVariant> params{*rid};
         if (kind)
             params.push_back(*kind);
@@ -79,9 +81,11 @@ QStringList FileIndexStore::all_folders_ro(const QString& root, int limit)
     if (!rid)
         return out;
     const PathPolicy& policy = PathPolicy::current();
-    SqliteQuery q = conn->query(QStringLiteral("SELECT d.path, f.name FROM files f JOIN dirs d ON f.dir=d.id "
-                                               "WHERE f.root_id=? AND f.kind=? LIMIT ?"),
-                                {*rid, KIND_FOLDER, limit});
+    SqliteQuery q =
+        conn->query(QStringLiteral("SELECT d.path, f.name FROM files f JOIN dirs d ON f.dir=d.id "
+                                   "WHERE f.root_id=? AND ")
+                        + kind_filter_sql(QStringLiteral("f.kind"), KIND_FOLDER) + QStringLiteral(" LIMIT ?"),
+                    {*rid, KIND_FOLDER, limit});
     while (q.next()) {
         const QString full = policy.join_dir_name(q.text(0), q.text(1));
         if (!seen.contains(full)) {

@@ -1,6 +1,7 @@
 #include "search/index_schema.h"
 
 #include "Calendar/core/sqlite_connection.h"
+#include "Calendar/search_support/search_constants.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,17 @@ const char* index_unique_files_sql()
     return "CREATE UNIQUE INDEX IF NOT EXISTS ux_files ON files(root_id, dir, name)";
 }
 
+const char* index_kind_files_sql()
+{
+    return "CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind) WHERE kind<>0";
+}
+
+QString kind_filter_sql(const QString& column, int kind)
+{
+    // SQLite takes a partial index only for a query that names its test.
+    return kind == KIND_OTHER ? column + QStringLiteral("=?") : QStringLiteral("%1=? AND %1<>0").arg(column);
+}
+
 void ensure_files_indexes(SqliteConnection& conn)
 {
     const auto has = [&conn](const char* name) {
@@ -33,6 +45,10 @@ void ensure_files_indexes(SqliteConnection& conn)
                     {QString::fromLatin1(name)})
             .has_value();
     };
+    // A file from before indexes the kind of every row.
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ix_files_kind' "
+                                   "AND sql NOT LIKE '%WHERE%'")))
+        conn.execute(QStringLiteral("DROP INDEX ix_files_kind"));
     const bool kind = has("ix_files_kind");
     const bool unique = has("ux_files");
     // Every statement that reads a folder's rows names its root, and takes
@@ -50,7 +66,7 @@ void ensure_files_indexes(SqliteConnection& conn)
     if ((kind && unique) || conn.scalar(QStringLiteral("SELECT 1 FROM roots WHERE ready=0 LIMIT 1")))
         return;
     if (!kind)
-        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_files_kind ON files(root_id, kind)"));
+        conn.execute(QString::fromLatin1(index_kind_files_sql()));
     if (!unique) {
         // Duplicates a build left behind make the creation fail; the next
         // build of the file removes them and makes it.

@@ -14,9 +14,16 @@ inline constexpr int INDEX_SCHEMA_VERSION = 2;
 // files are created apart (ensure_files_indexes) because a build drops them.
 const char* index_schema_tables_sql();
 const char* index_unique_files_sql();
+// The index of the kinds a search filters on. Kind 0 (no kind of its own) is
+// never filtered on and is most files: its rows stay out, so a change to
+// such a file writes no page of it. A query uses it only when it says so in
+// its own words: with the kind, kind_filter_sql's test.
+const char* index_kind_files_sql();
+QString kind_filter_sql(const QString& column, int kind);
 
 // Drops the indexes of a file from before that no query uses (of the
-// folders, of the names), and creates the indexes over files (kind, unique)
+// folders, of the names) or that hold more than today's (the kind index of
+// every row), and creates the indexes over files (kind, unique)
 // that are missing, unless a build of the file is running (a root not
 // ready yet): the build makes them once, at its end, and a writer opening
 // meanwhile never makes them in its stead over all the rows. Looks before

@@ -1,6 +1,9 @@
 #include "search/index_paths.h"
 #include "search/index_schema.h"
 #include "search/index_test_support.h"
+#include "Calendar/core/sqlite_connection.h"
+#include "Calendar/search_support/search_constants.h"
+#include "search/file_filter_query.h"
 
 using namespace brindle;
 using brindle::test::build_by_listing;
@@ -125,6 +128,55 @@ TEST_F(IndexFixture, AnIndexFromBeforeThatServesNoQueryGoesAtTheFirstWriteAndThe
         EXPECT_EQ(indexed_paths(*store_, root), before);
         EXPECT_EQ(store_->count_files(root), 5);
     }
+}
+
+// The kind index leaves out the files of no kind, which no search filters
+// on: a file from before that indexes every row gets it made anew at the
+// first writer, and each kind the page filters on is still read through it.
+TEST_F(IndexFixture, TheKindIndexHoldsOnlyTheKindsASearchFiltersOn)
+{
+    for (const char* file : {"a/b.txt", "a/p.png", "a/c/d.doc", "e.pdf", "f.txt"})
+        write_file(QString::fromLatin1(file));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    store_.reset();
+    sqlite_cli(db, QStringLiteral("DROP INDEX ix_files_kind; CREATE INDEX ix_files_kind ON files(root_id, kind)"));
+
+    store_ = std::make_unique<FileIndexStore>();
+    IndexConn conn = store_->write_conn(root);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='ix_files_kind'"))->toString(),
+              QString::fromLatin1(index_kind_files_sql()).remove(QStringLiteral("IF NOT EXISTS ")));
+    // Which rows the index holds, read from the index alone.
+    EXPECT_EQ(
+        conn->scalar(QStringLiteral("SELECT count(*) FROM files INDEXED BY ix_files_kind WHERE kind<>0"))->toLongLong(),
+        5); // the folders a and a/c, the image, the document and the PDF
+    for (const std::optional<int> kind : FILE_TYPE_KIND) {
+        if (!kind)
+            continue;
+        SCOPED_TRACE(*kind);
+        QString plan;
+        SqliteQuery q = conn->query(QStringLiteral("EXPLAIN QUERY PLAN SELECT count(*) FROM files f "
+                                                   "WHERE f.root_id=? AND ")
+                                        + kind_filter_sql(QStringLiteral("f.kind"), *kind),
+                                    {1, *kind});
+        while (q.next())
+            plan += q.text(3);
+        EXPECT_TRUE(plan.contains(QStringLiteral("ix_files_kind"))) << plan.toStdString();
+    }
+    conn.reset();
+    const struct {
+        int kind;
+        qint64 count;
+    } counts[] = {{KIND_FOLDER, 2}, {KIND_IMAGE, 1}, {KIND_WORD, 1}, {KIND_PDF, 1}, {KIND_VIDEO, 0}, {KIND_OTHER, 2}};
+    for (const auto& c : counts) {
+        EXPECT_EQ(store_->count_files(root, c.kind), c.count) << c.kind;
+        qint64 listed = 0;
+        for (FileFilterQuery q = store_->iter_filter(root, {}, c.kind); q.next();)
+            ++listed;
+        EXPECT_EQ(listed, c.count) << c.kind;
+    }
+    EXPECT_EQ(store_->count_files(root), 7);
 }
 
 TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
