@@ -1,6 +1,7 @@
 #include "Calendar/app/deferred_media_player.h"
 
 #include "Calendar/app/media_source_file.h"
+#include "Calendar/app/stalled_playback_watch.h"
 #include "Calendar/media_backend/media_backend.h"
 #include "platform/lazy_library.h"
 
@@ -234,7 +235,10 @@ void DeferredMediaPlayer::stop()
 
 void DeferredMediaPlayer::backend_state_changed()
 {
-    emit playingChanged(backend_ && backend_->property("playbackState").toInt() == playing_state_);
+    const bool playing = backend_ && backend_->property("playbackState").toInt() == playing_state_;
+    if (stall_watch_)
+        stall_watch_->set_playing(playing);
+    emit playingChanged(playing);
 }
 
 void DeferredMediaPlayer::load_backend()
@@ -249,6 +253,7 @@ void DeferredMediaPlayer::load_backend()
     const QMetaObject* player_class = backend_->metaObject();
     const QMetaProperty state = player_class->property(player_class->indexOfProperty("playbackState"));
     playing_state_ = state.enumerator().keyToValue("PlayingState");
+    stall_watch_ = new StalledPlaybackWatch(backend_, this);
     connect(backend_, state.notifySignal(), this,
             metaObject()->method(metaObject()->indexOfSlot("backend_state_changed()")));
     connect_by_name(backend_, "errorOccurred(QMediaPlayer::Error,QString)", this, "backend_error()");

@@ -18,7 +18,8 @@
 // audioOutputMissing(): the ffmpeg back end's render thread would write to a
 // device that does not exist and take the program down. Before each play the
 // program's own back end moves its output to the system's default output
-// when the device it was made with has gone.
+// when the device it was made with has gone. A back end that says it plays
+// while its position stands still is woken (stalled_playback_watch.h).
 //
 // Lives on the media thread; calls arrive queued. The slots carry
 // QMediaPlayer's own names, so a caller can address either by name.
@@ -31,6 +32,8 @@
 class QFile;
 
 namespace brindle {
+
+class StalledPlaybackWatch;
 
 class DeferredMediaPlayer final : public QObject {
     Q_OBJECT
@@ -82,7 +85,8 @@ private:
     OutputCheck has_audio_output_;
     std::function<void(QObject* backend)> before_play_;
     QObject* backend_ = nullptr;
-    int playing_state_ = -1; // the back end's PlayingState
+    int playing_state_ = -1;                      // the back end's PlayingState
+    StalledPlaybackWatch* stall_watch_ = nullptr; // wakes backend_; a child
     QUrl source_;
     qint64 position_ms_ = 0;
     QFile* device_ = nullptr; // the open file of source_, a child
