@@ -132,7 +132,7 @@ IndexConn FileIndexStore::_connect(const QString& path, bool write, std::optiona
     raw->set_write_wait_bound(write_wait_ms);
     raw->execute(QStringLiteral("PRAGMA busy_timeout=15000"));
     raw->execute(QStringLiteral("PRAGMA cache_size=-2000"));
-    if (write && !index_schema_in_place(*raw, path)) {
+    if (write && !index_schema_in_place(*raw)) {
         // The page size only takes on a new file, so it goes before WAL.
         raw->execute(QStringLiteral("PRAGMA page_size=8192"));
         // Freed pages can then be given back in small steps at quiet moments

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <sqlite3.h>
 
 namespace brindle {
 
@@ -83,7 +84,8 @@ void ensure_files_indexes(SqliteConnection& conn)
 namespace index_schema_detail {
 
 // The 100-byte header of an SQLite file, empty when the file is none; `size`
-// gets the file's length.
+// gets the file's length. Only while no connection of the process has the
+// file open: closing the descriptor lets go of the process's locks on it.
 QByteArray sqlite_header(const QString& path, qint64* size = nullptr)
 {
     QFile f(path);
@@ -93,6 +95,24 @@ QByteArray sqlite_header(const QString& path, qint64* size = nullptr)
     if (size)
         *size = f.size();
     if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return {};
+    return head;
+}
+
+// The same, read through the connection's own descriptor of the file:
+// closing one of our own would let go of every lock this process holds on
+// it, its other connections' too, and another process could then take the
+// file from under them (and delete its log).
+QByteArray connection_header(SqliteConnection& conn)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return {};
+    QByteArray head(100, '\0');
+    // A file shorter than the header (a new one) is a short read.
+    if (file->pMethods->xRead(file, head.data(), int(head.size()), 0) != SQLITE_OK
+        || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
         return {};
     return head;
 }
@@ -107,11 +127,12 @@ quint32 be32(const QByteArray& head, int at)
 
 using namespace index_schema_detail;
 
-bool index_schema_in_place(SqliteConnection& conn, const QString& path)
+bool index_schema_in_place(SqliteConnection& conn)
 {
     // Bytes 18 and 19 say 2 for a file in WAL mode; the version may still
-    // lie in the log.
-    const QByteArray head = sqlite_header(path);
+    // lie in the log. (A query of the mode would count as a write, and wait
+    // for every other writer.)
+    const QByteArray head = connection_header(conn);
     if (head.isEmpty() || head[18] != 2 || head[19] != 2
         || conn.scalar(QStringLiteral("PRAGMA user_version")).value_or(0).toInt() != INDEX_SCHEMA_VERSION)
         return false;

@@ -33,7 +33,7 @@ void ensure_files_indexes(SqliteConnection& conn);
 // The file is stamped with this version, in WAL mode, and holds every table
 // and index of the schema scripts: opening a writer then writes nothing, so
 // it waits for no other writer.
-bool index_schema_in_place(SqliteConnection& conn, const QString& path);
+bool index_schema_in_place(SqliteConnection& conn);
 
 // The user version from the 100-byte header, without opening the database.
 std::optional<quint32> _sqlite_user_version_fast(const QString& path);
@@ -44,7 +44,8 @@ std::optional<quint32> _sqlite_user_version_fast(const QString& path);
 bool _sqlite_file_truncated(const QString& path);
 
 // Deletes "*.fidx", "meta.json" and every "fs_*.db" (with "-wal", "-shm") of
-// another version, or cut short, in `index_dir`. Never fails.
+// another version, or cut short, in `index_dir`. Never fails. Before any
+// connection of the process opens those files: it reads their headers itself.
 void migrate_legacy_index(const QString& index_dir);
 
 } // namespace brindle

@@ -5,6 +5,8 @@
 #include "Calendar/search_support/search_constants.h"
 #include "search/file_filter_query.h"
 
+#include <QFileInfo>
+
 using namespace brindle;
 using brindle::test::build_by_listing;
 using brindle::test::indexed_paths;
@@ -177,6 +179,32 @@ TEST_F(IndexFixture, TheKindIndexHoldsOnlyTheKindsASearchFiltersOn)
         EXPECT_EQ(listed, c.count) << c.kind;
     }
     EXPECT_EQ(store_->count_files(root), 7);
+}
+
+// A writer's open reads nothing of the file through a descriptor of its
+// own: closing one would let go of the locks every connection of the
+// process holds on the file, and another process that opened and closed it
+// meanwhile would take the last one's part and delete the log under them.
+TEST_F(IndexFixture, OpeningAWriterKeepsTheLocksTheOtherConnectionsHold)
+{
+    write_file(QStringLiteral("a.txt"));
+    const QString root = tree_path();
+    build_by_listing(*store_, root);
+    const QString db = FileIndexStore::_db_path(FileIndexStore::_partition(root));
+    IndexConn reader = store_->read_conn(root);
+    ASSERT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM files"))->toLongLong(), 1);
+    IndexConn writer = store_->write_conn(root);
+    EXPECT_TRUE(index_schema_in_place(*writer)); // so the open wrote nothing
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT count(*) FROM files")), QStringLiteral("1"));
+    EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("-wal")));
+    EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("-shm")));
+    // What the writer commits, the reader and a new connection read.
+    writer->execute(QStringLiteral("UPDATE files SET size=4242"));
+    writer->commit();
+    EXPECT_EQ(reader->scalar(QStringLiteral("SELECT size FROM files"))->toLongLong(), 4242);
+    writer.reset();
+    reader.reset();
+    EXPECT_EQ(sqlite_cli(db, QStringLiteral("SELECT size FROM files")), QStringLiteral("4242"));
 }
 
 TEST_F(IndexFixture, LegacyCleanupKeepsOnlyCurrentDatabases)
