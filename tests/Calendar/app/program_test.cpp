@@ -116,7 +116,10 @@ TEST_F(Program, StartupMarksInOrderTranslationTraceAndCleanExit)
 {
     Instance inst;
     auto p = inst.start({{"BRINDLECAL_I18N_TRACE", "1"}});
-    ASSERT_TRUE(inst.wait_for_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")));
+    // The marks reached so far say where a start that never got there stands.
+    ASSERT_TRUE(inst.wait_for_mark(QStringLiteral("启动后 1.2s（排程任务跑完）")))
+        << inst.log().toStdString() << "\nstate " << p->state() << ", stderr:\n"
+        << p->readAllStandardError().toStdString();
     EXPECT_TRUE(terminate_cleanly(*p));
 
     const QStringList marks = {
