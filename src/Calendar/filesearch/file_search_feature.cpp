@@ -19,6 +19,7 @@
 #include "Calendar/filesearch/square_preview.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
+#include "search/fs_usn_monitor_thread.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -100,17 +101,23 @@ FileSearchFeature::~FileSearchFeature()
 {
     filter_cancel_->val.store(true);
     // Monitors, verifier and picker write or read through the store: they end first.
-    _fs_stop_usn_monitors();
-    _cancel_verify(true);
-    _stop_watch_registration(SHUTDOWN_WAIT_MS);
-    // A build or filter worker still running once its wait is over goes on
-    // through the store: the store goes once the last of them has ended.
+    QList<QPointer<QThread>> running;
+    for (const QPointer<FsUsnMonitorThread>& m : _fs_stop_usn_monitors())
+        running.append(m.data());
+    running.append(_cancel_verify(true));
+    running.append(_stop_watch_registration(SHUTDOWN_WAIT_MS));
+    // A monitor, verifier, watch registration, build or filter worker still
+    // running once its wait is over goes on through the store: the store
+    // goes once the last of them has ended.
     std::shared_ptr<FileIndexStore> outlived_store;
     const auto share_store = [this, &outlived_store] {
         if (!outlived_store)
             outlived_store.reset(file_index_.release());
         return outlived_store;
     };
+    for (const QPointer<QThread>& thread : std::as_const(running))
+        if (thread)
+            connect(thread.data(), &QObject::destroyed, [store = share_store()]() mutable { store.reset(); });
     if (build_thread_) {
         build_thread_->abandon();
         // It deletes itself once it has ended.

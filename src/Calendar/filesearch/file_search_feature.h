@@ -243,8 +243,9 @@ public:
     // their end before it writes.
     void _fs_retire_usn_monitors();
     // The same, then waits (within a close's budget) for every monitor told
-    // to stop: for the close, whose store must outlive them.
-    void _fs_stop_usn_monitors();
+    // to stop: for the close, whose store must outlive them. Gives those
+    // still running at the end of the wait; each deletes itself once ended.
+    QList<QPointer<FsUsnMonitorThread>> _fs_stop_usn_monitors();
     void _fs_apply_usn_partial();
     void _on_usn_results(const UsnChangeBatch& batch);
     void _on_usn_bulk();
@@ -254,7 +255,8 @@ public:
     // The query roots whose rows hold the path, outer ones first (NestedRoots).
     QStringList _roots_of_path(const QString& path) const;
     void _reset_watch_dirs();
-    void _stop_watch_registration(int wait_ms);
+    // Gives the thread when it runs on past the wait (it deletes itself once ended).
+    QPointer<QThread> _stop_watch_registration(int wait_ms);
     void _on_fs_dir_changed(const QString& path);
     void _process_fs_changes();
 
@@ -265,7 +267,8 @@ public:
     // watches every folder of it.
     std::optional<MonitorCoverage::Spell> _fs_monitor_spell(const QString& root) const;
     IndexVerifyThread* _get_verify_worker();
-    void _cancel_verify(bool wait);
+    // Waiting, gives the thread when it runs on past the wait (deleted once ended).
+    QPointer<QThread> _cancel_verify(bool wait);
     void _fs_park();
     void _fs_resume();
     void _fs_checkpoint(const QString& root, int retry = 2);

@@ -125,25 +125,28 @@ void FileSearchFeature::_on_index_verified(int added, int removed, int changed, 
         _post_fs_refresh();
 }
 
-void FileSearchFeature::_cancel_verify(bool wait)
+QPointer<QThread> FileSearchFeature::_cancel_verify(bool wait)
 {
     fs_verified_spells_.dropped();
     if (!_qt_alive(verify_thread_))
-        return;
+        return nullptr;
     if (!wait) {
         verify_thread_->request_cancel();
-        return;
+        return nullptr;
     }
     verify_thread_->request_cancel();
     verify_thread_->stop(_exit_capped_ms(3000));
+    QPointer<QThread> running;
     if (verify_thread_->isRunning()) {
         // Never destroyed running: it goes once it has ended.
         verify_thread_->setParent(nullptr);
         delete_once_ended(verify_thread_.data());
+        running = verify_thread_.data();
     } else {
         delete verify_thread_.data();
     }
     verify_thread_ = nullptr;
+    return running;
 }
 
 void FileSearchFeature::_fs_verify_on_activate()

@@ -1,5 +1,6 @@
 // Watch registration and passes, verification gates, parking, the
 // checkpoint chain, activation, the settings dialog and the index resets.
+#include "Calendar/core/live_threads.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/sqlite_connection.h"
 #include "Calendar/core/sqlite_write_gate.h"
@@ -517,6 +518,30 @@ TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
     ASSERT_TRUE(wait_for([&] { return settled(); }, 60000)) << status().toStdString();
     EXPECT_EQ(names().size(), 20);
     EXPECT_TRUE(f.file_index()->is_ready(root_ + QStringLiteral("/dir1")));
+}
+
+// A change monitor that outlives the wait at the page's end keeps the store
+// it writes through: the store goes once the monitor has ended, and with it
+// the store's own threads. None is left.
+TEST_F(LiveUpkeep, AStoreAMonitorOutlivesThePagesEndWithGoesOnceTheMonitorHasEnded)
+{
+    make_page();
+    search_settled(QStringLiteral("ghost"));
+    ASSERT_TRUE(monitor_follows());
+    auto step = std::make_shared<HeldStep>();
+    struct Unhook {
+        ~Unhook() { UpkeepRowWriter::set_before_write_hook({}); }
+    } unhook;
+    UpkeepRowWriter::set_before_write_hook([step] { step->hold(); });
+    touch(QStringLiteral("dir2/late.txt"));
+    ASSERT_TRUE(wait_for([step] { return step->held(); }));
+
+    live_.clear();    // nothing the page deferred runs once it is gone
+    feature_.reset(); // the held monitor outlives its wait
+    ASSERT_TRUE(step->held());
+    step->release();
+    // The monitor writes its change through the store, then ends.
+    EXPECT_TRUE(wait_for([] { return _running_live_threads() == 0; }, 30000));
 }
 
 // A rebuild asks the change monitor to stop and goes on while the monitor
