@@ -69,6 +69,19 @@ private:
     bool left_ = false;
 };
 
+// Holds the change monitor in its next write of a row, for as long as it lives.
+struct HeldMonitorWrite {
+    HeldMonitorWrite()
+    {
+        UpkeepRowWriter::set_before_write_hook([step = step] { step->hold(); });
+    }
+    ~HeldMonitorWrite() { UpkeepRowWriter::set_before_write_hook({}); }
+    HeldMonitorWrite(const HeldMonitorWrite&) = delete;
+    HeldMonitorWrite& operator=(const HeldMonitorWrite&) = delete;
+
+    std::shared_ptr<HeldStep> step = std::make_shared<HeldStep>();
+};
+
 QStringList make_dirs(const QString& base, int n)
 {
     QStringList out;
@@ -528,11 +541,8 @@ TEST_F(LiveUpkeep, AStoreAMonitorOutlivesThePagesEndWithGoesOnceTheMonitorHasEnd
     make_page();
     search_settled(QStringLiteral("ghost"));
     ASSERT_TRUE(monitor_follows());
-    auto step = std::make_shared<HeldStep>();
-    struct Unhook {
-        ~Unhook() { UpkeepRowWriter::set_before_write_hook({}); }
-    } unhook;
-    UpkeepRowWriter::set_before_write_hook([step] { step->hold(); });
+    HeldMonitorWrite write;
+    const std::shared_ptr<HeldStep>& step = write.step;
     touch(QStringLiteral("dir2/late.txt"));
     ASSERT_TRUE(wait_for([step] { return step->held(); }));
 
@@ -553,11 +563,8 @@ TEST_F(LiveUpkeep, ARebuildGoesOnWhileTheMonitorEndsItsWrite)
     search_settled(QStringLiteral("ghost"));
     ASSERT_TRUE(monitor_follows());
     FileSearchFeature& f = *feature_;
-    auto step = std::make_shared<HeldStep>();
-    struct Unhook {
-        ~Unhook() { UpkeepRowWriter::set_before_write_hook({}); }
-    } unhook;
-    UpkeepRowWriter::set_before_write_hook([step] { step->hold(); });
+    HeldMonitorWrite write;
+    const std::shared_ptr<HeldStep>& step = write.step;
     touch(QStringLiteral("dir2/ghost.txt"));
     ASSERT_TRUE(wait_for([step] { return step->held(); }));
     ASSERT_TRUE(QFile::remove(root_ + QStringLiteral("/dir2/ghost.txt")));
