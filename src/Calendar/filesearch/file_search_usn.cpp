@@ -188,8 +188,13 @@ void FileSearchFeature::_on_usn_failed(const QString& msg, const std::optional<Q
         return;
     const QPointer<FsUsnMonitorThread> monitor = fs_usn_monitors_.take(*drive);
     try {
-        if (_qt_alive(monitor) && monitor->isRunning())
+        if (_qt_alive(monitor) && monitor->isRunning()) {
             monitor->cancel();
+            // Told to stop as any other: the next build and the page's end
+            // wait for it, whose last steps still go through the store.
+            fs_retired_writers_->retire(monitor.data());
+            fs_retired_monitors_.append(monitor);
+        }
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileSearchFeature._on_usn_failed"));
     }
