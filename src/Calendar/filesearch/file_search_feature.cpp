@@ -2,7 +2,6 @@
 // side bar, and the saved column widths.
 #include "Calendar/filesearch/file_search_feature.h"
 
-#include "Calendar/core/delete_once_ended.h"
 #include "Calendar/core/dpi_scale.h"
 #include "Calendar/core/json_io.h"
 #include "Calendar/core/safe_slot.h"
@@ -19,7 +18,6 @@
 #include "Calendar/filesearch/square_preview.h"
 #include "search/file_build_thread.h"
 #include "search/file_index_store.h"
-#include "search/fs_usn_monitor_thread.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,34 +99,33 @@ FileSearchFeature::~FileSearchFeature()
 {
     filter_cancel_->val.store(true);
     // Monitors, verifier and picker write or read through the store: they end first.
-    QList<QPointer<QThread>> running;
-    for (const QPointer<FsUsnMonitorThread>& m : _fs_stop_usn_monitors())
-        running.append(m.data());
-    running.append(_cancel_verify(true));
-    running.append(_stop_watch_registration(SHUTDOWN_WAIT_MS));
-    // A monitor, verifier, watch registration, build or filter worker still
-    // running once its wait is over goes on through the store: the store
-    // goes once the last of them has ended.
-    std::shared_ptr<FileIndexStore> outlived_store;
-    const auto share_store = [this, &outlived_store] {
-        if (!outlived_store)
-            outlived_store.reset(file_index_.release());
-        return outlived_store;
-    };
-    for (const QPointer<QThread>& thread : std::as_const(running))
-        if (thread)
-            connect(thread.data(), &QObject::destroyed, [store = share_store()]() mutable { store.reset(); });
+    _fs_stop_usn_monitors();
+    _cancel_verify(true);
+    _stop_watch_registration(SHUTDOWN_WAIT_MS);
     if (build_thread_) {
         build_thread_->abandon();
         // It deletes itself once it has ended.
         if (!build_thread_->wait(QDeadlineTimer(SHUTDOWN_WAIT_MS)))
-            connect(build_thread_.data(), &QObject::destroyed, [store = share_store()]() mutable { store.reset(); });
+            _outlive(build_thread_.data());
     }
-    if (filter_worker_) {
-        filter_worker_->stop(SHUTDOWN_WAIT_MS);
-        if (filter_worker_->isRunning())
-            delete_once_ended(filter_worker_.release(), [store = share_store()]() mutable { store.reset(); });
+    _stop_filter_worker(SHUTDOWN_WAIT_MS);
+    // A worker let go still running, here or at any step before, goes on
+    // through the store: the store goes once the last of them has ended.
+    std::shared_ptr<FileIndexStore> outlived_store;
+    for (const QPointer<QThread>& worker : std::as_const(outliving_workers_)) {
+        if (!worker || !worker->isRunning())
+            continue;
+        if (!outlived_store)
+            outlived_store.reset(file_index_.release());
+        connect(worker.data(), &QObject::destroyed, [store = outlived_store]() mutable { store.reset(); });
     }
+}
+
+void FileSearchFeature::_outlive(QThread* worker)
+{
+    outliving_workers_.removeAll(nullptr);
+    if (!outliving_workers_.contains(worker))
+        outliving_workers_.append(worker);
 }
 
 FileBuildThread* FileSearchFeature::build_thread() const

@@ -243,9 +243,9 @@ public:
     // their end before it writes.
     void _fs_retire_usn_monitors();
     // The same, then waits (within a close's budget) for every monitor told
-    // to stop: for the close, whose store must outlive them. Gives those
-    // still running at the end of the wait; each deletes itself once ended.
-    QList<QPointer<FsUsnMonitorThread>> _fs_stop_usn_monitors();
+    // to stop: for the close. One still running at the end of the wait
+    // deletes itself once ended, and the store outlives it.
+    void _fs_stop_usn_monitors();
     void _fs_apply_usn_partial();
     void _on_usn_results(const UsnChangeBatch& batch);
     void _on_usn_bulk();
@@ -255,8 +255,8 @@ public:
     // The query roots whose rows hold the path, outer ones first (NestedRoots).
     QStringList _roots_of_path(const QString& path) const;
     void _reset_watch_dirs();
-    // Gives the thread when it runs on past the wait (it deletes itself once ended).
-    QPointer<QThread> _stop_watch_registration(int wait_ms);
+    // One that runs on past the wait deletes itself once ended; the store outlives it.
+    void _stop_watch_registration(int wait_ms);
     void _on_fs_dir_changed(const QString& path);
     void _process_fs_changes();
 
@@ -267,8 +267,9 @@ public:
     // watches every folder of it.
     std::optional<MonitorCoverage::Spell> _fs_monitor_spell(const QString& root) const;
     IndexVerifyThread* _get_verify_worker();
-    // Waiting, gives the thread when it runs on past the wait (deleted once ended).
-    QPointer<QThread> _cancel_verify(bool wait);
+    // Waiting, one that runs on past the wait is deleted once ended; the
+    // store outlives it.
+    void _cancel_verify(bool wait);
     void _fs_park();
     void _fs_resume();
     void _fs_checkpoint(const QString& root, int retry = 2);
@@ -374,7 +375,9 @@ private:
     void _finish_query_if_done();
     void _cancel_filter();
     void _cancel_build();
-    void _stop_filter_worker();
+    void _stop_filter_worker(int wait_ms);
+    // `worker` was let go still running: the store outlives it.
+    void _outlive(QThread* worker);
 
     // --- rows, sort, refresh pass ---
     void _append_rows(const FileResultBatch& rows);
@@ -516,6 +519,9 @@ private:
     // Live upkeep state.
     QMap<QString, QPointer<FsUsnMonitorThread>> fs_usn_monitors_; // drive key -> monitor
     QList<QPointer<FsUsnMonitorThread>> fs_retired_monitors_;     // told to stop, maybe still running
+    // Every worker let go while it still ran, at whatever step: each goes on
+    // through the store, which the page's end leaves to the last of them.
+    QList<QPointer<QThread>> outliving_workers_;
     std::shared_ptr<RetiredMonitors> fs_retired_writers_ = std::make_shared<RetiredMonitors>();
     UsnChangeBatch fs_pending_usn_;
     QStringList watch_pending_roots_;

@@ -359,22 +359,24 @@ void FileSearchFeature::_cancel_filter()
         filter_thread_->request_cancel();
 }
 
-void FileSearchFeature::_stop_filter_worker()
+void FileSearchFeature::_stop_filter_worker(int wait_ms)
 {
     // A stopped worker's end never arrives: its queued signals go with it.
     filter_unhandled_seq_ = 0;
     if (!filter_worker_)
         return;
     try {
-        filter_worker_->stop(_exit_capped_ms(3000));
+        filter_worker_->stop(wait_ms);
     } catch (const std::exception&) {
         _log_exc(QStringLiteral("FileSearchFeature._stop_filter_worker"));
     }
     // A worker that did not end in time is never destroyed running: it goes once it has ended.
-    if (filter_worker_->isRunning())
+    if (filter_worker_->isRunning()) {
+        _outlive(filter_worker_.get());
         delete_once_ended(filter_worker_.release());
-    else
+    } else {
         filter_worker_.reset();
+    }
 }
 
 void FileSearchFeature::_cancel_index_work()
@@ -389,7 +391,7 @@ void FileSearchFeature::_cancel_index_work()
     pending_roots_.clear(); // a build waiting for the stopped one is not started
     _cancel_build();
     _cancel_filter();
-    _stop_filter_worker();
+    _stop_filter_worker(_exit_capped_ms(3000));
 }
 
 bool FileSearchFeature::_checkpoint_index_at_exit(int wait_ms)

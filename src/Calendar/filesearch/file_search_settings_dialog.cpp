@@ -379,7 +379,7 @@ void FileSearchFeature::_fs_reset_index_now()
     }
     _cancel_verify(true);
     _fs_retire_usn_monitors(); // ended by now, or waited for by the build after
-    _stop_filter_worker();
+    _stop_filter_worker(_exit_capped_ms(3000));
     filter_thread_ = nullptr;
     _stop_watch_registration(8000);
     _reset_watch_dirs();

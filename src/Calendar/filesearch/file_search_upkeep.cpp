@@ -125,28 +125,24 @@ void FileSearchFeature::_on_index_verified(int added, int removed, int changed, 
         _post_fs_refresh();
 }
 
-QPointer<QThread> FileSearchFeature::_cancel_verify(bool wait)
+void FileSearchFeature::_cancel_verify(bool wait)
 {
     fs_verified_spells_.dropped();
     if (!_qt_alive(verify_thread_))
-        return nullptr;
-    if (!wait) {
-        verify_thread_->request_cancel();
-        return nullptr;
-    }
+        return;
     verify_thread_->request_cancel();
+    if (!wait)
+        return;
     verify_thread_->stop(_exit_capped_ms(3000));
-    QPointer<QThread> running;
     if (verify_thread_->isRunning()) {
         // Never destroyed running: it goes once it has ended.
         verify_thread_->setParent(nullptr);
         delete_once_ended(verify_thread_.data());
-        running = verify_thread_.data();
+        _outlive(verify_thread_.data());
     } else {
         delete verify_thread_.data();
     }
     verify_thread_ = nullptr;
-    return running;
 }
 
 void FileSearchFeature::_fs_verify_on_activate()

@@ -119,11 +119,10 @@ void FileSearchFeature::_fs_retire_usn_monitors()
     }
 }
 
-QList<QPointer<FsUsnMonitorThread>> FileSearchFeature::_fs_stop_usn_monitors()
+void FileSearchFeature::_fs_stop_usn_monitors()
 {
     _fs_retire_usn_monitors();
     const auto monitors = std::exchange(fs_retired_monitors_, {});
-    QList<QPointer<FsUsnMonitorThread>> running;
     for (const QPointer<FsUsnMonitorThread>& m : monitors) {
         try {
             if (!_qt_alive(m))
@@ -131,13 +130,12 @@ QList<QPointer<FsUsnMonitorThread>> FileSearchFeature::_fs_stop_usn_monitors()
             if (m->isRunning() && !m->wait(QDeadlineTimer(_exit_capped_ms(3000)))) {
                 // It deletes itself when it ends; it must not die with its parent first.
                 m->setParent(nullptr);
-                running.append(m);
+                _outlive(m.data());
             }
         } catch (const std::exception&) {
             _log_exc(QStringLiteral("FileSearchFeature._fs_stop_usn_monitors"));
         }
     }
-    return running;
 }
 
 void FileSearchFeature::_on_usn_results(const UsnChangeBatch& batch)

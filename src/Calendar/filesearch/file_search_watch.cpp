@@ -68,16 +68,15 @@ void FileSearchFeature::_watch_reg_thread_done(QObject* sender)
             0, [this] { _schedule_watch_register({}); }, QStringLiteral("watch_reg_next"));
 }
 
-QPointer<QThread> FileSearchFeature::_stop_watch_registration(int wait_ms)
+void FileSearchFeature::_stop_watch_registration(int wait_ms)
 {
     if (!_qt_alive(watch_reg_thread_))
-        return nullptr;
+        return;
     watch_reg_thread_->requestInterruption();
     if (watch_reg_thread_->isRunning() && !watch_reg_thread_->wait(QDeadlineTimer(wait_ms))) {
         watch_reg_thread_->setParent(nullptr); // deletes itself when it ends
-        return watch_reg_thread_.data();
+        _outlive(watch_reg_thread_.data());
     }
-    return nullptr;
 }
 
 void FileSearchFeature::_on_watch_dirs_ready(const QStringList& dirs)

@@ -7,6 +7,7 @@
 #include "Calendar/filesearch/file_search_constants.h"
 #include "live_upkeep_fixture.h"
 #include "search/file_build_thread.h"
+#include "search/fs_usn_monitor_thread.h"
 #include "search/index_verify_thread.h"
 #include "search/upkeep_row_writer.h"
 #include "support/index_gate_holder.h"
@@ -28,6 +29,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -533,25 +535,56 @@ TEST_F(LiveUpkeep, ASearchOverOtherRootsLetsTheStoppedBuildEndFirst)
     EXPECT_TRUE(f.file_index()->is_ready(root_ + QStringLiteral("/dir1")));
 }
 
-// A change monitor that outlives the wait at the page's end keeps the store
-// it writes through: the store goes once the monitor has ended, and with it
-// the store's own threads. None is left.
-TEST_F(LiveUpkeep, AStoreAMonitorOutlivesThePagesEndWithGoesOnceTheMonitorHasEnded)
-{
-    make_page();
-    search_settled(QStringLiteral("ghost"));
-    ASSERT_TRUE(monitor_follows());
-    HeldMonitorWrite write;
-    const std::shared_ptr<HeldStep>& step = write.step;
-    touch(QStringLiteral("dir2/late.txt"));
-    ASSERT_TRUE(wait_for([step] { return step->held(); }));
+// The page ends while the change monitor is held in a write, after `first`;
+// then the write goes on. A monitor that outlives the waits at the end keeps
+// the store it writes through: the store goes once the monitor has ended,
+// and with it the store's own threads. None is left.
+class PageEnd : public LivePage {
+protected:
+    void end_while_the_monitor_writes(const std::function<void(FileSearchFeature&)>& first)
+    {
+        make_page();
+        search_settled(QStringLiteral("ghost"));
+        ASSERT_TRUE(monitor_follows());
+        HeldMonitorWrite write;
+        const std::shared_ptr<HeldStep>& step = write.step;
+        touch(QStringLiteral("dir2/late.txt"));
+        ASSERT_TRUE(wait_for([step] { return step->held(); }));
 
-    live_.clear();    // nothing the page deferred runs once it is gone
-    feature_.reset(); // the held monitor outlives its wait
-    ASSERT_TRUE(step->held());
-    step->release();
-    // The monitor writes its change through the store, then ends.
-    EXPECT_TRUE(wait_for([] { return _running_live_threads() == 0; }, 30000));
+        first(*feature_);
+        live_.clear();    // nothing the page deferred runs once it is gone
+        feature_.reset(); // the held monitor outlives its wait
+        ASSERT_TRUE(step->held());
+        step->release();
+        EXPECT_TRUE(wait_for([] { return _running_live_threads() == 0; }, 30000));
+    }
+};
+
+TEST_F(PageEnd, AMonitorStillWritingKeepsTheStore)
+{
+    end_while_the_monitor_writes([](FileSearchFeature&) { });
+}
+
+// The window's close stops the page's workers before the page ends; those
+// it lets go still running are the page's to outlive.
+TEST_F(PageEnd, WorkersTheWindowsCloseLetGoKeepTheStore)
+{
+    end_while_the_monitor_writes([](FileSearchFeature& f) {
+        f._cancel_index_work();
+        f._cancel_verify(true);
+        f._fs_stop_usn_monitors();
+        f._stop_watch_registration(0);
+    });
+}
+
+// A monitor that tells of a failure is told to stop as any other.
+TEST_F(PageEnd, AMonitorThatToldOfAFailureKeepsTheStore)
+{
+    end_while_the_monitor_writes([](FileSearchFeature& f) {
+        const QList<FsUsnMonitorThread*> monitors = f.findChildren<FsUsnMonitorThread*>();
+        ASSERT_EQ(monitors.size(), 1);
+        emit monitors.front()->usn_failed(QStringLiteral("inotify lost"));
+    });
 }
 
 // A rebuild asks the change monitor to stop and goes on while the monitor
