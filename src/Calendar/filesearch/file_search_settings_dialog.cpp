@@ -7,6 +7,7 @@
 #include "Calendar/core/widgets/dialog_enter_keys.h"
 #include "Calendar/core/widgets/dialog_exec.h"
 #include "Calendar/core/dpi_scale.h"
+#include "Calendar/core/exit_budget.h"
 #include "Calendar/core/qt_alive.h"
 #include "Calendar/core/save_failure_text.h"
 #include "Calendar/core/safe_slot.h"

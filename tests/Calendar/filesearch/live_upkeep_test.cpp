@@ -562,7 +562,7 @@ protected:
 
 TEST_F(PageEnd, AMonitorStillWritingKeepsTheStore)
 {
-    end_while_the_monitor_writes([](FileSearchFeature&) { });
+    end_while_the_monitor_writes([](FileSearchFeature&) {});
 }
 
 // The window's close stops the page's workers before the page ends; those
