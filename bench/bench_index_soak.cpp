@@ -20,7 +20,11 @@
 // 5 ms timer's longest gap, the bench's own `find` left out) and the longest
 // edit call are reported, and a stretch over 50 ms fails the run. Environment:
 // BENCH_SOAK_ROOTS (roots, ':' between them), BENCH_SOAK_CHURN (the churn's
-// command line, run through /bin/sh), BENCH_SOAK_SECONDS (default 1800),
+// command line, run through /bin/sh), BENCH_SOAK_DATA (the folder for the
+// index, default a temporary one: on a file system of its own the run also
+// gives the bytes its disk was sent a minute, and judges those, since the
+// process's write_bytes can count more than a disk is sent; process_tasks.h),
+// BENCH_SOAK_SECONDS (default 1800),
 // BENCH_SOAK_EVERY (seconds between searches, default 5), BENCH_SOAK_TAGS
 // (name tags "x0000y"..., default 997).
 #include "Calendar/core/data_paths.h"
@@ -57,10 +61,14 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 
 using namespace brindle;
+using brindle::bench::device_of;
+using brindle::bench::device_written_bytes;
 using brindle::bench::idle_for;
 using brindle::bench::stat_cpu_ns;
 using brindle::bench::task_cpu_ns;
@@ -223,6 +231,7 @@ struct ChurnLoad {
     qint64 monitors_ns = 0;
     qint64 process_ns = 0;
     qint64 written = 0;
+    qint64 sent = 0;        // to the index's own disk, when it has one
     qint64 loaded_ns = 0;   // the spells with the settling after each
     qint64 churning_ns = 0; // the spells alone
 };
@@ -244,6 +253,10 @@ private:
     void probe_lag();
     void churn_spells(int seconds, int every_ms, int tags);
     void report_load();
+    // What the index's own disk has been sent so far (0 when it has none),
+    // its file system written out first on a thread of its own while the
+    // page's event loop goes on.
+    qint64 index_disk_sent() const;
     void wait_quiet();
     void verify_once();
     void report_idle();
@@ -507,6 +520,7 @@ void Soak::churn_spells(int seconds, int every_ms, int tags)
         spell.start();
         const qint64 monitors0 = monitors_cpu_ns(), process0 = process_cpu_ns();
         const qint64 written0 = task_write_bytes(QStringLiteral("/proc/self"));
+        const qint64 sent0 = index_disk_sent();
         idle_for(every_ms / 2);
         probe_lag();
         idle_for(every_ms / 2);
@@ -526,6 +540,7 @@ void Soak::churn_spells(int seconds, int every_ms, int tags)
         load_.monitors_ns += monitors_cpu_ns() - monitors0;
         load_.process_ns += process_cpu_ns() - process0;
         load_.written += task_write_bytes(QStringLiteral("/proc/self")) - written0;
+        load_.sent += index_disk_sent() - sent0;
         load_.loaded_ns += spell.nsecsElapsed();
         compare_tag(QStringLiteral("x%1y").arg(QRandomGenerator::global()->bounded(tags), 4, 10, QLatin1Char('0')));
         pause_churn(false);
@@ -541,13 +556,29 @@ void Soak::report_load()
     const double loaded_ns = double(std::max<qint64>(1, load_.loaded_ns));
     const double monitors = double(load_.monitors_ns) / loaded_ns * 100.0;
     const double written_mb_a_minute = double(load_.written) / 1e6 / (loaded_ns / 60e9);
+    const bool own_disk = index_disk_sent() > 0;
+    const double sent_mb_a_minute = double(load_.sent) / 1e6 / (loaded_ns / 60e9);
     std::printf("over %.0f s of churn (%.0f s with the settling after each spell): change monitors %.1f%% of a core "
-                "(the whole process %.1f%%), %.1f MB written a minute; lag of %d new files at most %.2f s, %d over "
-                "%.0f s\n",
+                "(the whole process %.1f%%), %.1f MB written a minute",
                 load_.churning_ns / 1e9, loaded_ns / 1e9, monitors, double(load_.process_ns) / loaded_ns * 100.0,
-                written_mb_a_minute, figures_.lag_probes, figures_.worst_lag_s, figures_.lags_over, kLagBoundS);
-    figures_.load_held =
-        monitors <= kMonitorCoreShare && written_mb_a_minute <= kWrittenMbAMinute && figures_.lags_over == 0;
+                written_mb_a_minute);
+    if (own_disk)
+        std::printf(" (its write_bytes), %.1f MB a minute sent to the index's disk", sent_mb_a_minute);
+    std::printf("; lag of %d new files at most %.2f s, %d over %.0f s\n", figures_.lag_probes, figures_.worst_lag_s,
+                figures_.lags_over, kLagBoundS);
+    figures_.load_held = monitors <= kMonitorCoreShare
+        && (own_disk ? sent_mb_a_minute : written_mb_a_minute) <= kWrittenMbAMinute && figures_.lags_over == 0;
+}
+
+qint64 Soak::index_disk_sent() const
+{
+    if (device_of(data_) == 0 || std::any_of(roots_.cbegin(), roots_.cend(), [this](const QString& root) {
+            return device_of(root) == device_of(data_);
+        }))
+        return 0;
+    std::future<qint64> sent = std::async(std::launch::async, [data = data_] { return device_written_bytes(data); });
+    wait_until([&sent] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 600000);
+    return std::max<qint64>(0, sent.get());
 }
 
 // Once the churn ends: how soon the monitors go quiet, and the whole process
@@ -652,7 +683,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "set BENCH_SOAK_ROOTS and BENCH_SOAK_CHURN (bench/index_soak.sh does)\n");
         return 2;
     }
-    QTemporaryDir tmp;
+    QTemporaryDir tmp(qEnvironmentVariableIsSet("BENCH_SOAK_DATA")
+                          ? qEnvironmentVariable("BENCH_SOAK_DATA") + QStringLiteral("/soak-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/bench_index_soak-XXXXXX"));
     const QString data = tmp.filePath(QStringLiteral("data"));
     QDir().mkpath(data);
     set_data_dir_override(data);

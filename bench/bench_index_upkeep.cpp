@@ -18,8 +18,14 @@
 // caught up); the monitor idle (CPU and wake-ups a second); and an unpack
 // of 100,000 new files into new folders: the bytes it wrote until the index
 // holds them all, and whether the index equals the tree.
+// The bytes written are the monitor thread's write_bytes, which can count
+// more than the disk is sent (process_tasks.h). With the indexes in a file
+// system of their own (a fourth argument on another disk than the trees),
+// the spread table also gives the bytes that disk was sent for each change:
+// the log, the fold-back, and the file system's own upkeep of them.
 // Usage: bench_index_upkeep [files, default 100000] [folder for the trees]
-//        [files of the spread tree, default 200000]
+//        [files of the spread tree, default 200000] [folder for the indexes,
+//        default the trees' folder]
 #include "Calendar/core/data_paths.h"
 #include "Calendar/core/live_threads.h"
 #include "search/file_build_thread.h"
@@ -62,6 +68,8 @@
 extern char** environ;
 
 using namespace brindle;
+using brindle::bench::device_of;
+using brindle::bench::device_written_bytes;
 using brindle::bench::task_cpu_ns;
 using brindle::bench::task_wake_ups;
 using brindle::bench::task_write_bytes;
@@ -581,7 +589,10 @@ qint64 rows_under(FileIndexStore& store, const QString& root, const QString& fol
 void run_spread(const QString& tree, int files, const QString& scratch)
 {
     double built_s = 0;
-    std::unique_ptr<FileIndexStore> store = built_store(tree, scratch + QStringLiteral("/spread-data"), &built_s);
+    const QString data = scratch + QStringLiteral("/spread-data");
+    std::unique_ptr<FileIndexStore> store = built_store(tree, data, &built_s);
+    // The disk's figure holds the index's bytes alone only on a disk the tree is not on.
+    const bool own_disk = device_of(data) != device_of(tree) && device_written_bytes(data) >= 0;
     const QString db = index_db_path(index_partition(tree));
     std::printf("\nlasting changes spread over a tree of %d files in %d folders, built in %.1f s, index %.1f MB\n",
                 files, kSpreadFolders, built_s, file_size(db) / 1e6);
@@ -592,12 +603,13 @@ void run_spread(const QString& tree, int files, const QString& scratch)
     std::vector<SpreadChurn> lanes = lanes_of<SpreadChurn>(tree, files);
     // Written: the monitor thread's bytes, and folding the log it left back
     // into the file afterwards (whoever does it, it is this churn's cost).
-    std::printf("%-9s %8s %8s %12s %12s %7s %14s %14s %12s\n", "changes/s", "changes", "made/s", "monitor CPU",
-                "watcher CPU", "ratio", "written/change", "of it folding", "new file in");
+    std::printf("%-9s %8s %8s %12s %12s %7s %14s %14s %12s %14s\n", "changes/s", "changes", "made/s", "monitor CPU",
+                "watcher CPU", "ratio", "written/change", "of it folding", "new file in", "disk/change");
     for (const Rate& run : kRates) {
         const int count = run.rate * run.seconds;
         const qint64 mon0 = task_cpu_ns(mon_task), watch0 = task_cpu_ns(following.watcher_task()),
                      bytes0 = task_write_bytes(mon_task);
+        const qint64 sent0 = own_disk ? device_written_bytes(data) : 0;
         QElapsedTimer wall;
         wall.start();
         std::atomic<bool> busy{true};
@@ -617,9 +629,12 @@ void run_spread(const QString& tree, int files, const QString& scratch)
         // At the lowest rate the log holds every commit of the run.
         const LogPages pages = run.rate == kRates[0].rate ? log_pages(*store, tree, db) : LogPages{};
         const qint64 folded = fold_back(*store);
-        std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B %9.0f ms\n", run.rate, count,
+        const QByteArray sent = own_disk
+            ? QByteArray::number(double(device_written_bytes(data) - sent0) / made, 'f', 0) + " B"
+            : QByteArray("-");
+        std::printf("%-9d %8d %8.0f %11.2f%% %11.2f%% %6.1fx %12.0f B %12.0f B %9.0f ms %14s\n", run.rate, count,
                     count / took, mon, watch, watch > 0 ? mon / watch : 0.0, double(monitor_bytes + folded) / made,
-                    double(folded) / made, probes.longest_ms);
+                    double(folded) / made, probes.longest_ms, sent.constData());
         if (pages.frames > 0) {
             std::printf("  its log: %lld commits, %lld pages (%.1f a commit, %.2f a change), %lld of them distinct "
                         "(%.2f a change); pages a change, by table or index:",
@@ -723,13 +738,17 @@ int main(int argc, char** argv)
         spread_changes += run.rate * run.seconds;
     const int spread_files = std::max(spread_changes + 1, argc > 3 ? std::atoi(argv[3]) : 200000);
 
+    QTemporaryDir index_scratch(argc > 4 ? QString::fromLocal8Bit(argv[4]) + QStringLiteral("/upkeep-index-XXXXXX")
+                                         : scratch.filePath(QStringLiteral("indexes")));
+    const QString indexes = index_scratch.path();
+
     const QString tree = scratch.filePath(QStringLiteral("tree"));
     make_tree(tree, files, kFolders);
-    run_cancelling(tree, files, scratch.path());
+    run_cancelling(tree, files, indexes);
 
     const QString spread = scratch.filePath(QStringLiteral("spread"));
     make_tree(spread, spread_files, kSpreadFolders);
-    run_spread(spread, spread_files, scratch.path());
+    run_spread(spread, spread_files, indexes);
     set_data_dir_override(QString());
     return 0;
 }

@@ -3,7 +3,9 @@
 # systems (ext4 images), the second mounted inside the first's root, both
 # search roots, 4 million entries in all; another process creates, renames
 # and deletes files across both at 500-1,000 changes a second while the page
-# searches every few seconds (bench_index_soak says what it checks). Needs
+# searches every few seconds (bench_index_soak says what it checks). The
+# index lives on a third image of its own, so that the bytes its disk is
+# sent can be told apart. Needs
 # root (mount). Usage: bench/index_soak.sh [scratch folder] (default
 # /var/tmp/brindle-soak); SOAK_SECONDS (default 1800), SOAK_OUTER and
 # SOAK_INNER (files on each disk), SOAK_LOW/SOAK_HIGH (changes a second),
@@ -24,8 +26,10 @@ py=/usr/bin/python3
 cmake --build "$build" --target bench_index_soak >/dev/null
 mkdir -p "$scratch/outer"
 cleanup() {
+    umount "$scratch/index" 2>/dev/null || true
     umount "$scratch/outer/inner" 2>/dev/null || true
     umount "$scratch/outer" 2>/dev/null || true
+    rm -f "$scratch/index.img"
     [ "$keep" = 1 ] || rm -f "$scratch/outer.img" "$scratch/inner.img" "$scratch/made"
 }
 trap cleanup EXIT
@@ -41,6 +45,11 @@ if [ "$keep" != 1 ] || [ "$(cat "$scratch/made" 2>/dev/null)" != "$outer_files $
     done
     fresh=1
 fi
+rm -f "$scratch/index.img"
+truncate -s 4G "$scratch/index.img"
+mkfs.ext4 -q -F "$scratch/index.img"
+mkdir -p "$scratch/index"
+mount -o loop "$scratch/index.img" "$scratch/index"
 mount -o loop "$scratch/outer.img" "$scratch/outer"
 mkdir -p "$scratch/outer/inner"
 mount -o loop "$scratch/inner.img" "$scratch/outer/inner"
@@ -52,6 +61,7 @@ if [ "${fresh:-0}" = 1 ]; then
     echo "$outer_files $inner_files $folders" >"$scratch/made"
 fi
 BENCH_SOAK_ROOTS="$scratch/outer:$scratch/outer/inner" \
+BENCH_SOAK_DATA="$scratch/index" \
 BENCH_SOAK_SECONDS=${SOAK_SECONDS:-1800} \
 BENCH_SOAK_IDLE_SECONDS=${SOAK_IDLE:-30} \
 BENCH_SOAK_CHURN="exec $py $here/tools/index_soak_churn.py ${SOAK_LOW:-500} ${SOAK_HIGH:-1000} 997 $scratch/outer $scratch/outer/inner" \
