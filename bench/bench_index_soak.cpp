@@ -237,6 +237,8 @@ struct ChurnLoad {
 };
 
 constexpr double kLagBoundS = 2.0;
+// How long after an unequal search it is made again.
+constexpr int kRecheckMs = 5000;
 constexpr double kMonitorCoreShare = 30.0;
 constexpr double kWrittenMbAMinute = 100.0;
 
@@ -250,6 +252,8 @@ private:
     bool settled() const;
     bool search(const QString& keyword, int wait_ms);
     void compare_tag(const QString& tag);
+    // What differs between the search of `tag` and `find`; nothing when equal.
+    std::optional<QString> unequal_to_find(const QString& tag);
     void probe_lag();
     void churn_spells(int seconds, int every_ms, int tags);
     void report_load();
@@ -410,12 +414,22 @@ void Soak::compare_tag(const QString& tag)
 {
     stretch_->set_phase("in a search");
     ++figures_.searches;
-    if (!search(tag, 120000)) {
-        ++figures_.mismatches;
-        std::printf("search %s did not settle: %s\n", qPrintable(tag),
-                    qPrintable(feature_->widgets().search_status_label->text()));
+    const std::optional<QString> unequal = unequal_to_find(tag);
+    if (!unequal)
         return;
-    }
+    ++figures_.mismatches;
+    // Searched again after a pause: a late change then shows as equal, a
+    // lost one stays.
+    idle_for(kRecheckMs);
+    const std::optional<QString> still = unequal_to_find(tag);
+    std::printf("search %s: %s; %.0f s later %s\n", qPrintable(tag), qPrintable(*unequal), kRecheckMs / 1000.0,
+                still ? qPrintable(QStringLiteral("still unequal: ") + *still) : "equal");
+}
+
+std::optional<QString> Soak::unequal_to_find(const QString& tag)
+{
+    if (!search(tag, 120000))
+        return QStringLiteral("did not settle: ") + feature_->widgets().search_status_label->text();
     QSet<QString> on_disk;
     stretch_->left_out([&] {
         for (const QString& root : roots_)
@@ -426,13 +440,13 @@ void Soak::compare_tag(const QString& tag)
     for (int r = 0; r < table->rowCount(); ++r)
         shown.insert(table->item(r, 0)->data(Qt::UserRole).toString());
     const qint64 total = feature_->snapshot().search_total;
-    if (shown != on_disk || total != on_disk.size()) {
-        ++figures_.mismatches;
-        std::printf("search %s: %lld counted, %lld shown, find %lld; missing: %s; extra: %s; line: %s\n",
-                    qPrintable(tag), static_cast<long long>(total), static_cast<long long>(shown.size()),
-                    static_cast<long long>(on_disk.size()), qPrintable(sample(on_disk - shown)),
-                    qPrintable(sample(shown - on_disk)), qPrintable(feature_->widgets().search_status_label->text()));
-    }
+    if (shown == on_disk && total == on_disk.size())
+        return std::nullopt;
+    return QStringLiteral("%1 counted, %2 shown, find %3; missing: %4; extra: %5; line: %6")
+        .arg(total)
+        .arg(shown.size())
+        .arg(on_disk.size())
+        .arg(sample(on_disk - shown), sample(shown - on_disk), feature_->widgets().search_status_label->text());
 }
 
 int Soak::run()
