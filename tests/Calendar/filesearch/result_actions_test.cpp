@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
@@ -42,7 +43,6 @@
 
 #include <atomic>
 #include <future>
-#include <thread>
 #include <unistd.h>
 
 #include "Calendar/filesearch/qstring_print.h"
@@ -483,25 +483,27 @@ TEST_F(ResultActionsTest, ADeleteOnASlowDiskLeavesTheWindowFreeAndTheNextSearchT
     select({"e.txt"});
     std::promise<void> let_go;
     std::shared_future<void> released = let_go.get_future().share();
+    std::atomic<bool> on_this_thread{false};
     actions().set_prepare_trash([] { return QString(); });
-    actions().set_trash_one([released](const QString& p) {
-        released.wait_for(std::chrono::seconds(30));
+    // The disk answers once the test lets it go, after the delete returned;
+    // a move run on this thread would never return before that, so it is
+    // told by the thread and not waited for.
+    actions().set_trash_one([released, &on_this_thread](const QString& p) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            on_this_thread = true;
+        else
+            released.wait_for(std::chrono::seconds(30));
         return QFile::remove(p) ? 0 : 5;
     });
-    std::thread disk([&let_go] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        let_go.set_value();
-    });
     actions()._delete_selected();
-    const bool returned_before_the_disk = released.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    EXPECT_TRUE(returned_before_the_disk) << "the delete waited for the disk on this thread";
-    if (returned_before_the_disk) {
+    EXPECT_FALSE(on_this_thread.load()) << "the delete waited for the disk on this thread";
+    if (!on_this_thread.load()) {
         EXPECT_NE(row_of("e.txt"), -1) << "the row went before the item";
         feature_->widgets().search_edit->setText(root_);
         feature_->widgets().search_timer->stop();
         feature_->start_file_search();
     }
-    disk.join();
+    let_go.set_value();
     settle_file_ops();
     ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 20000)) << status().toStdString();
     EXPECT_FALSE(QFileInfo::exists(root_ + "/e.txt"));
