@@ -678,9 +678,9 @@ QSet<QString> FsUsnMonitorThread::write_groups(const RootGroups& groups)
             failed.insert(root);
         }
         // The log is folded back by the kept connection's own checkpoints
-        // (each 1,000 pages), the store's, and when the monitor ends: a
-        // page changed by many batches, quiet spells between them or not,
-        // is written back once.
+        // (at UpkeepConnection::LOG_PAGES), the store's, and when the
+        // monitor ends: a page changed by many batches, quiet spells between
+        // them or not, is written back once.
     }
     return failed;
 }
