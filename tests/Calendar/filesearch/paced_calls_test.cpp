@@ -15,7 +15,9 @@ namespace {
 
 TEST(PacedCalls, CheapCallsRunAtOnceAndASpentTurnLetsTheEventLoopInBeforeTheRest)
 {
-    constexpr int kBudgetMs = 10;
+    // Wide enough that a cheap call never spends it, even on a machine so
+    // loaded that the call is put aside for a few time slices.
+    constexpr int kBudgetMs = 100;
     PacedCalls calls(kBudgetMs);
     QStringList ran;
     calls.run([&] { ran << "a"; });

@@ -673,8 +673,10 @@ TEST_F(PickedRows, AnEditKeyOrDoubleClickOnAFileNotListedYetReachesThatFile)
             EXPECT_TRUE(QFileInfo::exists(shown));
             feature_->_on_filter_batch(rows_of(first_.path(), c.listed_at_end), feature_->snapshot().active_filter_seq);
             feature_->_fs_table_thaw();
-            QTest::qWait(100); // the editor commits through the event loop
-            EXPECT_FALSE(name_editor_open());
+            // The editor commits through the event loop; the rename then
+            // runs off this thread.
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !name_editor_open(); }, 10000));
+            ASSERT_TRUE(test::file_ops_done(*feature_));
             EXPECT_EQ(QFileInfo::exists(first_.path() + "/" + stem + ".txt"), c.renamed);
             EXPECT_EQ(QFileInfo::exists(shown), !c.renamed);
             if (!c.renamed) {
