@@ -25,10 +25,18 @@ py=/usr/bin/python3
 
 cmake --build "$build" --target bench_index_soak >/dev/null
 mkdir -p "$scratch/outer"
+# A disk another process still holds is detached all the same (lazily: it
+# goes once let go), so that the next run never mounts over it.
+detach() {
+    mountpoint -q "$1" || return 0
+    umount "$1" 2>/dev/null && return 0
+    echo "index_soak: $1 is still in use; detached, it goes once let go" >&2
+    umount -l "$1" 2>/dev/null || true
+}
 cleanup() {
-    umount "$scratch/index" 2>/dev/null || true
-    umount "$scratch/outer/inner" 2>/dev/null || true
-    umount "$scratch/outer" 2>/dev/null || true
+    detach "$scratch/index"
+    detach "$scratch/outer/inner"
+    detach "$scratch/outer"
     rm -f "$scratch/index.img"
     [ "$keep" = 1 ] || rm -f "$scratch/outer.img" "$scratch/inner.img" "$scratch/made"
 }
